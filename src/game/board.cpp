@@ -1,0 +1,71 @@
+// The board and the pieces: loading the shapes, the collision test, emptying the well.
+#include <string>
+
+#include "game/game.h"
+#include "platform/platform.h"
+#include "shell/errors.h"
+#include "shell/globals.h"
+
+void InitPieces() {
+    const std::vector<uint8_t> bytes = ReadFile("vorna.pce");
+    PrintText("InitPieces", false);
+    size_t next = 0;
+    for (int k = 1; k <= 7; ++k) {
+        for (int r = 1; r <= 4; ++r) {
+            int occupied = 0;
+            for (int y = 1; y <= 4; ++y) {
+                for (int x = 1; x <= 4; ++x) {
+                    // Each byte is a one-digit numeral; anything that is no digit reads as 0.
+                    const uint8_t ch = next < bytes.size() ? bytes[next] : 0;
+                    ++next;
+                    const int16_t value = (ch >= '0' && ch <= '9') ? ch - '0' : 0;
+                    PieceShape[k][r][x][y] = value;
+                    occupied += value == 1;
+                }
+            }
+            PrintText(".", false);
+            // A shape without a single block would never land and fall off the board, and a
+            // short file would give such shapes: both stop the program here.
+            if (next > bytes.size() || occupied == 0) {
+                RaiseError(kInputPastEnd);
+            }
+        }
+    }
+    PrintText("", true);
+}
+
+namespace {
+
+// A cell outside the board counts as wall: no placement may reach past the board's edges.
+int16_t CellOrWall(int col, int row) {
+    if (col < BoardGrid::kFirstColumn || col > BoardGrid::kLastColumn || row < 0 ||
+        row > BoardGrid::kLastRow) {
+        return -1;
+    }
+    return Board(col, row);
+}
+
+}  // namespace
+
+int16_t PieceFits(const Piece& piece) {
+    for (int y = 1; y <= 4; ++y) {
+        for (int x = 1; x <= 4; ++x) {
+            if (PieceShape[piece.Kind][piece.Rotation][x][y] != 1) {
+                continue;
+            }
+            const int16_t v = CellOrWall(piece.Col + x - 1, piece.Row + y - 1);
+            if (v > 32 || v == -1) {
+                return kFalse;
+            }
+        }
+    }
+    return kTrue;
+}
+
+void ClearBoard() {
+    for (int row = 1; row <= 20; ++row) {
+        for (int col = 1; col <= 11; ++col) {
+            Board(col, row) = 0;
+        }
+    }
+}

@@ -1,0 +1,40 @@
+// The game: board and pieces, motion, line clearing, scoring, playfield, game loop, pause.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/globals.h"
+
+// ---- board.cpp --------------------------------------------------------------------------
+void InitPieces();
+int16_t PieceFits(const Piece& piece);  // -1 or 0
+void ClearBoard();
+
+// ---- piece_motion.cpp -------------------------------------------------------------------
+int16_t MovePiece(const Piece& newPlace, const Piece& oldPlace, int16_t mode);  // -1 or 0
+void DrawNextPiece(int16_t kind);
+void RedrawRows(int16_t first, int16_t last);
+
+// ---- line_clearing.cpp ------------------------------------------------------------------
+int16_t CheckLines();
+void AddStartLines();
+
+// ---- scoring.cpp ------------------------------------------------------------------------
+struct Stats {
+    int16_t Lines;
+    int16_t Points;
+    int16_t Level;
+};
+int16_t UpdateScore(int16_t n, int16_t level);
+void ShowStats(const Stats& stats);
+
+// ---- playfield.cpp ----------------------------------------------------------------------
+void DrawPlayfield(int16_t level, int16_t mode);
+
+// ---- game_loop.cpp ----------------------------------------------------------------------
+// How long a piece waits in each row at a level, in 1/10000 s.
+int16_t FallInterval(int16_t level);
+void PlayGame();
+
+// ---- pause.cpp --------------------------------------------------------------------------
+void PauseGame(int16_t level);

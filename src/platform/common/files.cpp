@@ -1,0 +1,173 @@
+// Whole-file reads and atomic replacement, with names matched as the original system did.
+#include "platform/common/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <strings.h>
+
+#include "platform/platform.h"
+#include "shell/errors.h"
+
+std::string FileDirectory = ".";
+
+int16_t ErrorCodeFromErrno(int error) {
+    switch (error) {
+        case ENOENT:
+            return kFileNotFound;
+        case ENOTDIR:
+            return kPathNotFound;
+        case ENOSPC:
+#ifdef EDQUOT
+        case EDQUOT:
+#endif
+        case EFBIG:
+            return kDiskFull;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case ETXTBSY:
+            return kPermissionDenied;
+        case EMFILE:
+        case ENFILE:
+            return kTooManyFiles;
+        case ENAMETOOLONG:
+        case EINVAL:
+            return kBadFileName;
+        case EIO:
+            return kDeviceIOError;
+        case ENOMEM:
+            return kOutOfMemory;
+        default:
+            return kPathFileAccessError;
+    }
+}
+
+namespace {
+
+std::string PathOf(const std::string& entry) { return FileDirectory + "/" + entry; }
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+// A bare name may not reach outside the game's directory.
+void CheckBareName(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
+        RaiseError(kBadFileName);
+    }
+}
+
+std::vector<uint8_t> ReadPath(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        RaiseError(ErrorCodeFromErrno(errno));
+    }
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int error = errno;
+            ::close(fd);
+            RaiseError(error == EISDIR ? int16_t{kPathFileAccessError} : ErrorCodeFromErrno(error));
+        }
+        if (got == 0) {
+            break;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+}  // namespace
+
+std::string ResolveFileName(const std::string& name) {
+    CheckBareName(name);
+    const std::string exact = PathOf(name);
+    if (Exists(exact)) {
+        return exact;
+    }
+    if (DIR* dir = ::opendir(FileDirectory.c_str())) {
+        std::string match;
+        while (const dirent* entry = ::readdir(dir)) {
+            if (::strcasecmp(entry->d_name, name.c_str()) == 0) {
+                match = entry->d_name;
+                break;
+            }
+        }
+        ::closedir(dir);
+        if (!match.empty()) {
+            return PathOf(match);
+        }
+    }
+    return exact;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& name) { return ReadPath(ResolveFileName(name)); }
+
+std::vector<uint8_t> ReadRawFile(const std::string& name) {
+    const std::string path = ResolveFileName(name);
+    if (!Exists(path)) {
+        // Opening for raw bytes creates a missing file, empty.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            RaiseError(ErrorCodeFromErrno(errno));
+        }
+        ::close(fd);
+        return {};
+    }
+    return ReadPath(path);
+}
+
+void ReplaceFile(const std::string& name, std::string_view content) {
+    const std::string path = ResolveFileName(name);
+    const std::string temporary = path + ".new";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        RaiseError(ErrorCodeFromErrno(errno));
+    }
+    auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        RaiseError(ErrorCodeFromErrno(error));
+    };
+    size_t written = 0;
+    while (written < content.size()) {
+        const ssize_t put = ::write(fd, content.data() + written, content.size() - written);
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail(errno);
+        }
+        written += static_cast<size_t>(put);
+    }
+    // The new content must be on the disk before it takes the old file's place.
+    if (::fsync(fd) != 0) {
+        fail(errno);
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        RaiseError(ErrorCodeFromErrno(error));
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        RaiseError(ErrorCodeFromErrno(error));
+    }
+    if (const int dir = ::open(FileDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}

@@ -1,0 +1,144 @@
+// The tests' machine: memory display, a virtual clock that moves only when the program waits,
+// scripted keys, recorded tones.
+#include "platform/headless/headless.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+#include "platform/common/files.h"
+#include "platform/platform.h"
+
+namespace headless {
+namespace {
+
+struct ScheduledKey {
+    double at;
+    std::string key;
+};
+
+double now = 0.0;
+double midnightOffset = 36000.0;  // seconds since midnight at virtual time 0
+double timeLimit = 3600.0;
+double toneEnd = 0.0;
+std::deque<ScheduledKey> scheduled;  // sorted by time
+std::deque<std::string> buffer;
+std::vector<ToneRecord> tones;
+std::vector<double> retraceTimes;
+std::vector<std::string> transcript;
+RetraceHook retraceHook = nullptr;
+
+constexpr size_t kKeyBufferSize = 15;
+
+void Spend(double seconds) {
+    now += seconds;
+    if (now > timeLimit) {
+        throw TimeLimitReached();
+    }
+}
+
+void DeliverDueKeys() {
+    while (!scheduled.empty() && scheduled.front().at <= now) {
+        if (buffer.size() < kKeyBufferSize) {
+            buffer.push_back(scheduled.front().key);
+        }
+        scheduled.pop_front();
+    }
+}
+
+}  // namespace
+
+void Reset(const std::string& directory, double secondsSinceMidnight) {
+    ResetScreenMemory();
+    FileDirectory = directory;
+    now = 0.0;
+    midnightOffset = secondsSinceMidnight;
+    timeLimit = 3600.0;
+    toneEnd = 0.0;
+    scheduled.clear();
+    buffer.clear();
+    tones.clear();
+    retraceTimes.clear();
+    transcript.clear();
+    retraceHook = nullptr;
+    SeedRandom(0.0f);
+}
+
+double Now() { return now; }
+void Advance(double seconds) { Spend(seconds); }
+void SetTimeLimit(double virtualSeconds) { timeLimit = virtualSeconds; }
+
+void QueueKey(double at, const std::string& key) {
+    auto place = std::upper_bound(scheduled.begin(), scheduled.end(), at,
+                                  [](double t, const ScheduledKey& k) { return t < k.at; });
+    scheduled.insert(place, ScheduledKey{at, key});
+}
+
+void TypeKey(const std::string& key) { QueueKey(now, key); }
+
+void QueueText(double at, const std::string& text) {
+    for (char ch : text) {
+        QueueKey(at, std::string(1, ch));
+    }
+}
+
+int PendingKeys() { return static_cast<int>(scheduled.size() + buffer.size()); }
+
+const std::vector<ToneRecord>& Tones() { return tones; }
+void ClearTones() { tones.clear(); }
+int RetraceCount() { return static_cast<int>(retraceTimes.size()); }
+const std::vector<double>& RetraceTimes() { return retraceTimes; }
+const std::vector<std::string>& ConsoleTranscript() { return transcript; }
+
+std::string ConsoleRow(int row) {
+    std::string text(Screen.consoleChars[row - 1], kConsoleColumns);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+void SetRetraceHook(RetraceHook hook) { retraceHook = hook; }
+
+}  // namespace headless
+
+using namespace headless;
+
+void OnConsoleLine(std::string_view line) { transcript.emplace_back(line); }
+
+void WaitRetrace() {
+    // The next refresh boundary strictly after now, counted from virtual time 0.
+    const double period = 1.0 / kRetraceHz;
+    const double next = (std::floor(now / period + 1e-9) + 1.0) * period;
+    Spend(next - now);
+    retraceTimes.push_back(now);
+    if (retraceHook) {
+        retraceHook(static_cast<int>(retraceTimes.size()));
+    }
+}
+
+std::string PollKey() {
+    Spend(kReadCost);
+    DeliverDueKeys();
+    if (buffer.empty()) {
+        return "";
+    }
+    std::string key = buffer.front();
+    buffer.pop_front();
+    return key;
+}
+
+float Clock() {
+    Spend(kReadCost);
+    const double sinceMidnight = midnightOffset + now;
+    const auto ticks = static_cast<int64_t>(std::floor(sinceMidnight / kTickSeconds + 1e-9));
+    return static_cast<float>(static_cast<double>(ticks % kTicksPerDay) * kTickSeconds);
+}
+
+void Tone(int hertz, float ticks) {
+    if (toneEnd > now) {
+        Spend(toneEnd - now);
+    }
+    tones.push_back(ToneRecord{now, hertz, ticks});
+    toneEnd = now + ticks * kTickSeconds;
+}
+
+MemoryFigures FreeMemory() { return {60040, 327680, 15360}; }

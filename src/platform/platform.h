@@ -1,0 +1,92 @@
+// The machine the game runs on: display, text, keyboard, clock, speaker, random numbers, files.
+//
+// Two backends implement the device half of this header and are chosen at link time:
+// platform/sdl (a real window, real time, real sound) and platform/headless (memory only, a
+// virtual clock, scripted keys, recorded tones). The memory half (frame buffer, colour table,
+// text grid, files, random numbers, line entry) is shared by both in platform/common.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr int kScreenWidth = 320;
+constexpr int kScreenHeight = 200;
+constexpr int kConsoleColumns = 80;
+constexpr int kConsoleRows = 25;
+constexpr int kTextColumns = 40;  // the 8 x 8 grid of the graphics mode
+constexpr int kTextRows = 25;
+
+// The BIOS clock: 1193182 / 65536 ticks a second, 0x1800B0 ticks from midnight to midnight.
+constexpr double kTickSeconds = 65536.0 / 1193182.0;
+constexpr int32_t kTicksPerDay = 0x1800B0;
+constexpr double kDaySeconds = kTicksPerDay * kTickSeconds;
+// Mode 13h refreshes 70.086 times a second.
+constexpr double kRetraceHz = 70.086;
+
+// ---- Display (common) -------------------------------------------------------------------
+// Enter the 320 x 200 x 256 mode: the frame is cleared to index 0 and the text colour is 15.
+void EnterGraphicsMode();
+// Leave for the 80 x 25 text console, which starts cleared, cursor top left, colour 7.
+void EnterTextMode();
+bool InGraphicsMode();
+// One colour-table entry. Components are handed on as they are; the display uses their low six
+// bits, as the VGA does.
+void WriteColour(int index, uint8_t red, uint8_t green, uint8_t blue);
+// Outline and filled rectangles between two corner pixels, both corners included; the colour is
+// a palette index taken modulo 256.
+void OutlineRect(int x1, int y1, int x2, int y2, int colour);
+void FillRect(int x1, int y1, int x2, int y2, int colour);
+// An image block of width x height palette indices, top row first, replacing what it covers.
+// The caller makes sure it fits the screen.
+void DrawImage(int x, int y, int width, int height, const uint8_t* pixels);
+
+// ---- Text (common): the console in text mode, the 8 x 8 grid in graphics mode -----------
+void ClearConsole();
+// Text mode: one of the 16 text colours. Graphics mode: a palette index.
+void SetTextColour(int colour);
+// 1-based row and column.
+void SetTextPosition(int row, int column);
+// Prints at the text position; a line end moves the position to column 1 of the next row.
+void PrintText(std::string_view text, bool lineEnd);
+// Line entry with echo at the text position, Backspace and Enter; the position then moves to
+// the start of the next row. Returns the typed characters.
+std::string ReadLine();
+
+// ---- Device (backend) -------------------------------------------------------------------
+// Returns at the start of the next vertical retrace; the frame drawn so far is shown.
+void WaitRetrace();
+// Takes one keystroke from the keyboard buffer: "" when none waits, one character for an
+// ordinary key, two characters (0 and the scan code) for an extended key.
+std::string PollKey();
+// Seconds since midnight, advancing in BIOS ticks, starting again at 0 at midnight.
+float Clock();
+// Waits until the tone before has finished sounding, starts this one and returns at once.
+void Tone(int hertz, float ticks);
+
+struct MemoryFigures {
+    int32_t stringSpace;
+    int32_t arraySpace;
+    int32_t stackSpace;
+};
+// Three free-memory byte counts for the start-up report.
+MemoryFigures FreeMemory();
+
+// ---- Random numbers (common) ------------------------------------------------------------
+void SeedRandom(float seed);
+// Uniform in [0, 1).
+float Random();
+
+// ---- Files (common) ---------------------------------------------------------------------
+// Names are bare names in the game's directory. A name is matched exactly first, then without
+// regard to letter case, as on the system the data files were made for. Failures raise the
+// matching error code.
+//
+// The whole file; error 53 when it does not exist.
+std::vector<uint8_t> ReadFile(const std::string& name);
+// The whole file opened for raw bytes: a missing file is created empty and reads as no bytes.
+std::vector<uint8_t> ReadRawFile(const std::string& name);
+// Replaces the file's whole content atomically (a temporary file beside it, flushed, then
+// renamed over it), so a failed or interrupted write leaves the previous file intact.
+void ReplaceFile(const std::string& name, std::string_view content);

@@ -1,0 +1,104 @@
+// Number and string formats shared by the console, the graphics text and the text files.
+#include "shell/formats.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "shell/errors.h"
+
+std::string NumberText(int32_t value) {
+    const std::string digits = std::to_string(std::labs(static_cast<long>(value)));
+    return (value < 0 ? "-" : " ") + digits + " ";
+}
+
+std::string FieldText(int32_t value, int width) {
+    const std::string text = std::to_string(value);
+    if (static_cast<int>(text.size()) > width) {
+        return "%" + text;
+    }
+    return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
+}
+
+std::string NameField(std::string_view text) {
+    std::string field(text.substr(0, 20));
+    field.resize(20, ' ');
+    return field;
+}
+
+int16_t CheckedInt16(double value) {
+    if (!(value >= -32768.0 && value <= 32767.0)) {
+        RaiseError(kOverflow);
+    }
+    return static_cast<int16_t>(value);
+}
+
+void TextWriter::NextZone() {
+    const size_t column = content.size() - lineStart;
+    content.append(14 - column % 14, ' ');
+}
+
+void TextWriter::LineEnd() {
+    content.append("\r\n");
+    lineStart = content.size();
+}
+
+std::string TextReader::ReadLine() {
+    if (AtEnd()) {
+        RaiseError(kInputPastEnd);
+    }
+    std::string line;
+    while (!AtEnd() && bytes[position] != '\r') {
+        line.push_back(static_cast<char>(bytes[position++]));
+    }
+    if (!AtEnd()) {
+        ++position;  // the CR
+        if (!AtEnd() && bytes[position] == '\n') {
+            ++position;
+        }
+    }
+    return line;
+}
+
+int16_t TextReader::ReadInteger() {
+    auto isBlank = [](uint8_t ch) { return ch == ' ' || ch == '\t' || ch == '\n'; };
+    while (!AtEnd() && isBlank(bytes[position])) {
+        ++position;
+    }
+    if (AtEnd()) {
+        RaiseError(kInputPastEnd);
+    }
+    std::string token;
+    while (!AtEnd() && bytes[position] != ' ' && bytes[position] != ',' &&
+           bytes[position] != '\r') {
+        token.push_back(static_cast<char>(bytes[position++]));
+    }
+    while (!AtEnd() && bytes[position] == ' ') {
+        ++position;
+    }
+    if (!AtEnd()) {
+        if (bytes[position] == ',') {
+            ++position;
+        } else if (bytes[position] == '\r') {
+            ++position;
+            if (!AtEnd() && bytes[position] == '\n') {
+                ++position;
+            }
+        }
+    }
+    // The value as the input statement reads it: an optional sign and the leading digits;
+    // text that is no number reads as 0.
+    double value = 0.0;
+    size_t i = 0;
+    bool negative = false;
+    if (i < token.size() && (token[i] == '-' || token[i] == '+')) {
+        negative = token[i] == '-';
+        ++i;
+    }
+    for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i) {
+        value = value * 10.0 + (token[i] - '0');
+        if (value > 1e9) {
+            RaiseError(kOverflow);
+        }
+    }
+    return CheckedInt16(negative ? -value : value);
+}

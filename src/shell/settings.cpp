@@ -1,0 +1,43 @@
+// The four settings and their file "vorna.ini".
+#include <string>
+
+#include "platform/platform.h"
+#include "shell/formats.h"
+#include "shell/globals.h"
+#include "shell/shell.h"
+
+namespace {
+const std::string kSettingsFile = "vorna.ini";
+const std::string kHeader = "[VORNA]";
+}  // namespace
+
+void ReadSettings() {
+    TextReader reader(ReadFile(kSettingsFile));
+    if (reader.ReadLine() != kHeader) {
+        PrintText("Invalid " + kSettingsFile + " file", true);
+        StartLevel = 1;
+        StartLines = 0;
+        SoundOn = kTrue;
+        LevelFades = kTrue;
+        return;
+    }
+    StartLevel = reader.ReadInteger();
+    StartLines = reader.ReadInteger();
+    SoundOn = reader.ReadInteger();
+    LevelFades = reader.ReadInteger();
+}
+
+void WriteSettings() {
+    TextWriter writer;
+    writer.Text(kHeader);
+    writer.LineEnd();
+    writer.Number(StartLevel);
+    writer.NextZone();
+    writer.Number(StartLines);
+    writer.NextZone();
+    writer.Number(SoundOn);
+    writer.NextZone();
+    writer.Number(LevelFades);
+    writer.LineEnd();
+    ReplaceFile(kSettingsFile, writer.content);
+}

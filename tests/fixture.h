@@ -1,0 +1,33 @@
+// The tests' common ground: a fresh headless machine and a scratch folder for each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless.h"
+
+// A fresh scratch folder, a reset machine, and the game's globals as a new run has them.
+class HeadlessTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes a file into the scratch folder.
+    void WriteFile(const std::string& name, const std::string& content);
+    void WriteFile(const std::string& name, const std::vector<uint8_t>& content);
+    std::string ReadBack(const std::string& name);
+    bool FileExists(const std::string& name);
+    // Copies the named data files (or all of them when none are named) from the built game
+    // folder into the scratch folder.
+    void CopyGameData(const std::vector<std::string>& names = {});
+    // The start-up tables (names, cell positions, colours) as Initialize leaves them, without
+    // the start-up report or the wait.
+    void InitTables();
+
+    std::string dir;
+};
+
+// The game's globals back to what a new run starts with.
+void ResetGlobals();

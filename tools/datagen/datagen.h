@@ -1,0 +1,20 @@
+// The data generator's parts: each writes one family of data files into the game folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Writes a file whole; the generator stops with a message when it cannot.
+void WriteDataFile(const std::string& directory, const std::string& name,
+                   std::string_view content);
+bool DataFileExists(const std::string& directory, const std::string& name);
+
+// vorna.pce: the seven piece kinds in four rotations.
+std::string PieceShapesFile();
+void WritePieceShapes(const std::string& directory);
+// vorna.ini and vorna.scr, only when missing.
+std::string DefaultSettingsFile();
+std::string EmptyScoreFile();
+void WritePlayerFiles(const std::string& directory);

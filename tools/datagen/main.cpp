@@ -1,0 +1,37 @@
+// vorna-data DIR: writes every data file of the game into DIR.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "datagen/datagen.h"
+
+void WriteDataFile(const std::string& directory, const std::string& name,
+                   std::string_view content) {
+    const std::string path = directory + "/" + name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "vorna-data: cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+}
+
+bool DataFileExists(const std::string& directory, const std::string& name) {
+    struct stat info {};
+    return ::stat((directory + "/" + name).c_str(), &info) == 0;
+}
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: vorna-data DIRECTORY\n");
+        return 2;
+    }
+    const std::string directory = argv[1];
+    ::mkdir(directory.c_str(), 0755);
+    WritePieceShapes(directory);
+    WritePlayerFiles(directory);
+    return 0;
+}
