@@ -26,6 +26,7 @@ std::deque<std::string> buffer;
 std::vector<ToneRecord> tones;
 std::vector<double> retraceTimes;
 std::vector<std::string> transcript;
+std::vector<double> transcriptTimes;
 RetraceHook retraceHook = nullptr;
 
 constexpr size_t kKeyBufferSize = 15;
@@ -60,6 +61,7 @@ void Reset(const std::string& directory, double secondsSinceMidnight) {
     tones.clear();
     retraceTimes.clear();
     transcript.clear();
+    transcriptTimes.clear();
     retraceHook = nullptr;
     SeedRandom(0.0f);
 }
@@ -89,6 +91,7 @@ void ClearTones() { tones.clear(); }
 int RetraceCount() { return static_cast<int>(retraceTimes.size()); }
 const std::vector<double>& RetraceTimes() { return retraceTimes; }
 const std::vector<std::string>& ConsoleTranscript() { return transcript; }
+const std::vector<double>& ConsoleLineTimes() { return transcriptTimes; }
 
 std::string ConsoleRow(int row) {
     std::string text(Screen.consoleChars[row - 1], kConsoleColumns);
@@ -102,7 +105,10 @@ void SetRetraceHook(RetraceHook hook) { retraceHook = hook; }
 
 using namespace headless;
 
-void OnConsoleLine(std::string_view line) { transcript.emplace_back(line); }
+void OnConsoleLine(std::string_view line) {
+    transcript.emplace_back(line);
+    transcriptTimes.push_back(now);
+}
 
 void WaitRetrace() {
     // The next refresh boundary strictly after now, counted from virtual time 0.

@@ -50,6 +50,8 @@ const std::vector<double>& RetraceTimes();
 
 // Every completed line of the text console, in order, since Reset.
 const std::vector<std::string>& ConsoleTranscript();
+// The virtual time at which each line of the transcript was completed.
+const std::vector<double>& ConsoleLineTimes();
 // Row r (1..25) of the text console as shown, trailing blanks removed.
 std::string ConsoleRow(int row);
 

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds Vorna (installing what it needs) and runs every test, the desktop ones under Xvfb.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/scripts/packages.sh"
+ensure_packages cmake ninja-build g++ clang libsdl2-dev libpng-dev libgtest-dev \
+    xvfb xdotool x11-apps imagemagick sox
+cmake -S "$here" -B "$here/build" -G Ninja > /dev/null
+cmake --build "$here/build"
+cd "$here/build"
+ctest --output-on-failure -j "$(nproc)"
