@@ -5,6 +5,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/scripts/packages.sh"
 ensure_packages cmake ninja-build g++ clang libsdl2-dev libpng-dev libgtest-dev \
     xvfb xdotool x11-apps imagemagick sox
+
+# The code must build warning-free with both compilers.
+CXX=clang++ cmake -S "$here" -B "$here/build-clang" -G Ninja > /dev/null
+cmake --build "$here/build-clang"
+
 cmake -S "$here" -B "$here/build" -G Ninja > /dev/null
 cmake --build "$here/build"
 cd "$here/build"
