@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/common/font.h"
+#include "platform/common/screen_memory.h"
 #include "shell/globals.h"
 
 namespace fs = std::filesystem;
@@ -99,4 +101,66 @@ void HeadlessTest::InitTables() {
     }
     HighlightRGB = {22, 22, 22};
     DimRGB = {0, 0, 0};
+}
+
+void HeadlessTest::WritePicture(const std::string& name, uint8_t fill) {
+    std::vector<uint8_t> palette(768);
+    for (int i = 0; i < 256; ++i) {
+        palette[3 * i] = fill & 63;
+        palette[3 * i + 1] = static_cast<uint8_t>(i & 63);
+        palette[3 * i + 2] = static_cast<uint8_t>((63 - i) & 63);
+    }
+    WriteFile(name + ".pal", palette);
+    // 0xFD, four bytes nobody reads, the block length; then width in bits, height, pixels.
+    std::vector<uint8_t> half = {0xFD, 0, 0, 0, 0, 0x04, 0x7D, 0x00, 0x0A, 100, 0};
+    half.resize(11 + 32000, fill);
+    WriteFile(name + "_1.vrn", half);
+    WriteFile(name + "_2.vrn", half);
+}
+
+std::string ScreenText(int row, int column, int length, int colour) {
+    std::string text;
+    for (int k = 0; k < length; ++k) {
+        const int left = 8 * (column - 1 + k);
+        const int top = 8 * (row - 1);
+        uint8_t bits[8] = {};
+        bool clean = true;
+        for (int dy = 0; dy < 8 && clean; ++dy) {
+            for (int dx = 0; dx < 8; ++dx) {
+                const uint8_t pixel = headless::Pixel(left + dx, top + dy);
+                if (pixel == colour && colour != 0) {
+                    bits[dy] = static_cast<uint8_t>(bits[dy] | (0x80 >> dx));
+                } else if (pixel != 0) {
+                    clean = false;
+                    break;
+                }
+            }
+        }
+        char found = '?';
+        for (int ch = 32; clean && ch < 127; ++ch) {
+            if (std::memcmp(Font8x8[ch], bits, 8) == 0) {
+                found = static_cast<char>(ch);
+                break;
+            }
+        }
+        text.push_back(found);
+    }
+    return text;
+}
+
+bool ShowsText(int row, int column, const std::string& text, int colour) {
+    for (size_t k = 0; k < text.size(); ++k) {
+        const int left = 8 * (column - 1 + static_cast<int>(k));
+        const int top = 8 * (row - 1);
+        const auto* glyph = Font8x8[static_cast<unsigned char>(text[k])];
+        for (int dy = 0; dy < 8; ++dy) {
+            for (int dx = 0; dx < 8; ++dx) {
+                const int expected = (glyph[dy] & (0x80 >> dx)) ? colour : 0;
+                if (headless::Pixel(left + dx, top + dy) != expected) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
 }

@@ -25,9 +25,19 @@ protected:
     // The start-up tables (names, cell positions, colours) as Initialize leaves them, without
     // the start-up report or the wait.
     void InitTables();
+    // A full-screen picture: its palette file name.pal (768 bytes; entry i is fill, i and
+    // 63 - i, each in six bits) and both half-screen files name_1.vrn and name_2.vrn, whose
+    // pixels all hold the index `fill`.
+    void WritePicture(const std::string& name, uint8_t fill);
 
     std::string dir;
 };
 
 // The game's globals back to what a new run starts with.
 void ResetGlobals();
+// The text printed at a text position of the graphics screen: `length` characters in text
+// colour `colour` on index 0. A cell that is no glyph in that colour reads as '?'.
+std::string ScreenText(int row, int column, int length, int colour);
+// Whether the cells from a text position show exactly `text` as printed in `colour`: the set
+// pixels of each glyph in that colour, all others index 0.
+bool ShowsText(int row, int column, const std::string& text, int colour);

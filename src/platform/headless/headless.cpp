@@ -28,6 +28,7 @@ std::vector<double> retraceTimes;
 std::vector<std::string> transcript;
 std::vector<double> transcriptTimes;
 RetraceHook retraceHook = nullptr;
+PollHook pollHook = nullptr;
 
 constexpr size_t kKeyBufferSize = 15;
 
@@ -63,6 +64,7 @@ void Reset(const std::string& directory, double secondsSinceMidnight) {
     transcript.clear();
     transcriptTimes.clear();
     retraceHook = nullptr;
+    pollHook = nullptr;
     SeedRandom(0.0f);
 }
 
@@ -100,6 +102,7 @@ std::string ConsoleRow(int row) {
 }
 
 void SetRetraceHook(RetraceHook hook) { retraceHook = hook; }
+void SetPollHook(PollHook hook) { pollHook = hook; }
 
 }  // namespace headless
 
@@ -123,6 +126,9 @@ void WaitRetrace() {
 
 std::string PollKey() {
     Spend(kReadCost);
+    if (pollHook) {
+        pollHook();
+    }
     DeliverDueKeys();
     if (buffer.empty()) {
         return "";

@@ -69,6 +69,10 @@ inline Rgb Colour(int index) {
 // screen mid-fade or mid-rotation.
 using RetraceHook = void (*)(int count);
 void SetRetraceHook(RetraceHook hook);
+// A hook called at every keyboard poll, before due keys are delivered; tests use it to look at
+// screens that only poll (menu, options, name entry, tables), which never wait for a retrace.
+using PollHook = void (*)();
+void SetPollHook(PollHook hook);
 
 // Virtual cost of one clock reading and of one keyboard poll.
 constexpr double kReadCost = 50e-6;

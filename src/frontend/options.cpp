@@ -1,0 +1,110 @@
+// The options screen: the four settings edited on five bands and saved on leaving.
+#include <cstdlib>
+#include <string>
+
+#include "display/display.h"
+#include "frontend/frontend.h"
+#include "platform/platform.h"
+#include "shell/formats.h"
+#include "shell/globals.h"
+#include "shell/shell.h"
+
+namespace {
+
+const std::string kLeft("\0K", 2);
+const std::string kRight("\0M", 2);
+const std::string kUp("\0H", 2);
+const std::string kDown("\0P", 2);
+
+constexpr int16_t kFields = 4;
+// Field i is edited at text row 5 * i - 2; the first field holds the level minus one so that
+// all four share the lower limit 0.
+constexpr int16_t kUpperLimit[kFields + 1] = {0, 29, 14, 1, 1};
+
+// The box around the value of a field, in colour 4 to mark it or 0 to take the mark away.
+void DrawMarker(int16_t field, int colour) {
+    OutlineRect(160, 40 * field - 27, 195, 40 * field - 14, colour);
+}
+
+// A truth value from the file may be any number; the screen edits it as 0 or above.
+int16_t Magnitude(int16_t value) {
+    return CheckedInt16(std::abs(static_cast<int32_t>(value)));
+}
+
+std::string YesNo(int16_t value) {
+    return value == 0 ? "No " : "Yes";
+}
+
+std::string WaitForKey() {
+    for (;;) {
+        std::string key = PollKey();
+        if (!key.empty()) {
+            return key;
+        }
+    }
+}
+
+bool IsLeaveKey(const std::string& key) {
+    return key == "q" || key == "Q" || key == "\x1b" || key == "\r";
+}
+
+}  // namespace
+
+void OptionsScreen() {
+    int16_t optionValue[kFields + 1] = {};
+    optionValue[1] = CheckedInt16(static_cast<int32_t>(StartLevel) - 1);
+    optionValue[2] = StartLines;
+    optionValue[3] = Magnitude(SoundOn);
+    optionValue[4] = Magnitude(LevelFades);
+
+    for (int16_t k = 0; k <= 4; ++k) {
+        DrawFrame(0, static_cast<int16_t>(40 * k), 319, static_cast<int16_t>(40 * k + 39));
+    }
+    PrintAt(3, 2, 7, "Starting Level:");
+    PrintAt(8, 2, 7, "Starting Lines:");
+    PrintAt(13, 2, 7, "Game Sound:");
+    PrintAt(18, 2, 7, "Level Screen Fades:");
+    PrintAt(23, 2, 7, "Press ENTER to exit and save settings.");
+    SetPalette(1);
+
+    int16_t selected = 1;
+    for (;;) {
+        DrawMarker(selected, 4);
+        // Only the upper limits: a value already below 0 is shown and kept as it is.
+        for (int16_t i = 1; i <= kFields; ++i) {
+            if (optionValue[i] > kUpperLimit[i]) {
+                optionValue[i] = kUpperLimit[i];
+            }
+        }
+        PrintAt(3, 22, 13, FieldText(optionValue[1] + 1, 2));
+        PrintAt(8, 22, 13, FieldText(optionValue[2], 2));
+        PrintAt(13, 22, 13, YesNo(optionValue[3]));
+        PrintAt(18, 22, 13, YesNo(optionValue[4]));
+
+        const std::string key = WaitForKey();
+        if (IsLeaveKey(key)) {
+            break;
+        }
+        if (key == kLeft || key == "4") {
+            if (optionValue[selected] > 0) {
+                --optionValue[selected];
+            }
+        } else if (key == kRight || key == "6") {
+            // The limit is applied before the value is shown again.
+            ++optionValue[selected];
+        } else if (key == kDown || key == "5") {
+            DrawMarker(selected, 0);
+            selected = static_cast<int16_t>(selected == kFields ? 1 : selected + 1);
+        } else if (key == kUp || key == "8") {
+            DrawMarker(selected, 0);
+            selected = static_cast<int16_t>(selected == 1 ? kFields : selected - 1);
+        }
+    }
+
+    // Truth values go back as -1 or 0 whatever the file held.
+    SoundOn = static_cast<int16_t>(-optionValue[3]);
+    LevelFades = static_cast<int16_t>(-optionValue[4]);
+    StartLines = optionValue[2];
+    StartLevel = static_cast<int16_t>(optionValue[1] + 1);
+    WriteSettings();
+}

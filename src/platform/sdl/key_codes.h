@@ -1,0 +1,60 @@
+// What each key puts into the PC keyboard buffer, independent of the window system.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace desktop {
+
+// The keys that type something of their own; letters, digits and punctuation come as text.
+enum class DeskKey {
+    kNone,
+    kEnter,
+    kKeypadEnter,
+    kEscape,
+    kBackspace,
+    kTab,
+    kUp,
+    kDown,
+    kLeft,
+    kRight,
+    kHome,
+    kEnd,
+    kPageUp,
+    kPageDown,
+    kInsert,
+    kDelete,
+    kF1,
+    kF2,
+    kF3,
+    kF4,
+    kF5,
+    kF6,
+    kF7,
+    kF8,
+    kF9,
+    kF10,
+    kF11,
+    kF12,
+    kKeypad0,
+    kKeypad1,
+    kKeypad2,
+    kKeypad3,
+    kKeypad4,
+    kKeypad5,
+    kKeypad6,
+    kKeypad7,
+    kKeypad8,
+    kKeypad9,
+    kKeypadPeriod,
+};
+
+// The keystroke a key gives when it goes down: one character, or 0 and the scan code for an
+// extended key. Empty when the key gives nothing of its own: the keypad with NumLock on types
+// its digits as text, and the keypad's middle key without NumLock gives nothing.
+std::string PcKeyCode(DeskKey key, bool numLock);
+
+// Typed text (UTF-8) as the bytes of the PC character set; characters it lacks are dropped.
+std::string TextToPcBytes(std::string_view utf8);
+
+}  // namespace desktop

@@ -1,0 +1,75 @@
+// The speaker: an SDL audio stream at 48 kHz in buffers of about 10 ms, fed by the synthesizer.
+// Without a sound device the game keeps the same tone timing, silently.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "platform/sdl/sdl_backend.h"
+
+namespace desktop {
+namespace {
+
+SDL_AudioDeviceID device = 0;
+ToneSynth synth;
+std::vector<float> scratch;
+
+void FillStream(void*, Uint8* stream, int length) {
+    const int count = length / static_cast<int>(sizeof(int16_t));
+    auto* out = reinterpret_cast<int16_t*>(stream);
+    AlignStream(synth, Now());
+    for (int done = 0; done < count;) {
+        const int part = std::min(count - done, static_cast<int>(scratch.size()));
+        RenderTones(synth, scratch.data(), part);
+        for (int i = 0; i < part; ++i) {
+            const float sample = std::clamp(scratch[static_cast<size_t>(i)], -1.0f, 1.0f);
+            out[done + i] = static_cast<int16_t>(sample * 32767.0f);
+        }
+        done += part;
+    }
+}
+
+}  // namespace
+
+void OpenSpeaker() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "vorna: no sound: %s\n", SDL_GetError());
+        return;
+    }
+    SDL_AudioSpec wanted{};
+    wanted.freq = 48000;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = 480;  // 10 ms
+    wanted.callback = FillStream;
+    SDL_AudioSpec got{};
+    device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    if (device == 0) {
+        std::fprintf(stderr, "vorna: no sound: %s\n", SDL_GetError());
+        return;
+    }
+    synth.rate = got.freq;
+    // The stream runs one buffer and a margin behind the game, so each tone is known before
+    // its samples are due.
+    synth.lead = static_cast<double>(got.samples) / got.freq + 0.008;
+    scratch.assign(4096, 0.0f);
+    SDL_PauseAudioDevice(device, 0);
+}
+
+void CloseSpeaker() {
+    if (device != 0) {
+        SDL_CloseAudioDevice(device);
+        device = 0;
+    }
+}
+
+void SoundTone(const ToneSpan& tone) {
+    if (device == 0) {
+        return;
+    }
+    SDL_LockAudioDevice(device);
+    AddTone(synth, tone);
+    SDL_UnlockAudioDevice(device);
+}
+
+}  // namespace desktop

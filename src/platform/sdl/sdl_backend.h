@@ -1,0 +1,56 @@
+// What the desktop machine's parts share: its clock, the window, the speaker, the events.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+#include "platform/sdl/key_buffer.h"
+#include "platform/sdl/tone_synth.h"
+
+namespace desktop {
+
+// ---- sdl_device.cpp ----------------------------------------------------------------------
+// Seconds since the machine started, on the monotonic clock: the origin of every retrace
+// boundary, of the tone time line and (with the time of day read at the start) of the clock.
+double Now();
+// Starts the machine on first use: signals, clock origin, window, speaker. A window that cannot
+// be opened raises error 5 once; the machine then runs on without one.
+void EnsureStarted();
+// Handles waiting events, repeats held keys, shows a frame that is due, and ends the program
+// when the window was closed or the process told to stop.
+void Service();
+
+extern Keyboard Keys;
+extern bool QuitRequested;
+
+// ---- sdl_window.cpp ----------------------------------------------------------------------
+// Opens the window; false with SDL's reason when it cannot.
+bool OpenWindow(std::string& reason);
+void CloseWindow();
+bool HaveWindow();
+// True when the screen memory or the window changed since the frame last shown.
+bool FrameChanged();
+// When the next frame may be shown: the first retrace boundary after the last one shown.
+double NextFrameTime();
+// Shows the screen memory now.
+void PresentFrame(double now);
+// Something covered or resized the window: it needs drawing again.
+void WindowNeedsDrawing();
+void ToggleFullScreen();
+// The renderer lost its textures.
+void ResetRenderTargets();
+
+// ---- sdl_events.cpp ----------------------------------------------------------------------
+void HandleEvent(const SDL_Event& event, double now);
+
+// ---- sdl_audio.cpp -----------------------------------------------------------------------
+void OpenSpeaker();
+void CloseSpeaker();
+void SoundTone(const ToneSpan& tone);
+
+// ---- sdl_screenshot.cpp ------------------------------------------------------------------
+// Writes the screen as the player sees it, 1280 x 960, into the current directory.
+void SaveScreenshot();
+
+}  // namespace desktop

@@ -1,0 +1,258 @@
+// The desktop machine's device half: retrace, keyboard, clock, speaker, memory figures, and
+// the quiet waits that keep it from spinning.
+#include <sys/resource.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "platform/common/screen_memory.h"
+#include "platform/platform.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/tick_clock.h"
+#include "shell/errors.h"
+
+namespace desktop {
+
+Keyboard Keys;
+bool QuitRequested = false;
+
+namespace {
+
+bool started = false;
+std::chrono::steady_clock::time_point origin;
+double startSecondsOfDay = 0.0;  // local time of day at the origin
+volatile std::sig_atomic_t stopSignal = 0;
+
+int32_t lastTicks = -1;
+int64_t lastRetrace = -1;
+double toneEnd = 0.0;
+
+void OnStopSignal(int) {
+    stopSignal = 1;
+}
+
+void WatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+double LocalSecondsOfDay() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + now.tv_nsec * 1e-9;
+}
+
+void ShutDown() {
+    CloseSpeaker();
+    CloseWindow();
+    SDL_Quit();
+}
+
+void SleepFor(double seconds) {
+    if (seconds <= 0.0) {
+        return;
+    }
+    timespec span{};
+    span.tv_sec = static_cast<time_t>(seconds);
+    span.tv_nsec = static_cast<long>((seconds - static_cast<double>(span.tv_sec)) * 1e9);
+    nanosleep(&span, nullptr);
+}
+
+// The earliest moment something has to happen without the program asking: a frame to show or
+// a held key to repeat.
+double NextDuty() {
+    double duty = NextRepeatDue(Keys);
+    if (HaveWindow() && FrameChanged()) {
+        duty = std::min(duty, NextFrameTime());
+    }
+    return duty;
+}
+
+// Sleeps until `until` at the latest, waking for the first event (which is then handled).
+void Doze(double until) {
+    const double now = Now();
+    const double span = until - now;
+    if (span <= 0.0) {
+        return;
+    }
+    if (HaveWindow() && span >= 0.002) {
+        // The event wait counts whole milliseconds; the rest is slept precisely afterwards.
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(span * 1000.0) - 1)) {
+            HandleEvent(event, Now());
+        }
+        return;
+    }
+    SleepFor(span);
+}
+
+// Waits quietly until the given moment, keeping the window alive meanwhile.
+void IdleUntil(double deadline) {
+    for (;;) {
+        Service();
+        const double now = Now();
+        if (now >= deadline) {
+            return;
+        }
+        Doze(std::min(deadline, NextDuty()));
+    }
+}
+
+// Waits at most about a millisecond for something to happen.
+void WaitBriefly(double limit) {
+    const double now = Now();
+    const double span = std::min({now + 0.001, limit, NextDuty()}) - now;
+    if (HaveWindow() && span >= 0.001) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, 1)) {
+            HandleEvent(event, Now());
+        }
+    } else {
+        SleepFor(span);  // something is due within the millisecond: wake for it exactly
+    }
+    Service();
+}
+
+int32_t Clamp32(long long bytes) {
+    return static_cast<int32_t>(
+        std::clamp<long long>(bytes, 0, std::numeric_limits<int32_t>::max()));
+}
+
+long long MemInfoBytes(const std::string& field) {
+    std::ifstream info("/proc/meminfo");
+    std::string line;
+    while (std::getline(info, line)) {
+        if (line.rfind(field + ":", 0) == 0) {
+            std::istringstream values(line.substr(field.size() + 1));
+            long long kilobytes = 0;
+            values >> kilobytes;
+            return kilobytes * 1024;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - origin).count();
+}
+
+void EnsureStarted() {
+    if (started) {
+        return;
+    }
+    started = true;
+    WatchStopSignals();
+    startSecondsOfDay = LocalSecondsOfDay();
+    origin = std::chrono::steady_clock::now();
+    std::atexit(ShutDown);
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    std::string reason;
+    if (!OpenWindow(reason)) {
+        std::fprintf(stderr, "vorna: cannot open the window: %s\n", reason.c_str());
+        std::fflush(stderr);
+        RaiseError(kIllegalFunctionCall);
+    }
+    OpenSpeaker();
+}
+
+void Service() {
+    EnsureStarted();
+    const double now = Now();
+    if (HaveWindow()) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            HandleEvent(event, now);
+        }
+    }
+    RepeatHeldKey(Keys, now);
+    if (stopSignal || QuitRequested) {
+        throw ProgramExit{0};
+    }
+    if (HaveWindow() && FrameChanged() && now >= NextFrameTime()) {
+        PresentFrame(now);
+    }
+}
+
+}  // namespace desktop
+
+using namespace desktop;
+
+void OnConsoleLine(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void WaitRetrace() {
+    Service();
+    const double now = Now();
+    const int64_t next = RetraceIndexAfter(now);
+    // A caller that comes back late by less than one refresh (a slow present, a busy step)
+    // takes the boundary it missed at once, so a fade keeps 70 steps a second.
+    if (lastRetrace >= 0 && next - 1 == lastRetrace + 1) {
+        lastRetrace = next - 1;
+        return;
+    }
+    IdleUntil(RetraceTime(next));
+    lastRetrace = next;
+    if (HaveWindow() && FrameChanged()) {
+        PresentFrame(Now());
+    }
+}
+
+std::string PollKey() {
+    Service();
+    std::string key = TakeKey(Keys);
+    if (key.empty()) {
+        WaitBriefly(Now() + 0.001);
+        key = TakeKey(Keys);
+    }
+    return key;
+}
+
+float Clock() {
+    Service();
+    int32_t ticks = ClockTicks(startSecondsOfDay, Now());
+    if (ticks == lastTicks) {
+        // Read again and again while it shows the same tick: rest a little, but never past
+        // the next tick.
+        WaitBriefly(NextTickTime(startSecondsOfDay, Now()));
+        ticks = ClockTicks(startSecondsOfDay, Now());
+    }
+    lastTicks = ticks;
+    return ClockValue(ticks);
+}
+
+void Tone(int hertz, float ticks) {
+    Service();
+    const double start = std::max(Now(), toneEnd);
+    IdleUntil(start);
+    toneEnd = start + std::max(0.0, static_cast<double>(ticks)) * kTickSeconds;
+    SoundTone({start, toneEnd, hertz});
+}
+
+MemoryFigures FreeMemory() {
+    EnsureStarted();
+    Service();
+    rlimit stack{};
+    long long stackBytes = 8LL << 20;
+    if (getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY) {
+        stackBytes = static_cast<long long>(stack.rlim_cur);
+    }
+    const long long available = MemInfoBytes("MemAvailable");
+    return {Clamp32(available), Clamp32(available + MemInfoBytes("SwapFree")), Clamp32(stackBytes)};
+}

@@ -1,0 +1,231 @@
+// The window: the screen memory through the colour table into a streaming texture, enlarged by
+// a whole multiple without smoothing, then smoothly to the 4:3 picture, black bars around it.
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/common/screen_memory.h"
+#include "platform/sdl/frame_compose.h"
+#include "platform/sdl/picture_rect.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/tick_clock.h"
+
+namespace desktop {
+namespace {
+
+SDL_Window* window = nullptr;
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* graphicsTexture = nullptr;  // 320 x 200
+SDL_Texture* textTexture = nullptr;      // 640 x 400
+SDL_Texture* enlarged = nullptr;         // the whole-multiple step
+int enlargedWidth = 0;
+int enlargedHeight = 0;
+int maxTextureWidth = 4096;
+int maxTextureHeight = 4096;
+
+uint64_t shownChanges = 0;
+bool windowDirty = true;
+int64_t lastShownRetrace = -1;
+
+bool fullScreen = false;
+SDL_Rect savedWindow{};
+
+SDL_Texture* Streaming(int width, int height) {
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (texture) {
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    }
+    return texture;
+}
+
+// The enlargement target for a source of the given size shown in `picture`.
+SDL_Texture* EnlargedFor(int sourceWidth, int sourceHeight, const Rect& picture) {
+    int width = sourceWidth * SharpFactor(picture.w, sourceWidth);
+    int height = sourceHeight * SharpFactor(picture.h, sourceHeight);
+    // A very large window falls back to the largest whole multiple the renderer holds.
+    while (width > maxTextureWidth && width > sourceWidth) {
+        width -= sourceWidth;
+    }
+    while (height > maxTextureHeight && height > sourceHeight) {
+        height -= sourceHeight;
+    }
+    if (enlarged && width == enlargedWidth && height == enlargedHeight) {
+        return enlarged;
+    }
+    if (enlarged) {
+        SDL_DestroyTexture(enlarged);
+    }
+    enlarged = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                 width, height);
+    enlargedWidth = width;
+    enlargedHeight = height;
+    if (enlarged) {
+        SDL_SetTextureScaleMode(enlarged, SDL_ScaleModeLinear);
+    }
+    return enlarged;
+}
+
+void Fill(SDL_Texture* texture) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) {
+        return;
+    }
+    if (Screen.graphics) {
+        ComposeGraphics(Screen, static_cast<uint32_t*>(pixels), pitch / 4);
+    } else {
+        ComposeText(Screen, static_cast<uint32_t*>(pixels), pitch / 4);
+    }
+    SDL_UnlockTexture(texture);
+}
+
+}  // namespace
+
+bool OpenWindow(std::string& reason) {
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // the retrace is timed here, not by the monitor
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        reason = SDL_GetError();
+        return false;
+    }
+    SDL_Rect desktop{0, 0, 1024, 768};
+    if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+            desktop = {0, 0, mode.w, mode.h};
+        }
+    }
+    const int scale = InitialWindowScale(desktop.w, desktop.h);
+    window = SDL_CreateWindow("Vorna", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
+                              240 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) {
+        reason = SDL_GetError();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window, 320, 240);
+    // No vsync flag: a present must never wait for the monitor.
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer) {
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!renderer) {
+        reason = SDL_GetError();
+        SDL_DestroyWindow(window);
+        window = nullptr;
+        return false;
+    }
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) == 0 && info.max_texture_width > 0) {
+        maxTextureWidth = info.max_texture_width;
+        maxTextureHeight = info.max_texture_height;
+    }
+    graphicsTexture = Streaming(kScreenWidth, kScreenHeight);
+    textTexture = Streaming(kTextPixelWidth, kTextPixelHeight);
+    if (!graphicsTexture || !textTexture) {
+        reason = SDL_GetError();
+        CloseWindow();
+        return false;
+    }
+    SDL_StartTextInput();
+    windowDirty = true;
+    return true;
+}
+
+void CloseWindow() {
+    if (enlarged) {
+        SDL_DestroyTexture(enlarged);
+        enlarged = nullptr;
+    }
+    if (graphicsTexture) {
+        SDL_DestroyTexture(graphicsTexture);
+        graphicsTexture = nullptr;
+    }
+    if (textTexture) {
+        SDL_DestroyTexture(textTexture);
+        textTexture = nullptr;
+    }
+    if (renderer) {
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+    }
+    if (window) {
+        SDL_DestroyWindow(window);
+        window = nullptr;
+    }
+}
+
+bool HaveWindow() {
+    return window != nullptr;
+}
+
+bool FrameChanged() {
+    return windowDirty || Screen.changes != shownChanges;
+}
+
+double NextFrameTime() {
+    return RetraceTime(lastShownRetrace + 1);
+}
+
+void PresentFrame(double now) {
+    shownChanges = Screen.changes;
+    windowDirty = false;
+    lastShownRetrace = RetraceIndexAfter(now) - 1;
+    SDL_Texture* source = Screen.graphics ? graphicsTexture : textTexture;
+    const int sourceWidth = Screen.graphics ? kScreenWidth : kTextPixelWidth;
+    const int sourceHeight = Screen.graphics ? kScreenHeight : kTextPixelHeight;
+    Fill(source);
+    int outputWidth = 0;
+    int outputHeight = 0;
+    SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
+    const Rect picture = PictureRect(outputWidth, outputHeight);
+    const SDL_Rect target{picture.x, picture.y, picture.w, picture.h};
+    SDL_Texture* step = EnlargedFor(sourceWidth, sourceHeight, picture);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    if (step && SDL_SetRenderTarget(renderer, step) == 0) {
+        SDL_RenderCopy(renderer, source, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer, nullptr);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, step, nullptr, &target);
+    } else {
+        // Without render targets the picture is at least shown, enlarged without smoothing.
+        SDL_SetRenderTarget(renderer, nullptr);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, source, nullptr, &target);
+    }
+    SDL_RenderPresent(renderer);
+}
+
+void WindowNeedsDrawing() {
+    windowDirty = true;
+}
+
+void ToggleFullScreen() {
+    if (!window) {
+        return;
+    }
+    if (!fullScreen) {
+        SDL_GetWindowPosition(window, &savedWindow.x, &savedWindow.y);
+        SDL_GetWindowSize(window, &savedWindow.w, &savedWindow.h);
+        if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+            fullScreen = true;
+            SDL_ShowCursor(SDL_DISABLE);
+        }
+    } else {
+        SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowSize(window, savedWindow.w, savedWindow.h);
+        SDL_SetWindowPosition(window, savedWindow.x, savedWindow.y);
+        fullScreen = false;
+        SDL_ShowCursor(SDL_ENABLE);
+    }
+    windowDirty = true;
+}
+
+void ResetRenderTargets() {
+    if (enlarged) {
+        SDL_DestroyTexture(enlarged);
+        enlarged = nullptr;
+    }
+    enlargedWidth = enlargedHeight = 0;
+    windowDirty = true;
+}
+
+}  // namespace desktop

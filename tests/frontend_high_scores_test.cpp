@@ -1,0 +1,324 @@
+// The high-score table: the file's exact bytes, reading and its failures, the table screen,
+// the sort, the rank, and a game's score entering the table.
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "frontend_fixture.h"
+
+namespace {
+
+class HighScoresTest : public FrontendTest {
+protected:
+    // A game's points, then the high-score step with the name typed once the name picture
+    // is up.
+    void Check(int points, const std::string& typed = "") {
+        GivePoints(points);
+        std::vector<std::string> keys;
+        for (char ch : typed) {
+            keys.emplace_back(1, ch);
+        }
+        QueueKeys(1.0, keys);
+        CheckHighScore();
+        EXPECT_EQ(headless::PendingKeys(), 0);
+    }
+};
+
+std::vector<Score> Scores(const std::vector<int>& scores, const std::string& prefix = "P") {
+    std::vector<Score> entries;
+    for (size_t i = 0; i < scores.size(); ++i) {
+        entries.push_back({prefix + std::to_string(i + 1), scores[i]});
+    }
+    return entries;
+}
+
+void Fill(HighScoreTable& table, const std::vector<Score>& entries) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        table[i + 1].Name = entries[i].name + std::string(20 - entries[i].name.size(), ' ');
+        table[i + 1].Score = static_cast<int16_t>(entries[i].score);
+    }
+}
+
+std::vector<Score> EntriesOf(const HighScoreTable& table) {
+    std::vector<Score> entries;
+    for (int i = 1; i <= 10; ++i) {
+        std::string name = table[i].Name;
+        name.erase(name.find_last_not_of(' ') + 1);
+        entries.push_back({name, table[i].Score});
+    }
+    return entries;
+}
+
+}  // namespace
+
+bool operator==(const Score& a, const Score& b) { return a.name == b.name && a.score == b.score; }
+void PrintTo(const Score& s, std::ostream* os) { *os << s.name << ":" << s.score; }
+
+TEST_F(HighScoresTest, WritesTheExactBytes) {
+    std::vector<Score> entries = Scores({1500, 0, -7, 32767, -32768, 9, 10, 99, 100, 12345});
+    entries[0].name = "Anna";
+    entries[1].name = "";
+    entries[2].name = "Exactly twenty chars";
+    HighScoreTable table{};
+    Fill(table, entries);
+    WriteHighScores(table);
+    const std::string file = ReadBack("vorna.scr");
+    // A four-letter name with 1500 points: 30 bytes.
+    EXPECT_EQ(file.substr(0, 30), "Anna                \r\n 1500 \r\n");
+    EXPECT_EQ(file.substr(30, 27), std::string(20, ' ') + "\r\n 0 \r\n");
+    EXPECT_EQ(file.substr(57, 27), "Exactly twenty chars\r\n-7 \r\n");
+    EXPECT_EQ(file, ScoreFile(entries));
+    EXPECT_EQ(file.size(), 30u + 27 + 27 + 31 + 31 + 27 + 28 + 28 + 29 + 31);
+    // What is written reads back the same.
+    HighScoreTable back{};
+    ReadHighScores(back);
+    EXPECT_EQ(EntriesOf(back), entries);
+}
+
+TEST_F(HighScoresTest, ReadingNamesAndScores) {
+    // Names cut or padded to 20; LF inside a line is part of the name; blanks around a score
+    // and a comma after it are taken, the next name starting right after the comma; anything
+    // after the tenth entry is ignored.
+    std::string file = "A name that is far too long\r\n 5 \r\n";
+    file += "Line\nfeed\r\n   6  ,x\r\n";
+    file += "7\r\n";
+    for (int i = 4; i <= 10; ++i) {
+        file += ScoreEntry("", i);
+    }
+    file += "trailing rubbish\r\n";
+    WriteFile("vorna.scr", file);
+    HighScoreTable table{};
+    ReadHighScores(table);
+    EXPECT_EQ(table[1].Name, "A name that is far t");
+    EXPECT_EQ(table[1].Score, 5);
+    EXPECT_EQ(table[2].Name, "Line\nfeed" + std::string(11, ' '));
+    EXPECT_EQ(table[2].Score, 6);
+    EXPECT_EQ(table[3].Name, "x" + std::string(19, ' '));
+    EXPECT_EQ(table[3].Score, 7);
+    EXPECT_EQ(table[10].Score, 10);
+    for (int i = 1; i <= 10; ++i) {
+        EXPECT_EQ(table[i].Name.size(), 20u);
+    }
+}
+
+TEST_F(HighScoresTest, ReadFailures) {
+    const std::string nine = ScoreFile(Scores({9, 8, 7, 6, 5, 4, 3, 2, 1}));
+    const std::string ten = nine + ScoreEntry("P10", 0);
+    std::string lfOnly;
+    for (char ch : ten) {
+        if (ch != '\r') {
+            lfOnly.push_back(ch);
+        }
+    }
+    struct Case {
+        const char* what;
+        const char* content;  // nullptr: no file
+        std::string bytes;
+        int code;
+    };
+    const Case cases[] = {
+        {"missing", nullptr, "", 53},
+        {"empty", "", "", 62},
+        {"nine entries", "", nine, 62},
+        {"tenth name without its score", "", nine + "P10\r\n", 62},
+        // The first name line swallows the whole file; the first score finds nothing.
+        {"LF line ends", "", lfOnly, 62},
+        {"score too large", "", ten.substr(0, ten.size() - 5) + "32768 \r\n", 6},
+        {"score too small", "", "P1\r\n-32769\r\n" + ten.substr(ScoreEntry("P1", 9).size()), 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove((dir + "/vorna.scr").c_str());
+        if (c.content) {
+            WriteFile("vorna.scr", c.bytes);
+        }
+        HighScoreTable table{};
+        EXPECT_EQ(ErrorOf([&] { ReadHighScores(table); }), c.code);
+        EXPECT_EQ(ErrorOf(ShowHighScores), c.code);
+        Restart();
+        EXPECT_EQ(ErrorOf(CheckHighScore), c.code);
+        // A failed read never touches the file, and nothing creates it.
+        EXPECT_EQ(FileExists("vorna.scr"), c.content != nullptr);
+        if (c.content) {
+            EXPECT_EQ(ReadBack("vorna.scr"), c.bytes);
+        }
+    }
+    WriteFile("vorna.scr", ten);
+    EXPECT_EQ(ErrorOf(ShowHighScores), 0);
+}
+
+TEST_F(HighScoresTest, TableScreenShowsTheFileUnsorted) {
+    std::vector<Score> entries = Scores({10, 300, -5, 0, 32767, -32768, 7, 7, 123456 % 1000, 1});
+    entries[0].name = "A name of twenty-five ch";
+    WriteFile("vorna.scr", ScoreFile(entries));
+    headless::QueueKey(2.0, "x");
+    ShowHighScores();
+    const std::vector<std::string> rows = {
+        "A name of twenty-fiv         10",  //
+        "P2                          300",  //
+        "P3                           -5",  //
+        "P4                            0",  //
+        "P5                        32767",  //
+        "P6                       -32768",  //
+        "P7                            7",  //
+        "P8                            7",  //
+        "P9                          456",  //
+        "P10                           1",
+    };
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(ScreenText(11 + i, 3, 31, 1), rows[i]) << "row " << 11 + i;
+    }
+    // Columns 1..2 and 34.. stay the picture's; the rows above and below too.
+    EXPECT_EQ(headless::Pixel(15, 80), kHighFill);
+    EXPECT_EQ(headless::Pixel(272, 159), kHighFill);
+    EXPECT_EQ(headless::Pixel(16, 79), kHighFill);
+    EXPECT_EQ(headless::Pixel(16, 160), kHighFill);
+    EXPECT_EQ(headless::Pixel(16, 80), 0);
+    EXPECT_EQ(headless::RetraceCount(), 0);
+    ExpectBlack();
+    EXPECT_LT(headless::Now(), 2.01);
+    EXPECT_EQ(ReadBack("vorna.scr"), ScoreFile(entries));  // shown, never written
+}
+
+TEST_F(HighScoresTest, TableWaitsSixtySecondsThenGoesBlack) {
+    WriteFile("vorna.scr", ScoreFile(Scores({1, 2, 3, 4, 5, 6, 7, 8, 9, 10})));
+    StopAt(59.0, ShowHighScores);
+    ExpectShowsSavedPalette();
+    EXPECT_EQ(headless::Colour(200), PictureColour(kHighFill, 200));
+    Restart();
+    ShowHighScores();
+    EXPECT_GT(headless::Now(), 60.0 - kTickSeconds);
+    EXPECT_LT(headless::Now(), 60.0 + kTickSeconds);
+    ExpectBlack();
+}
+
+TEST_F(HighScoresTest, SortIsStableAndRankFindsTheLastEqual) {
+    HighScoreTable table{};
+    Fill(table, {{"a", 5}, {"b", 9}, {"c", 5}, {"d", -1}, {"e", 9}, {"f", 0}, {"g", 5},
+                 {"h", 32767}, {"i", -32768}, {"j", 0}});
+    SortHighScores(table);
+    EXPECT_EQ(EntriesOf(table),
+              (std::vector<Score>{{"h", 32767}, {"b", 9}, {"e", 9}, {"a", 5}, {"c", 5}, {"g", 5},
+                                  {"f", 0}, {"j", 0}, {"d", -1}, {"i", -32768}}));
+    EXPECT_EQ(FindScoreRank(table, 5), 6);
+    EXPECT_EQ(FindScoreRank(table, 9), 3);
+    EXPECT_EQ(FindScoreRank(table, 32767), 1);
+    EXPECT_EQ(FindScoreRank(table, -32768), 10);
+    EXPECT_EQ(FindScoreRank(table, 4), 0);
+    // Reversed input: every entry has to travel the whole way.
+    HighScoreTable reversed{};
+    Fill(reversed, Scores({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    SortHighScores(reversed);
+    EXPECT_EQ(EntriesOf(reversed), (std::vector<Score>{{"P10", 10}, {"P9", 9}, {"P8", 8}, {"P7", 7},
+                                                       {"P6", 6}, {"P5", 5}, {"P4", 4}, {"P3", 3},
+                                                       {"P2", 2}, {"P1", 1}}));
+}
+
+TEST_F(HighScoresTest, EqualToTheLowestDoesNotEnterOnePointMoreDoes) {
+    // Points come in tens, so the lowest entry is set one below or equal to the game's points.
+    struct Case {
+        int lowest;
+        bool enters;
+    };
+    for (const Case c : {Case{60, false}, Case{59, true}}) {
+        SCOPED_TRACE(c.lowest);
+        Restart();
+        const std::vector<int> scores = {900, 800, 700, 600, 500, 400, 300, 200, 100, c.lowest};
+        WriteFile("vorna.scr", ScoreFile(Scores(scores)));
+        Check(60, c.enters ? "New\r" : "");
+        std::vector<Score> expected = Scores(scores);
+        if (c.enters) {
+            expected[9] = {"New", 60};
+            EXPECT_EQ(headless::Pixel(319, 199), kNameFill);  // the name was asked for
+        } else {
+            EXPECT_NE(headless::Pixel(319, 199), kNameFill);
+        }
+        EXPECT_EQ(ReadBack("vorna.scr"), ScoreFile(expected));
+    }
+}
+
+TEST_F(HighScoresTest, EqualScoresStayAboveTheNewEntry) {
+    WriteFile("vorna.scr", ScoreFile(Scores({500, 400, 300, 300, 200, 100, 90, 80, 70, 60})));
+    Check(300, "X\r");
+    EXPECT_EQ(ReadBack("vorna.scr"),
+              ScoreFile({{"P1", 500}, {"P2", 400}, {"P3", 300}, {"P4", 300}, {"X", 300},
+                         {"P5", 200}, {"P6", 100}, {"P7", 90}, {"P8", 80}, {"P9", 70}}));
+}
+
+TEST_F(HighScoresTest, NewBestGoesToTheTop) {
+    WriteFile("vorna.scr", ScoreFile(Scores({100, 90, 80, 70, 60, 50, 40, 30, 20, 10})));
+    Check(200, "Best\r");
+    EXPECT_EQ(ReadBack("vorna.scr"),
+              ScoreFile({{"Best", 200}, {"P1", 100}, {"P2", 90}, {"P3", 80}, {"P4", 70},
+                         {"P5", 60}, {"P6", 50}, {"P7", 40}, {"P8", 30}, {"P9", 20}}));
+}
+
+TEST_F(HighScoresTest, NamesAsStored) {
+    struct Case {
+        const char* what;
+        std::string typed;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"empty line", "\r", ""},
+        {"25 characters", "abcdefghijklmnopqrstuvwxy\r", "abcdefghijklmnopqrst"},
+        {"comma, then quoted", "Doe, Jane\r\"Doe, Jane\"\r", "Doe, Jane"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        WriteFile("vorna.scr", ScoreFile(Scores({0, 0, 0, 0, 0, 0, 0, 0, 0, 0})));
+        Check(10, c.typed);
+        const std::string file = ReadBack("vorna.scr");
+        EXPECT_EQ(file.substr(0, 28), ScoreEntry(c.stored, 10));
+        EXPECT_EQ(file.substr(28), ScoreFile(Scores({0, 0, 0, 0, 0, 0, 0, 0, 0})));
+    }
+}
+
+TEST_F(HighScoresTest, HandEditedFileShownUnsortedWrittenBackSorted) {
+    const std::vector<Score> unsorted = Scores({5, 50, 0, 500, 20, 30, 10, 40, 60, 1});
+    WriteFile("vorna.scr", ScoreFile(unsorted));
+    headless::QueueKey(1.0, "x");
+    ShowHighScores();
+    EXPECT_EQ(ScreenText(11, 3, 31, 1), "P1" + std::string(28, ' ') + "5");
+    EXPECT_EQ(ScreenText(14, 3, 31, 1), "P4" + std::string(26, ' ') + "500");
+    EXPECT_EQ(ReadBack("vorna.scr"), ScoreFile(unsorted));
+    // A game that does not qualify rewrites the file sorted.
+    Restart();
+    Check(0);
+    EXPECT_EQ(ReadBack("vorna.scr"),
+              ScoreFile({{"P4", 500}, {"P9", 60}, {"P2", 50}, {"P8", 40}, {"P6", 30}, {"P5", 20},
+                         {"P7", 10}, {"P1", 5}, {"P10", 1}, {"P3", 0}}));
+}
+
+TEST_F(HighScoresTest, TrailingContentIsDroppedByTheRewrite) {
+    const std::string table = ScoreFile(Scores({10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
+    WriteFile("vorna.scr", table + "P11\r\n 0 \r\nmore\r\n");
+    Check(0);
+    EXPECT_EQ(ReadBack("vorna.scr"), table);
+}
+
+TEST_F(HighScoresTest, FailedWriteKeepsTheOldTable) {
+    const std::string old = ScoreFile(Scores({90, 80, 70, 60, 50, 40, 30, 20, 10, 0}));
+    WriteFile("vorna.scr", old);
+    GivePoints(100);
+    headless::QueueText(1.0, "Lost\r");
+    // A write that really fails: the file-size limit stops it part way, as a full disk would.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    const int code = ErrorOf(CheckHighScore);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(code, 61);
+    EXPECT_EQ(ReadBack("vorna.scr"), old);
+    EXPECT_FALSE(FileExists("vorna.scr.new"));
+    // With room again the same step goes through.
+    Restart();
+    headless::QueueText(1.0, "Kept\r");
+    CheckHighScore();
+    EXPECT_EQ(ReadBack("vorna.scr").substr(0, 29), ScoreEntry("Kept", 100));
+}
