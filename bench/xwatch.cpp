@@ -47,16 +47,18 @@ std::vector<unsigned long> Row(const Grab& g, int y, int x0, int x1) {
     return pixels;
 }
 
+// The top fifth of the window, where a new piece falls: grabbing less keeps each look short.
 std::vector<unsigned long> Area(const Grab& g) {
+    const int height = std::max(1, g.height / 5);
     XImage* image = XGetImage(g.display, g.window, 0, 0, static_cast<unsigned>(g.width),
-                              static_cast<unsigned>(g.height), AllPlanes, ZPixmap);
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
     std::vector<unsigned long> pixels;
     if (!image) {
         return pixels;
     }
-    // Every fourth pixel each way is enough to see any cell of the game move.
-    for (int y = 0; y < g.height; y += 4) {
-        for (int x = 0; x < g.width; x += 4) {
+    // Every second pixel each way is enough to see any cell of the game move.
+    for (int y = 0; y < height; y += 2) {
+        for (int x = 0; x < g.width; x += 2) {
             pixels.push_back(XGetPixel(image, x, y));
         }
     }
@@ -131,7 +133,13 @@ int Latency(const Grab& g, int count) {
         std::printf("latency: no change seen\n");
         return 1;
     }
+    const double before = Now();
+    for (int i = 0; i < 20; ++i) {
+        Area(g);
+    }
+    const double look = (Now() - before) / 20.0 * 1000.0;
     std::sort(times.begin(), times.end());
+    std::printf("(one look at the window takes %.2f ms)\n", look);
     std::printf("latency over %zu presses: min %.1f ms, median %.1f ms, max %.1f ms\n",
                 times.size(), times.front(), times[times.size() / 2], times.back());
     return 0;

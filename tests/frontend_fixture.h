@@ -29,7 +29,9 @@ inline headless::Rgb PictureColour(uint8_t fill, int i) {
     return {fill & 63, i & 63, (63 - i) & 63};
 }
 // Entry i (0..39) of the start palette the tests load: (i, 2i, 3i) in six bits.
-inline headless::Rgb StartColour(int i) { return {i & 63, (2 * i) & 63, (3 * i) & 63}; }
+inline headless::Rgb StartColour(int i) {
+    return {i & 63, (2 * i) & 63, (3 * i) & 63};
+}
 
 const headless::Rgb kHighlight{22, 22, 22};
 const headless::Rgb kDim{0, 0, 0};
@@ -61,7 +63,7 @@ inline std::string ScoreFile(const std::vector<Score>& entries) {
 }
 
 class FrontendTest : public HeadlessTest {
-protected:
+   protected:
     void SetUp() override {
         HeadlessTest::SetUp();
         InitTables();
@@ -140,7 +142,8 @@ protected:
     // The colour table as a fade out leaves it: every component that is not 0 stops at 1.
     static void ExpectFadedOut() {
         for (int i = 0; i < 256; ++i) {
-            const headless::Rgb faded{SavedPalette[i][1] > 0 ? 1 : 0, SavedPalette[i][2] > 0 ? 1 : 0,
+            const headless::Rgb faded{SavedPalette[i][1] > 0 ? 1 : 0,
+                                      SavedPalette[i][2] > 0 ? 1 : 0,
                                       SavedPalette[i][3] > 0 ? 1 : 0};
             ASSERT_EQ(headless::Colour(i), faded) << "entry " << i;
         }

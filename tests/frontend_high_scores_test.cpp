@@ -9,7 +9,7 @@
 namespace {
 
 class HighScoresTest : public FrontendTest {
-protected:
+   protected:
     // A game's points, then the high-score step with the name typed once the name picture
     // is up.
     void Check(int points, const std::string& typed = "") {
@@ -51,8 +51,12 @@ std::vector<Score> EntriesOf(const HighScoreTable& table) {
 
 }  // namespace
 
-bool operator==(const Score& a, const Score& b) { return a.name == b.name && a.score == b.score; }
-void PrintTo(const Score& s, std::ostream* os) { *os << s.name << ":" << s.score; }
+bool operator==(const Score& a, const Score& b) {
+    return a.name == b.name && a.score == b.score;
+}
+void PrintTo(const Score& s, std::ostream* os) {
+    *os << s.name << ":" << s.score;
+}
 
 TEST_F(HighScoresTest, WritesTheExactBytes) {
     std::vector<Score> entries = Scores({1500, 0, -7, 32767, -32768, 9, 10, 99, 100, 12345});
@@ -194,12 +198,27 @@ TEST_F(HighScoresTest, TableWaitsSixtySecondsThenGoesBlack) {
 
 TEST_F(HighScoresTest, SortIsStableAndRankFindsTheLastEqual) {
     HighScoreTable table{};
-    Fill(table, {{"a", 5}, {"b", 9}, {"c", 5}, {"d", -1}, {"e", 9}, {"f", 0}, {"g", 5},
-                 {"h", 32767}, {"i", -32768}, {"j", 0}});
+    Fill(table, {{"a", 5},
+                 {"b", 9},
+                 {"c", 5},
+                 {"d", -1},
+                 {"e", 9},
+                 {"f", 0},
+                 {"g", 5},
+                 {"h", 32767},
+                 {"i", -32768},
+                 {"j", 0}});
     SortHighScores(table);
-    EXPECT_EQ(EntriesOf(table),
-              (std::vector<Score>{{"h", 32767}, {"b", 9}, {"e", 9}, {"a", 5}, {"c", 5}, {"g", 5},
-                                  {"f", 0}, {"j", 0}, {"d", -1}, {"i", -32768}}));
+    EXPECT_EQ(EntriesOf(table), (std::vector<Score>{{"h", 32767},
+                                                    {"b", 9},
+                                                    {"e", 9},
+                                                    {"a", 5},
+                                                    {"c", 5},
+                                                    {"g", 5},
+                                                    {"f", 0},
+                                                    {"j", 0},
+                                                    {"d", -1},
+                                                    {"i", -32768}}));
     EXPECT_EQ(FindScoreRank(table, 5), 6);
     EXPECT_EQ(FindScoreRank(table, 9), 3);
     EXPECT_EQ(FindScoreRank(table, 32767), 1);
@@ -209,9 +228,16 @@ TEST_F(HighScoresTest, SortIsStableAndRankFindsTheLastEqual) {
     HighScoreTable reversed{};
     Fill(reversed, Scores({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     SortHighScores(reversed);
-    EXPECT_EQ(EntriesOf(reversed), (std::vector<Score>{{"P10", 10}, {"P9", 9}, {"P8", 8}, {"P7", 7},
-                                                       {"P6", 6}, {"P5", 5}, {"P4", 4}, {"P3", 3},
-                                                       {"P2", 2}, {"P1", 1}}));
+    EXPECT_EQ(EntriesOf(reversed), (std::vector<Score>{{"P10", 10},
+                                                       {"P9", 9},
+                                                       {"P8", 8},
+                                                       {"P7", 7},
+                                                       {"P6", 6},
+                                                       {"P5", 5},
+                                                       {"P4", 4},
+                                                       {"P3", 3},
+                                                       {"P2", 2},
+                                                       {"P1", 1}}));
 }
 
 TEST_F(HighScoresTest, EqualToTheLowestDoesNotEnterOnePointMoreDoes) {
@@ -240,17 +266,31 @@ TEST_F(HighScoresTest, EqualToTheLowestDoesNotEnterOnePointMoreDoes) {
 TEST_F(HighScoresTest, EqualScoresStayAboveTheNewEntry) {
     WriteFile("vorna.scr", ScoreFile(Scores({500, 400, 300, 300, 200, 100, 90, 80, 70, 60})));
     Check(300, "X\r");
-    EXPECT_EQ(ReadBack("vorna.scr"),
-              ScoreFile({{"P1", 500}, {"P2", 400}, {"P3", 300}, {"P4", 300}, {"X", 300},
-                         {"P5", 200}, {"P6", 100}, {"P7", 90}, {"P8", 80}, {"P9", 70}}));
+    EXPECT_EQ(ReadBack("vorna.scr"), ScoreFile({{"P1", 500},
+                                                {"P2", 400},
+                                                {"P3", 300},
+                                                {"P4", 300},
+                                                {"X", 300},
+                                                {"P5", 200},
+                                                {"P6", 100},
+                                                {"P7", 90},
+                                                {"P8", 80},
+                                                {"P9", 70}}));
 }
 
 TEST_F(HighScoresTest, NewBestGoesToTheTop) {
     WriteFile("vorna.scr", ScoreFile(Scores({100, 90, 80, 70, 60, 50, 40, 30, 20, 10})));
     Check(200, "Best\r");
-    EXPECT_EQ(ReadBack("vorna.scr"),
-              ScoreFile({{"Best", 200}, {"P1", 100}, {"P2", 90}, {"P3", 80}, {"P4", 70},
-                         {"P5", 60}, {"P6", 50}, {"P7", 40}, {"P8", 30}, {"P9", 20}}));
+    EXPECT_EQ(ReadBack("vorna.scr"), ScoreFile({{"Best", 200},
+                                                {"P1", 100},
+                                                {"P2", 90},
+                                                {"P3", 80},
+                                                {"P4", 70},
+                                                {"P5", 60},
+                                                {"P6", 50},
+                                                {"P7", 40},
+                                                {"P8", 30},
+                                                {"P9", 20}}));
 }
 
 TEST_F(HighScoresTest, NamesAsStored) {
@@ -286,9 +326,16 @@ TEST_F(HighScoresTest, HandEditedFileShownUnsortedWrittenBackSorted) {
     // A game that does not qualify rewrites the file sorted.
     Restart();
     Check(0);
-    EXPECT_EQ(ReadBack("vorna.scr"),
-              ScoreFile({{"P4", 500}, {"P9", 60}, {"P2", 50}, {"P8", 40}, {"P6", 30}, {"P5", 20},
-                         {"P7", 10}, {"P1", 5}, {"P10", 1}, {"P3", 0}}));
+    EXPECT_EQ(ReadBack("vorna.scr"), ScoreFile({{"P4", 500},
+                                                {"P9", 60},
+                                                {"P2", 50},
+                                                {"P8", 40},
+                                                {"P6", 30},
+                                                {"P5", 20},
+                                                {"P7", 10},
+                                                {"P1", 5},
+                                                {"P10", 1},
+                                                {"P3", 0}}));
 }
 
 TEST_F(HighScoresTest, TrailingContentIsDroppedByTheRewrite) {

@@ -15,14 +15,15 @@ std::string StandingBars() {
 }
 
 class MenuTest : public FrontendTest {
-protected:
+   protected:
     // Entries 101..105 as the test sees them: 'H' highlighted, 'D' dimmed, 'P' the menu
     // picture's own colour.
     static void ExpectItems(const std::string& marks) {
         for (int item = 1; item <= 5; ++item) {
             const char mark = marks[item - 1];
-            const headless::Rgb expected =
-                mark == 'H' ? kHighlight : mark == 'D' ? kDim : PictureColour(kMenuFill, 100 + item);
+            const headless::Rgb expected = mark == 'H'   ? kHighlight
+                                           : mark == 'D' ? kDim
+                                                         : PictureColour(kMenuFill, 100 + item);
             EXPECT_EQ(headless::Colour(100 + item), expected) << "item " << item;
         }
     }
@@ -90,17 +91,22 @@ TEST_F(MenuTest, EachItemDoesItsActionAndReturnsItsResult) {
         bool fadedOut;        // else black
     };
     const Case cases[] = {
-        {1, 0, kHighFill, false},
-        {2, 0, kHighFill, false},
-        {3, 0, 0, false},
-        {4, 0, kHelpFill, false},
-        {5, -1, kEndFill, true},
+        {1, 0, kHighFill, false}, {2, 0, kHighFill, false}, {3, 0, 0, false},
+        {4, 0, kHelpFill, false}, {5, -1, kEndFill, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
         Restart();
-        PrepareGame(ScoreFile({{"Ann", 40}, {"Bob", 50}, {"", 0}, {"", 0}, {"", 0},
-                               {"", 0}, {"", 0}, {"", 0}, {"", 0}, {"", 0}}));
+        PrepareGame(ScoreFile({{"Ann", 40},
+                               {"Bob", 50},
+                               {"", 0},
+                               {"", 0},
+                               {"", 0},
+                               {"", 0},
+                               {"", 0},
+                               {"", 0},
+                               {"", 0},
+                               {"", 0}}));
         WriteFile("vorna.ini", "[VORNA]\r\n1,0,-1,-1\r\n");
         std::vector<std::string> keys(static_cast<size_t>(c.item - 1), kDownKey);
         keys.push_back("\r");

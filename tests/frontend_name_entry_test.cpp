@@ -5,7 +5,7 @@
 namespace {
 
 class NameEntryTest : public FrontendTest {
-protected:
+   protected:
     void SetUp() override {
         FrontendTest::SetUp();
         SetTextColour(16);  // as the game-over box leaves it

@@ -24,7 +24,7 @@ std::string SettingsFile(const Settings& s) {
 }
 
 class OptionsTest : public FrontendTest {
-protected:
+   protected:
     void Run(const Settings& start, const std::vector<std::string>& keys) {
         StartLevel = start.level;
         StartLines = start.lines;

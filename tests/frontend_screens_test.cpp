@@ -44,10 +44,10 @@ TEST_F(ScreensTest, PictureScreensRevealWaitAndHide) {
         c.screen();
         const int hideRetraces = c.fadesOut ? 64 : 0;
         ASSERT_EQ(headless::RetraceCount(), c.revealRetraces + hideRetraces);
-        const double waitEnd = c.fadesOut ? headless::RetraceTimes()[c.revealRetraces]
-                                          : headless::Now();
-        const double waitStart = c.revealRetraces ? headless::RetraceTimes()[c.revealRetraces - 1]
-                                                  : 0.0;
+        const double waitEnd =
+            c.fadesOut ? headless::RetraceTimes()[c.revealRetraces] : headless::Now();
+        const double waitStart =
+            c.revealRetraces ? headless::RetraceTimes()[c.revealRetraces - 1] : 0.0;
         // The clock moves in ticks, so the true time is within a tick of the wait.
         EXPECT_GT(waitEnd - waitStart, c.waitSeconds - kTickSeconds);
         EXPECT_LT(waitEnd - waitStart, c.waitSeconds + kTickSeconds + kRetrace);
@@ -62,8 +62,8 @@ TEST_F(ScreensTest, PictureScreensRevealWaitAndHide) {
         Restart();
         headless::QueueKey(revealed + 1.0, "x");
         c.screen();
-        const double keyEnd = c.fadesOut ? headless::RetraceTimes()[c.revealRetraces]
-                                         : headless::Now();
+        const double keyEnd =
+            c.fadesOut ? headless::RetraceTimes()[c.revealRetraces] : headless::Now();
         EXPECT_GT(keyEnd, revealed + 1.0);
         EXPECT_LT(keyEnd, revealed + 1.0 + kRetrace + 0.001);
         EXPECT_EQ(headless::PendingKeys(), 0);
@@ -86,7 +86,9 @@ TEST_F(ScreensTest, MissingPictureFails) {
 namespace {
 
 // The playfield the box is drawn over: every pixel index 77.
-void Playfield() { FillRect(0, 0, 319, 199, 77); }
+void Playfield() {
+    FillRect(0, 0, 319, 199, 77);
+}
 
 }  // namespace
 

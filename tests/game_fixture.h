@@ -73,7 +73,7 @@ float SeedWhere(Predicate wanted, int count) {
 }
 
 class GameTest : public HeadlessTest {
-protected:
+   protected:
     void SetUp() override {
         HeadlessTest::SetUp();
         Prepare();

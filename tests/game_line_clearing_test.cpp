@@ -14,7 +14,7 @@ const Row kRowC = {0, 0, 0, 0, 0, 0, 0, 0, 0, 54, 54};
 const Row kFullMixed = {33, 36, 39, 42, 45, 48, 51, 54, 4, 4, 4};
 
 class LineClearingTest : public GameTest {
-protected:
+   protected:
     // Full rows 17 and 19 with row A (16) between, B (18) and C (20), and D above (15).
     void TwoFullRows() {
         std::memset(&Board, 0, sizeof Board);

@@ -1,95 +1,12 @@
-// The game loop: spawning, keys, fall timing, landing, swap, drop, quit, pause, whole games.
-#include <algorithm>
-#include <chrono>
-#include <utility>
-
-#include "game_fixture.h"
+// The game loop: spawning, keys, fall timing, landing, swap, drop, quit, pause, start settings.
+#include "game_loop_fixture.h"
 
 namespace {
 
-const std::string kLeft("\0K", 2);
-const std::string kRight("\0M", 2);
-const std::string kUp("\0H", 2);
-const std::string kDown("\0P", 2);
-const std::string kF1("\0;", 2);
-const std::string kEsc("\x1b");
-
-using Cells = std::vector<std::pair<int, int>>;
-
-Cells Lying(int col, int row) { return {{col, row}, {col + 1, row}, {col + 2, row}, {col + 3, row}}; }
-Cells Standing(int col, int row) { return {{col, row}, {col, row + 1}, {col, row + 2}, {col, row + 3}}; }
-Cells Square(int col, int row) { return {{col, row}, {col + 1, row}, {col, row + 1}, {col + 1, row + 1}}; }
-
-class GameLoopTest : public GameTest {
-protected:
-    void SetUp() override {
-        GameTest::SetUp();
-        WriteLevelPictures(1, 2);
-        StartLevel = 1;
-        StartLines = 0;
-        SoundOn = -1;
-        LevelFades = 0;
-    }
-
-    // A fresh machine with the clock 1 ms into a tick and the generator seeded. Returns the
-    // tick in which the first piece's first row wait begins: the banner takes 37 ticks.
-    int64_t Begin(float seed = 5.0f, double secondsSinceMidnight = 36000.0) {
-        RestartAt(secondsSinceMidnight);
-        AlignToTick(0.001);
-        SeedRandom(seed);
-        return TickAt(headless::Now()) + 37;
-    }
-
-    // Keys one after the other, 2 ms apart, from a virtual time on; returns the time after.
-    static double Keys(double at, const std::vector<std::string>& keys) {
-        for (const std::string& key : keys) {
-            headless::QueueKey(at, key);
-            at += 0.002;
-        }
-        return at;
-    }
-
-    // The well's cells (columns 1..11, rows 1..20) that hold a value.
-    static Cells CellsHolding(int16_t value) {
-        Cells cells;
-        for (int r = 1; r <= 20; ++r) {
-            for (int c = 1; c <= 11; ++c) {
-                if (Board(c, r) == value) {
-                    cells.emplace_back(c, r);
-                }
-            }
-        }
-        std::sort(cells.begin(), cells.end());
-        return cells;
-    }
-    static Cells Sorted(Cells cells) {
-        std::sort(cells.begin(), cells.end());
-        return cells;
-    }
-    // Nothing but the given cells is non-zero in the well.
-    static void ExpectWellHoldsOnly(const std::vector<std::pair<Cells, int16_t>>& pieces) {
-        std::vector<std::vector<int16_t>> expected(21, std::vector<int16_t>(12, 0));
-        for (const auto& [cells, value] : pieces) {
-            for (auto [c, r] : cells) {
-                expected[r][c] = value;
-            }
-        }
-        EXPECT_EQ(Well(), expected);
-    }
-    static void ExpectPreview(const Cells& cells, int16_t value) {
-        for (int r = 4; r <= 7; ++r) {
-            for (int c = 14; c <= 17; ++c) {
-                const bool in = std::find(cells.begin(), cells.end(), std::pair{c, r}) != cells.end();
-                EXPECT_EQ(Board(c, r), in ? value : 0) << c << "," << r;
-            }
-        }
-    }
-};
-
 TEST_F(GameLoopTest, FallIntervalFollowsTheLevel) {
-    const std::pair<int16_t, int16_t> table[] = {{1, 9677}, {5, 7277},  {10, 4777}, {15, 2833},
-                                                 {20, 1444}, {25, 611}, {29, 344},  {30, 333},
-                                                 {2, 9044}};
+    const std::pair<int16_t, int16_t> table[] = {{1, 9677},  {5, 7277},  {10, 4777},
+                                                 {15, 2833}, {20, 1444}, {25, 611},
+                                                 {29, 344},  {30, 333},  {2, 9044}};
     for (auto [level, interval] : table) {
         EXPECT_EQ(FallInterval(level), interval) << level;
     }
@@ -153,8 +70,8 @@ TEST_F(GameLoopTest, APieceLandsAfterTwentyRowWaitsAtItsLevelsPace) {
         EXPECT_EQ(effects[0].number, 2);
         EXPECT_GE(effects[0].start, landing);
         EXPECT_LT(effects[0].start, landing + 0.001);
-        ExpectWellHoldsOnly({{Lying(5, 20), PieceColor[kinds[0]] + 32},
-                             {Lying(5, 1), PieceColor[kinds[1]]}});
+        ExpectWellHoldsOnly(
+            {{Lying(5, 20), PieceColor[kinds[0]] + 32}, {Lying(5, 1), PieceColor[kinds[1]]}});
     }
 }
 
@@ -201,10 +118,37 @@ TEST_F(GameLoopTest, ARefusedTurnPlaysOneThenThreeAndKeepsTheRotation) {
     }
 }
 
+TEST_F(GameLoopTest, TheTurnKeyStepsThroughTheFourRotationsAndBackToTheFirst) {
+    // Rotation r of every kind is a single block in box column r, so the column tells the
+    // rotation.
+    std::string shapes;
+    for (int k = 1; k <= 7; ++k) {
+        for (int r = 1; r <= 4; ++r) {
+            std::string picture(16, '0');
+            picture[r - 1] = '1';
+            shapes += picture;
+        }
+    }
+    Prepare(shapes);
+    const auto kinds = KindsDealt(5.0f, 1);
+    for (int turns = 0; turns <= 9; ++turns) {
+        SCOPED_TRACE(turns);
+        const int64_t k0 = Begin();
+        Keys(TickStart(k0) + 0.01, std::vector<std::string>(static_cast<size_t>(turns), kUp));
+        // Each turn's sound holds the loop 0.12 s, so the piece may fall a row meanwhile.
+        headless::QueueKey(TickStart(k0) + 0.05 + 0.13 * turns, "q");
+        PlayGame();
+        const Cells cells = CellsHolding(PieceColor[kinds[0]]);
+        ASSERT_EQ(cells.size(), 1u);
+        EXPECT_EQ(cells[0].first, 5 + turns % 4);
+        EXPECT_EQ(EffectNumbers(), std::vector<int>(static_cast<size_t>(turns), 1));
+    }
+}
+
 TEST_F(GameLoopTest, SwapExchangesTheKindsWhenTheOtherFitsAndIsRefusedOtherwise) {
     Prepare(BarsAndSquareShapes());
-    const float seed = SeedWhere(
-        [](const std::vector<int16_t>& k) { return k[0] != 7 && k[1] == 7; }, 2);
+    const float seed =
+        SeedWhere([](const std::vector<int16_t>& k) { return k[0] != 7 && k[1] == 7; }, 2);
     const int16_t bar = PieceColor[KindsDealt(seed, 1)[0]];
     struct Case {
         const char* what;
@@ -250,8 +194,8 @@ TEST_F(GameLoopTest, DropFallsToTheFloorAndTheNextPieceWaitsNormally) {
         ASSERT_EQ(effects.size(), 1u);
         EXPECT_EQ(effects[0].number, 2);
         EXPECT_LT(effects[0].start, pressed + 0.005);  // 19 rows, one per poll
-        ExpectWellHoldsOnly({{Lying(5, 20), PieceColor[kinds[0]] + 32},
-                             {Lying(5, 1), PieceColor[kinds[1]]}});
+        ExpectWellHoldsOnly(
+            {{Lying(5, 20), PieceColor[kinds[0]] + 32}, {Lying(5, 1), PieceColor[kinds[1]]}});
     }
 }
 
@@ -309,6 +253,31 @@ TEST_F(GameLoopTest, APauseKeepsTheRestOfTheRowsWait) {
     }
 }
 
+TEST_F(GameLoopTest, AfterTheScreenSaverThePanelAndThePieceArePaintedAgain) {
+    WritePicture("Save", 250);
+    const auto kinds = KindsDealt(5.0f, 2);
+    const int64_t k0 = Begin();
+    Keys(TickStart(k0) + 0.01, {kRight, kRight});
+    headless::QueueKey(TickStart(k0) + 0.4, "p");
+    headless::QueueKey(TickStart(k0) + 12.4, "x");  // ends the screen saver, not the game
+    headless::QueueKey(TickStart(k0) + 12.41, "q");
+    PlayGame();
+    ASSERT_GT(headless::RetraceCount(), 0);
+    EXPECT_EQ(headless::Pixel(0, 0), 101);
+    EXPECT_EQ(CellsHolding(PieceColor[kinds[0]]), Lying(7, 1));
+    for (auto [c, r] : Lying(7, 1)) {
+        ExpectBlock(c, r, PieceColor[kinds[0]]);
+    }
+    ExpectPreview(Lying(14, 4), PieceColor[kinds[1]]);
+    for (auto [c, r] : Lying(14, 4)) {
+        ExpectBlock(c, r, PieceColor[kinds[1]]);
+    }
+    EXPECT_TRUE(ShowsText(13, 31, "     0", 1));
+    EXPECT_TRUE(ShowsText(16, 31, "     1", 4));
+    EXPECT_TRUE(ShowsText(19, 31, "     0", 7));
+    EXPECT_TRUE(ShowsText(12, 31, "Lines ", 1));
+}
+
 TEST_F(GameLoopTest, TheStartingLevelIsKeptWithinOneToThirty) {
     WriteLevelPictures(7, 7);
     WriteLevelPictures(30, 30);
@@ -352,98 +321,5 @@ TEST_F(GameLoopTest, StartRowsAreFilledBeforeTheFirstPiece) {
 }
 
 // A whole game: 22 standing bars clear four rows twice, seven more pieces clear two rows and
-// raise the level, then 20 bars stacked in the middle reach the top and end the game.
-class WholeGameTest : public GameLoopTest {
-protected:
-    struct Move {
-        bool stand;
-        int shift;  // columns to the right (negative: left)
-    };
-    static std::vector<Move> Plan() {
-        std::vector<Move> plan;
-        for (int round = 0; round < 2; ++round) {
-            for (int c = 1; c <= 11; ++c) {
-                plan.push_back({true, c - 5});
-            }
-        }
-        plan.insert(plan.end(), {{false, -4}, {false, -4}, {false, 0}, {false, 0}});
-        plan.insert(plan.end(), {{true, 4}, {true, 5}, {true, 6}});
-        for (int i = 0; i < 20; ++i) {
-            plan.push_back({false, 0});
-        }
-        return plan;
-    }
-    // Each piece's keys come 3 s after the previous piece's: long enough for the clears and
-    // the banner, and the piece falls no more than three rows meanwhile.
-    void QueuePlan(double start) {
-        const auto plan = Plan();
-        for (size_t i = 0; i < plan.size(); ++i) {
-            const bool digits = i % 2 == 1;  // the number keys do the same as the arrows
-            std::vector<std::string> keys;
-            if (plan[i].stand) {
-                keys.push_back(digits ? "8" : kUp);
-            }
-            for (int s = 0; s < std::abs(plan[i].shift); ++s) {
-                keys.push_back(plan[i].shift < 0 ? (digits ? "4" : kLeft)
-                                                 : (digits ? "6" : kRight));
-            }
-            keys.push_back(digits ? "5" : kDown);
-            Keys(start + 3.0 * static_cast<double>(i + 1), keys);
-        }
-    }
-};
-
-TEST_F(WholeGameTest, AScriptedGameEndsWithTheExpectedBoardAndScore) {
-    const float seed = 21.0f;
-    // Kinds 13 and 24 come after the ten random tones of a four-row clear.
-    std::vector<int> skips(24, 0);
-    skips[12] = 10;
-    skips[23] = 10;
-    const auto kinds = KindsDealt(seed, 51, skips);
-    auto kindOf = [&](int piece) { return kinds[piece - 1]; };  // pieces counted from 1
-    std::vector<std::vector<int16_t>> expected(21, std::vector<int16_t>(12, 0));
-    for (int j = 0; j < 20; ++j) {
-        for (int c = 5; c <= 8; ++c) {
-            expected[20 - j][c] = static_cast<int16_t>(PieceColor[kindOf(30 + j)] + 32);
-        }
-    }
-    for (int i = 0; i < 3; ++i) {
-        expected[19][9 + i] = expected[20][9 + i] =
-            static_cast<int16_t>(PieceColor[kindOf(27 + i)] + 32);
-    }
-
-    // The same game at ten in the morning, with midnight during the banner, and with
-    // midnight while a piece waits for its keys.
-    for (double clock : {36000.0, 86399.0, kDaySeconds - 50.5}) {
-        SCOPED_TRACE(clock);
-        clockOffset = clock;
-        Begin(seed, clock);
-        QueuePlan(headless::Now());
-        const auto began = std::chrono::steady_clock::now();
-        PlayGame();
-        const std::chrono::duration<double> real = std::chrono::steady_clock::now() - began;
-        EXPECT_LT(real.count(), 1.0);
-
-        EXPECT_EQ(Well(), expected);
-        // The 50th piece did not fit; the preview shows the kind chosen for after it.
-        ExpectPreview(Lying(14, 4), PieceColor[kindOf(51)]);
-        EXPECT_EQ(UpdateScore(-2, 0), 170);
-        EXPECT_TRUE(ShowsText(13, 31, "    10", 1));
-        EXPECT_TRUE(ShowsText(16, 31, "     2", 4));
-        EXPECT_TRUE(ShowsText(19, 31, "   170", 7));
-        EXPECT_EQ(headless::Pixel(0, 0), 102);  // the second level's picture
-        for (auto [c, r] : Lying(5, 1)) {
-            ExpectBlock(c, r, PieceColor[kindOf(49)]);
-        }
-        const auto numbers = EffectNumbers();
-        EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 2), 49);  // every landing
-        EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 1), 25);  // every turn
-        EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 4), 2);   // two four-row clears
-        EXPECT_EQ(numbers.size(), 76u);
-        EXPECT_EQ(numbers.back(), 2);  // nothing sounds at the game's end
-        EXPECT_LT(headless::Now(), 3.0 * 50);
-        EXPECT_GT(headless::PendingKeys(), 0);  // the game ended before the script did
-    }
-}
 
 }  // namespace

@@ -4,7 +4,7 @@
 namespace {
 
 class PauseTest : public GameTest {
-protected:
+   protected:
     void SetUp() override {
         GameTest::SetUp();
         WritePicture("Lev3", 103);

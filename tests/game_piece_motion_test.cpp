@@ -3,7 +3,7 @@
 
 namespace {
 
-const Piece kLying{1, 3, 4, 1};    // kind 1 lying in row 3, columns 4..7
+const Piece kLying{1, 3, 4, 1};     // kind 1 lying in row 3, columns 4..7
 const Piece kStanding{1, 3, 4, 2};  // kind 1 standing in column 4, rows 3..6
 
 class PieceMotionTest : public GameTest {};
@@ -101,10 +101,10 @@ TEST_F(PieceMotionTest, NextPieceTouchesOnlyThePreviewCells) {
     Prepare(BarsAndSquareShapes());
     SetWalls();
     MovePiece(kLying, kLying, 0);
-    DrawNextPiece(3);  // a lying bar in row 4
     Board(13, 5) = 7;  // neighbours of the preview that must stay as they are
     Board(14, 8) = 7;
     const Snapshot before = Take();
+    DrawNextPiece(3);  // a lying bar in row 4 first: the square must replace it whole
     DrawNextPiece(7);
     const Snapshot after = Take();
     for (int r = 4; r <= 7; ++r) {
@@ -124,9 +124,9 @@ TEST_F(PieceMotionTest, NextPieceTouchesOnlyThePreviewCells) {
             if (col >= 14 && col <= 17 && row >= 4 && row <= 7) {
                 continue;
             }
-            const size_t i = static_cast<size_t>(col - BoardGrid::kFirstColumn) *
-                                 (BoardGrid::kLastRow + 1) +
-                             static_cast<size_t>(row);
+            const size_t i =
+                static_cast<size_t>(col - BoardGrid::kFirstColumn) * (BoardGrid::kLastRow + 1) +
+                static_cast<size_t>(row);
             ASSERT_EQ(after.board[i], before.board[i]) << col << "," << row;
         }
     }
@@ -156,9 +156,8 @@ TEST_F(PieceMotionTest, RedrawRowsPaintsEveryCellFromItsValue) {
         int base;        // -1: black
     };
     const Case cases[] = {
-        {33, 33, 1},    {51, 51, 19},  {54, 54, 22},  {57, 57, 25},
-        {4, 4, 228},    {19, 19, 243}, {28, 28, 252}, {0, 0, -1},
-        {-2, 0, -1},
+        {33, 33, 1},   {51, 51, 19},  {54, 54, 22}, {57, 57, 25}, {4, 4, 228},
+        {19, 19, 243}, {28, 28, 252}, {0, 0, -1},   {-2, 0, -1},
     };
     FillRect(0, 0, kScreenWidth - 1, kScreenHeight - 1, 77);  // whatever stood there before
     int col = 1;
@@ -166,7 +165,7 @@ TEST_F(PieceMotionTest, RedrawRowsPaintsEveryCellFromItsValue) {
         Board(col, 9) = c.value;
         ++col;
     }
-    Board(1, 8) = 33;   // rows outside the range stay as they are
+    Board(1, 8) = 33;  // rows outside the range stay as they are
     Board(1, 10) = 33;
     RedrawRows(9, 9);
     col = 1;

@@ -4,7 +4,7 @@
 namespace {
 
 class PlayfieldTest : public GameTest {
-protected:
+   protected:
     static bool IsWall(int col, int row) {
         if ((col == 0 || col == 12) && row >= 1 && row <= 21) {
             return true;
@@ -42,16 +42,18 @@ protected:
                 }
             }
         }
-        EXPECT_TRUE(ShowsText(12, 31, "Lines ", 1))
-            << ScreenText(12, 31, 6, 1);
-        EXPECT_TRUE(ShowsText(15, 31, "Level ", 4))
-            << ScreenText(15, 31, 6, 4);
-        EXPECT_TRUE(ShowsText(18, 31, "Points", 7))
-            << ScreenText(18, 31, 6, 7);
+        EXPECT_TRUE(ShowsText(12, 31, "Lines ", 1)) << ScreenText(12, 31, 6, 1);
+        EXPECT_TRUE(ShowsText(15, 31, "Level ", 4)) << ScreenText(15, 31, 6, 4);
+        EXPECT_TRUE(ShowsText(18, 31, "Points", 7)) << ScreenText(18, 31, 6, 7);
         EXPECT_EQ(Screen.textColour, 7);
         // The picture everywhere else: corners, beside the walls, above the panel.
-        for (auto [x, y] : {std::pair{0, 0}, {319, 199}, {91, 100}, {301, 100}, {240, 10},
-                            {100, 196}, {235, 190}}) {
+        for (auto [x, y] : {std::pair{0, 0},
+                            {319, 199},
+                            {91, 100},
+                            {301, 100},
+                            {240, 10},
+                            {100, 196},
+                            {235, 190}}) {
             EXPECT_EQ(headless::Pixel(x, y), fill) << x << "," << y;
         }
         // Nothing of the banner's bevel is left anywhere.
@@ -62,8 +64,8 @@ protected:
             }
         }
         for (int i = 0; i < 256; ++i) {
-            ASSERT_EQ(headless::Colour(i), (headless::Rgb{SavedPalette[i][1], SavedPalette[i][2],
-                                                          SavedPalette[i][3]}));
+            ASSERT_EQ(headless::Colour(i),
+                      (headless::Rgb{SavedPalette[i][1], SavedPalette[i][2], SavedPalette[i][3]}));
         }
     }
 };

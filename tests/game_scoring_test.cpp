@@ -4,14 +4,11 @@
 namespace {
 
 class ScoringTest : public GameTest {
-protected:
+   protected:
     void ExpectShown(int lines, int level, int points) {
-        EXPECT_TRUE(ShowsText(13, 31, FieldText6(lines), 1))
-            << ScreenText(13, 31, 6, 1);
-        EXPECT_TRUE(ShowsText(16, 31, FieldText6(level), 4))
-            << ScreenText(16, 31, 6, 4);
-        EXPECT_TRUE(ShowsText(19, 31, FieldText6(points), 7))
-            << ScreenText(19, 31, 6, 7);
+        EXPECT_TRUE(ShowsText(13, 31, FieldText6(lines), 1)) << ScreenText(13, 31, 6, 1);
+        EXPECT_TRUE(ShowsText(16, 31, FieldText6(level), 4)) << ScreenText(16, 31, 6, 4);
+        EXPECT_TRUE(ShowsText(19, 31, FieldText6(points), 7)) << ScreenText(19, 31, 6, 7);
         EXPECT_EQ(Screen.textColour, 7);
     }
     static std::string FieldText6(int value) {
@@ -42,11 +39,20 @@ TEST_F(ScoringTest, RowsPointsAndRisesEveryTenRows) {
     };
     const Sequence sequences[] = {
         {"4, 4, 2 rise at 10; next rise at 20",
-         {{4, 1, 4, 70}, {4, 1, 8, 140}, {2, 2, 10, 170}, {4, 2, 14, 240}, {4, 2, 18, 310},
+         {{4, 1, 4, 70},
+          {4, 1, 8, 140},
+          {2, 2, 10, 170},
+          {4, 2, 14, 240},
+          {4, 2, 18, 310},
           {2, 3, 20, 340}}},
         {"9 to 13 rises once; next rise at 20, not 23",
-         {{4, 1, 4, 70}, {4, 1, 8, 140}, {1, 1, 9, 150}, {4, 2, 13, 220}, {4, 2, 17, 290},
-          {3, 3, 20, 340}, {0, 3, 20, 340}}},
+         {{4, 1, 4, 70},
+          {4, 1, 8, 140},
+          {1, 1, 9, 150},
+          {4, 2, 13, 220},
+          {4, 2, 17, 290},
+          {3, 3, 20, 340},
+          {0, 3, 20, 340}}},
         {"points per removal: 0, 10, 30, 50, 70",
          {{0, 1, 0, 0}, {1, 1, 1, 10}, {2, 1, 3, 40}, {3, 1, 6, 90}, {0, 1, 6, 90}}},
     };
@@ -82,8 +88,7 @@ TEST_F(ScoringTest, ARiseShowsTheNewLevelAndRepaintsTheWell) {
     ExpectBlock(4, 20, 228);
     ExpectBlack(5, 20);
     EXPECT_EQ(Board(3, 20), 45);
-    EXPECT_TRUE(ShowsText(12, 31, "Lines ", 1))
-            << ScreenText(12, 31, 6, 1);
+    EXPECT_TRUE(ShowsText(12, 31, "Lines ", 1)) << ScreenText(12, 31, 6, 1);
     ExpectShown(10, 2, 170);
     // The banner's two seconds: 37 ticks of the clock; the black-out takes no time.
     EXPECT_EQ(headless::RetraceCount(), 0);
@@ -106,8 +111,8 @@ TEST_F(ScoringTest, LevelFadesChoosesFadeOrBlackAtARise) {
         EXPECT_EQ(headless::RetraceCount(), fades == 0 ? 0 : 64);
         EXPECT_EQ(headless::Pixel(0, 0), 102);
         for (int i = 0; i < 256; ++i) {
-            ASSERT_EQ(headless::Colour(i), (headless::Rgb{SavedPalette[i][1], SavedPalette[i][2],
-                                                          SavedPalette[i][3]}));
+            ASSERT_EQ(headless::Colour(i),
+                      (headless::Rgb{SavedPalette[i][1], SavedPalette[i][2], SavedPalette[i][3]}));
         }
     }
 }

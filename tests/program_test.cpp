@@ -35,16 +35,36 @@ void TakeProbes() {
     }
 }
 
+const std::string kFreshSettings =
+    "[VORNA]\r\n"
+    " 1            "
+    " 0            "
+    "-1            "
+    "-1 \r\n";
+
+std::string FreshScores() {
+    std::string file;
+    for (int i = 0; i < 10; ++i) {
+        file += ScoreEntry("", 0);
+    }
+    return file;
+}
+
 class ProgramTest : public FrontendTest {
-protected:
+   protected:
     void SetUp() override {
         FrontendTest::SetUp();  // the palette and the screens' pictures on disk
         headless::Reset(dir);
         ResetGlobals();
         WritePicture("Lev1", kLevelOneFill);
         WriteFile("vorna.pce", StandingBars());
-        // The player's files as the game folder ships them.
-        CopyGameData({"vorna.ini", "vorna.scr"});
+        WritePlayerFiles();
+    }
+    // The player's files as a fresh installation has them (the game folder's own may have
+    // been played with).
+    void WritePlayerFiles() {
+        WriteFile("vorna.ini", kFreshSettings);
+        WriteFile("vorna.scr", FreshScores());
     }
     void TearDown() override {
         probes = nullptr;
@@ -57,26 +77,12 @@ protected:
     }
 };
 
-const std::string kFreshSettings =
-    "[VORNA]\r\n"
-    " 1            "
-    " 0            "
-    "-1            "
-    "-1 \r\n";
-
 }  // namespace
 
 TEST_F(ProgramTest, WholeSession) {
-    std::string freshScores;
-    for (int i = 0; i < 10; ++i) {
-        freshScores += ScoreEntry("", 0);
-    }
-    ASSERT_EQ(ReadBack("vorna.ini"), kFreshSettings);
-    ASSERT_EQ(ReadBack("vorna.scr"), freshScores);
-
     // The script, in virtual seconds. Start-up takes 4 s and the title fades in by about 5 s.
-    headless::QueueKey(6.0, "x");    // ends the title's wait
-    headless::QueueKey(8.5, "\r");   // menu item 1: a game; its first piece comes at about 10.5 s
+    headless::QueueKey(6.0, "x");   // ends the title's wait
+    headless::QueueKey(8.5, "\r");  // menu item 1: a game; its first piece comes at about 10.5 s
     // Eleven bars, one per column 1..11 from the start column 5, each dropped: four full rows.
     for (int k = 0; k <= 10; ++k) {
         std::vector<std::string> keys;
@@ -96,7 +102,7 @@ TEST_F(ProgramTest, WholeSession) {
     // The game-over box runs from about 41 s to 47 s, then the name is asked for.
     QueueKeys(50.0, {"D", "o", "e", ",", " ", "J", "a", "n", "e", "\r"});
     QueueKeys(52.0, {"\"", "D", "o", "e", ",", " ", "J", "a", "n", "e", "\"", "\r"});
-    headless::QueueKey(56.0, "x");  // ends the table's wait
+    headless::QueueKey(56.0, "x");           // ends the table's wait
     QueueKeys(58.0, {kDownKey, "2", "\r"});  // item 3: options
     QueueKeys(60.0, {kRightKey, "6", kDownKey, kRightKey, "5", kLeftKey, kDownKey, "4"});
     headless::QueueKey(62.0, "\r");
@@ -104,8 +110,8 @@ TEST_F(ProgramTest, WholeSession) {
     headless::QueueKey(66.0, "x");
     QueueKeys(68.0, {kUpKey, "\r"});  // item 5: the closing picture and the end
 
-    std::vector<Probe> moments(7);
-    const double times[] = {44.0, 51.0, 54.0, 61.5, 63.0, 65.0, 70.0};
+    std::vector<Probe> moments(9);
+    const double times[] = {44.0, 51.0, 54.0, 61.5, 63.0, 65.0, 70.0, 5.5, 8.0};
     for (size_t i = 0; i < moments.size(); ++i) {
         moments[i].at = times[i];
     }
@@ -145,7 +151,7 @@ TEST_F(ProgramTest, WholeSession) {
     for (int i = 0; i < 9; ++i) {
         scores += ScoreEntry("", 0);
     }
-    EXPECT_EQ(ReadBack("vorna.scr"), scores);
+    EXPECT_EQ(ReadBack("vorna.scr"), FreshScores());
 
     // The well as the game ended: the four full rows gone, column 5 filled to the top.
     for (int r = 1; r <= 20; ++r) {
@@ -167,6 +173,15 @@ TEST_F(ProgramTest, WholeSession) {
     EXPECT_EQ(headless::Tones().back().hertz, 50);
     EXPECT_EQ(headless::Tones().back().ticks, 5.0f);
 
+    // The title during its wait, then the menu with item 1 selected.
+    Show(moments[7]);
+    EXPECT_EQ(headless::Pixel(0, 0), kTitleFill);
+    EXPECT_EQ(headless::Colour(200), PictureColour(kTitleFill, 200));
+    EXPECT_EQ(headless::Colour(39), StartColour(39));
+    Show(moments[8]);
+    EXPECT_EQ(headless::Pixel(0, 0), kMenuFill);
+    EXPECT_EQ(headless::Colour(101), kHighlight);
+    EXPECT_EQ(headless::Colour(102), PictureColour(kMenuFill, 102));
     // The game-over box over the finished playfield with its counters.
     Show(moments[0]);
     EXPECT_EQ(headless::Pixel(0, 0), kLevelOneFill);
@@ -228,4 +243,40 @@ TEST_F(ProgramTest, MissingSettingsFileEndsWithItsCode) {
     EXPECT_GT(headless::Now(), 1.0 - kTickSeconds);
     EXPECT_LT(headless::Now(), 1.0 + kTickSeconds);
     EXPECT_EQ(headless::RetraceCount(), 0);
+}
+
+TEST_F(ProgramTest, SessionWithTheShippedData) {
+    // Every file of the game folder: the real pictures, palettes and shapes.
+    CopyGameData();
+    WritePlayerFiles();
+    headless::QueueKey(6.0, "x");
+    headless::QueueKey(8.5, "\r");
+    headless::QueueKey(12.0, "q");  // quits the game at once: no points, nothing enters
+    headless::QueueKey(25.0, "x");  // ends the table's wait
+    QueueKeys(27.0, {kDownKey, kDownKey, kDownKey, "\r"});
+    headless::QueueKey(29.0, "x");
+    QueueKeys(31.0, {kUpKey, "\r"});
+    std::vector<Probe> moments(1);
+    moments[0].at = 26.0;
+    probes = &moments;
+    headless::SetPollHook(TakeProbes);
+    const int status = RunVorna();
+    headless::SetPollHook(nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(headless::PendingKeys(), 0);
+    EXPECT_FALSE(InGraphicsMode());
+    EXPECT_EQ(ReadBack("vorna.ini"), kFreshSettings);
+    EXPECT_EQ(ReadBack("vorna.scr"), FreshScores());
+    // The menu picture paints its five items with entries 101..105, so the selection shows.
+    Show(moments[0]);
+    EXPECT_EQ(headless::Colour(101), kHighlight);
+    for (int index = 101; index <= 105; ++index) {
+        int pixels = 0;
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                pixels += headless::Pixel(x, y) == index;
+            }
+        }
+        EXPECT_GT(pixels, 100) << "entry " << index;
+    }
 }

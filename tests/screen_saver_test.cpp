@@ -27,7 +27,7 @@ std::vector<int> IndicesShowing(const std::vector<headless::Rgb>& table, headles
 }
 
 class ScreenSaverTest : public GameTest {
-protected:
+   protected:
     void SetUp() override {
         GameTest::SetUp();
         seen.clear();
@@ -47,8 +47,8 @@ protected:
     }
     static void ExpectSavedPalette() {
         for (int i = 0; i < 256; ++i) {
-            ASSERT_EQ(headless::Colour(i), (headless::Rgb{SavedPalette[i][1], SavedPalette[i][2],
-                                                          SavedPalette[i][3]}))
+            ASSERT_EQ(headless::Colour(i),
+                      (headless::Rgb{SavedPalette[i][1], SavedPalette[i][2], SavedPalette[i][3]}))
                 << i;
         }
     }

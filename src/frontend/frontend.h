@@ -12,6 +12,8 @@ void GameOverBox();
 
 // ---- menu.cpp ---------------------------------------------------------------------------
 int16_t MainMenu();  // -1 when the player quits
+// Busy-polls the keyboard until a keystroke arrives (the menu and the options screen).
+std::string WaitForKey();
 
 // ---- options.cpp ------------------------------------------------------------------------
 void OptionsScreen();

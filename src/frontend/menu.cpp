@@ -17,6 +17,8 @@ void MarkItem(int16_t item, const RGBTriple& colour) {
     SetPaletteEntry(static_cast<int16_t>(100 + item), colour);
 }
 
+}  // namespace
+
 std::string WaitForKey() {
     for (;;) {
         std::string key = PollKey();
@@ -25,8 +27,6 @@ std::string WaitForKey() {
         }
     }
 }
-
-}  // namespace
 
 int16_t MainMenu() {
     LoadScreen(2);

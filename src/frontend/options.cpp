@@ -17,8 +17,8 @@ const std::string kUp("\0H", 2);
 const std::string kDown("\0P", 2);
 
 constexpr int16_t kFields = 4;
-// Field i is edited at text row 5 * i - 2; the first field holds the level minus one so that
-// all four share the lower limit 0.
+// The upper limit of each field; the first holds the level minus one, so that all four share
+// the lower limit 0.
 constexpr int16_t kUpperLimit[kFields + 1] = {0, 29, 14, 1, 1};
 
 // The box around the value of a field, in colour 4 to mark it or 0 to take the mark away.
@@ -33,15 +33,6 @@ int16_t Magnitude(int16_t value) {
 
 std::string YesNo(int16_t value) {
     return value == 0 ? "No " : "Yes";
-}
-
-std::string WaitForKey() {
-    for (;;) {
-        std::string key = PollKey();
-        if (!key.empty()) {
-            return key;
-        }
-    }
 }
 
 bool IsLeaveKey(const std::string& key) {

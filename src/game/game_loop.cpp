@@ -14,9 +14,13 @@ const std::string kRight("\0M", 2);
 const std::string kUp("\0H", 2);
 const std::string kDown("\0P", 2);
 
-int16_t RandomKind() { return static_cast<int16_t>(std::floor(Random() * 7.0f + 1.0f)); }
+int16_t RandomKind() {
+    return static_cast<int16_t>(std::floor(Random() * 7.0f + 1.0f));
+}
 
-bool IsQuitKey(const std::string& key) { return key == "q" || key == "Q" || key == "\x1b"; }
+bool IsQuitKey(const std::string& key) {
+    return key == "q" || key == "Q" || key == "\x1b";
+}
 
 }  // namespace
 

@@ -7,8 +7,7 @@
 #include <vector>
 
 // Writes a file whole; the generator stops with a message when it cannot.
-void WriteDataFile(const std::string& directory, const std::string& name,
-                   std::string_view content);
+void WriteDataFile(const std::string& directory, const std::string& name, std::string_view content);
 bool DataFileExists(const std::string& directory, const std::string& name);
 
 // vorna.pce: the seven piece kinds in four rotations.

@@ -5,11 +5,21 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "datagen/art.h"
 #include "datagen/datagen.h"
 
 void WriteDataFile(const std::string& directory, const std::string& name,
                    std::string_view content) {
     const std::string path = directory + "/" + name;
+    // A file that already holds these bytes is left alone, so a rebuild leaves its date.
+    std::ifstream old(path, std::ios::binary);
+    if (old) {
+        std::string present((std::istreambuf_iterator<char>(old)),
+                            std::istreambuf_iterator<char>());
+        if (present == content) {
+            return;
+        }
+    }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     out.close();
@@ -31,7 +41,12 @@ int main(int argc, char** argv) {
     }
     const std::string directory = argv[1];
     ::mkdir(directory.c_str(), 0755);
+    WriteStartPalette(directory);
     WritePieceShapes(directory);
     WritePlayerFiles(directory);
+    WriteTitleScreens(directory);
+    WriteInfoScreens(directory);
+    WriteSaverPicture(directory);
+    WriteLevelPictures(directory);
     return 0;
 }

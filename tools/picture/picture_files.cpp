@@ -101,8 +101,7 @@ std::string ReadPaletteFile(const std::string& path, uint8_t palette[256][3]) {
     return "";
 }
 
-std::string ReadPicture(const std::string& directory, const std::string& name,
-                        Picture& picture) {
+std::string ReadPicture(const std::string& directory, const std::string& name, Picture& picture) {
     const std::string base = directory + "/" + name;
     std::string problem = ReadPaletteFile(base + ".pal", picture.palette);
     for (int half = 1; half <= 2 && problem.empty(); ++half) {

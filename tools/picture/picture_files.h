@@ -30,8 +30,7 @@ bool WriteWholeFile(const std::string& path, std::string_view content);
 // Reads NAME.pal, NAME_1.vrn and NAME_2.vrn from a directory. Returns an empty string on
 // success, otherwise what is wrong, for a message. A short palette file reads as zeros, as the
 // game reads it.
-std::string ReadPicture(const std::string& directory, const std::string& name,
-                        Picture& picture);
+std::string ReadPicture(const std::string& directory, const std::string& name, Picture& picture);
 // Reads a palette file into six-bit entries; a missing part reads as zeros.
 std::string ReadPaletteFile(const std::string& path, uint8_t palette[256][3]);
 // Writes the three files of a picture. Returns an empty string or what failed.

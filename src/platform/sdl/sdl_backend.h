@@ -31,7 +31,7 @@ void CloseWindow();
 bool HaveWindow();
 // True when the screen memory or the window changed since the frame last shown.
 bool FrameChanged();
-// When the next frame may be shown: the first retrace boundary after the last one shown.
+// When the next frame may be shown: one refresh after the last one.
 double NextFrameTime();
 // Shows the screen memory now.
 void PresentFrame(double now);

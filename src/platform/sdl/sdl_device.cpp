@@ -31,6 +31,7 @@ double startSecondsOfDay = 0.0;  // local time of day at the origin
 volatile std::sig_atomic_t stopSignal = 0;
 
 int32_t lastTicks = -1;
+double lastPump = -1.0;  // when the window system was last asked for new events
 int64_t lastRetrace = -1;
 double toneEnd = 0.0;
 
@@ -90,8 +91,10 @@ void Doze(double until) {
     if (HaveWindow() && span >= 0.002) {
         // The event wait counts whole milliseconds; the rest is slept precisely afterwards.
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, static_cast<int>(span * 1000.0) - 1)) {
-            HandleEvent(event, Now());
+        const bool got = SDL_WaitEventTimeout(&event, static_cast<int>(span * 1000.0) - 1) != 0;
+        lastPump = Now();  // the wait has asked the window system already
+        if (got) {
+            HandleEvent(event, lastPump);
         }
         return;
     }
@@ -110,18 +113,12 @@ void IdleUntil(double deadline) {
     }
 }
 
-// Waits at most about a millisecond for something to happen.
+// Waits at most about a millisecond for something to happen. A precise sleep and one look at
+// the window system afterwards costs half of what an event wait of a millisecond does (the
+// event wait asks the window system twice), and a key still waits a millisecond at most.
 void WaitBriefly(double limit) {
     const double now = Now();
-    const double span = std::min({now + 0.001, limit, NextDuty()}) - now;
-    if (HaveWindow() && span >= 0.001) {
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, 1)) {
-            HandleEvent(event, Now());
-        }
-    } else {
-        SleepFor(span);  // something is due within the millisecond: wake for it exactly
-    }
+    SleepFor(std::min({now + 0.001, limit, NextDuty()}) - now);
     Service();
 }
 
@@ -173,8 +170,14 @@ void Service() {
     EnsureStarted();
     const double now = Now();
     if (HaveWindow()) {
+        // Asking the window system costs more than anything else here; a poll loop asks it
+        // about once a millisecond and otherwise only takes what is already queued.
+        if (now - lastPump >= 0.0009) {
+            SDL_PumpEvents();
+            lastPump = now;
+        }
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
             HandleEvent(event, now);
         }
     }

@@ -7,7 +7,6 @@
 #include "platform/sdl/frame_compose.h"
 #include "platform/sdl/picture_rect.h"
 #include "platform/sdl/sdl_backend.h"
-#include "platform/sdl/tick_clock.h"
 
 namespace desktop {
 namespace {
@@ -24,7 +23,7 @@ int maxTextureHeight = 4096;
 
 uint64_t shownChanges = 0;
 bool windowDirty = true;
-int64_t lastShownRetrace = -1;
+double lastShown = -1.0;
 
 bool fullScreen = false;
 SDL_Rect savedWindow{};
@@ -161,14 +160,16 @@ bool FrameChanged() {
     return windowDirty || Screen.changes != shownChanges;
 }
 
+// A poll loop shows a change as soon as a refresh has passed since the last frame, so a key's
+// effect is on the screen at once; a retrace wait shows its frame at the boundary itself.
 double NextFrameTime() {
-    return RetraceTime(lastShownRetrace + 1);
+    return lastShown + 1.0 / kRetraceHz - 0.0005;
 }
 
 void PresentFrame(double now) {
     shownChanges = Screen.changes;
     windowDirty = false;
-    lastShownRetrace = RetraceIndexAfter(now) - 1;
+    lastShown = now;
     SDL_Texture* source = Screen.graphics ? graphicsTexture : textTexture;
     const int sourceWidth = Screen.graphics ? kScreenWidth : kTextPixelWidth;
     const int sourceHeight = Screen.graphics ? kScreenHeight : kTextPixelHeight;
