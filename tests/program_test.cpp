@@ -151,7 +151,7 @@ TEST_F(ProgramTest, WholeSession) {
     for (int i = 0; i < 9; ++i) {
         scores += ScoreEntry("", 0);
     }
-    EXPECT_EQ(ReadBack("vorna.scr"), FreshScores());
+    EXPECT_EQ(ReadBack("vorna.scr"), scores);
 
     // The well as the game ended: the four full rows gone, column 5 filled to the top.
     for (int r = 1; r <= 20; ++r) {
