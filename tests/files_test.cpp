@@ -10,16 +10,6 @@ namespace {
 
 class FilesTest : public HeadlessTest {};
 
-template <typename Operation>
-int ErrorOf(Operation operation) {
-    try {
-        operation();
-    } catch (const VornaError& error) {
-        return error.code;
-    }
-    return 0;
-}
-
 }  // namespace
 
 TEST_F(FilesTest, NamesMatchWithoutRegardToCaseExactFirst) {

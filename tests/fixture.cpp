@@ -2,8 +2,10 @@
 #include "fixture.h"
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -70,7 +72,9 @@ void HeadlessTest::CopyGameData(const std::vector<std::string>& names) {
     const fs::path game = VORNA_GAME_DIR;
     if (names.empty()) {
         for (const auto& entry : fs::directory_iterator(game)) {
-            if (entry.is_regular_file() && entry.path().filename() != "vorna") {
+            // The programs beside the data (the game, the picture tool) are no data.
+            if (entry.is_regular_file() && entry.path().filename() != "vorna" &&
+                entry.path().filename() != "vorna-pic") {
                 fs::copy_file(entry.path(), fs::path(dir) / entry.path().filename(),
                               fs::copy_options::overwrite_existing);
             }
@@ -163,4 +167,17 @@ bool ShowsText(int row, int column, const std::string& text, int colour) {
         }
     }
     return true;
+}
+
+int ErrorOfWithFileLimit(size_t bytes, void (*operation)()) {
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    const int code = ErrorOf(operation);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    return code;
 }

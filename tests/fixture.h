@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "shell/errors.h"
 
 // A fresh scratch folder, a reset machine, and the game's globals as a new run has them.
 class HeadlessTest : public ::testing::Test {
@@ -35,6 +36,21 @@ protected:
 
 // The game's globals back to what a new run starts with.
 void ResetGlobals();
+
+// The code of the error an operation raises; 0 when it raises none.
+template <typename Operation>
+int ErrorOf(Operation operation) {
+    try {
+        operation();
+    } catch (const VornaError& error) {
+        return error.code;
+    }
+    return 0;
+}
+
+// Runs an operation with every file limited to `bytes`, so a write really fails part way, as
+// on a full disk; returns the code of the error it raises.
+int ErrorOfWithFileLimit(size_t bytes, void (*operation)());
 // The text printed at a text position of the graphics screen: `length` characters in text
 // colour `colour` on index 0. A cell that is no glyph in that colour reads as '?'.
 std::string ScreenText(int row, int column, int length, int colour);

@@ -97,16 +97,6 @@ class FrontendTest : public HeadlessTest {
         headless::SetTimeLimit(3600.0);
     }
 
-    template <typename Body>
-    static int ErrorOf(Body body) {
-        try {
-            body();
-        } catch (const VornaError& error) {
-            return error.code;
-        }
-        return 0;
-    }
-
     // The points of a finished game, through the game's own counters (level 30: no rises).
     static void GivePoints(int points) {
         const int wanted = points;

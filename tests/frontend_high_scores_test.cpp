@@ -1,9 +1,5 @@
 // The high-score table: the file's exact bytes, reading and its failures, the table screen,
 // the sort, the rank, and a game's score entering the table.
-#include <sys/resource.h>
-
-#include <csignal>
-
 #include "frontend_fixture.h"
 
 namespace {
@@ -350,16 +346,8 @@ TEST_F(HighScoresTest, FailedWriteKeepsTheOldTable) {
     WriteFile("vorna.scr", old);
     GivePoints(100);
     headless::QueueText(1.0, "Lost\r");
-    // A write that really fails: the file-size limit stops it part way, as a full disk would.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tiny = saved;
-    tiny.rlim_cur = 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    const int code = ErrorOf(CheckHighScore);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    // A write that really fails part way, as on a full disk.
+    const int code = ErrorOfWithFileLimit(100, CheckHighScore);
     EXPECT_EQ(code, 61);
     EXPECT_EQ(ReadBack("vorna.scr"), old);
     EXPECT_FALSE(FileExists("vorna.scr.new"));

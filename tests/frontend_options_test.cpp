@@ -1,9 +1,5 @@
 // The options screen: bands and labels, the marker, the keys, the limits, and the settings
 // stored back and saved on every way out.
-#include <sys/resource.h>
-
-#include <csignal>
-
 #include "frontend_fixture.h"
 #include "shell/shell.h"
 
@@ -213,16 +209,8 @@ TEST_F(OptionsTest, FailedSaveKeepsTheOldFileAndTheNewSettings) {
     SoundOn = -1;
     LevelFades = -1;
     QueueKeys(0.1, {kRightKey, "\r"});
-    // A write that really fails: the file-size limit stops it part way, as a full disk would.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tiny = saved;
-    tiny.rlim_cur = 20;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    const int code = ErrorOf(OptionsScreen);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    // A write that really fails part way, as on a full disk.
+    const int code = ErrorOfWithFileLimit(20, OptionsScreen);
     EXPECT_EQ(code, 61);
     EXPECT_EQ(StartLevel, 2);  // stored before the write
     EXPECT_EQ(ReadBack("vorna.ini"), old);

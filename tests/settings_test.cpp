@@ -1,8 +1,4 @@
 // The settings file: exact bytes written, what the reader accepts, the failures.
-#include <sys/resource.h>
-
-#include <csignal>
-
 #include "fixture.h"
 #include "shell/errors.h"
 #include "shell/globals.h"
@@ -18,15 +14,6 @@ const std::string kDefaults =
     "-1 \r\n";
 
 class SettingsTest : public HeadlessTest {};
-
-int ErrorOf(void (*operation)()) {
-    try {
-        operation();
-    } catch (const VornaError& error) {
-        return error.code;
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -141,16 +128,8 @@ TEST_F(SettingsTest, FailedWriteLeavesThePreviousFileIntact) {
     StartLines = 4;
     SoundOn = 0;
     LevelFades = 0;
-    // A real failing write: the file-size limit stops it part way, as a full disk would.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tiny = saved;
-    tiny.rlim_cur = 20;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    const int code = ErrorOf(WriteSettings);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    // A write that really fails part way, as on a full disk.
+    const int code = ErrorOfWithFileLimit(20, WriteSettings);
     EXPECT_EQ(code, 61);
     EXPECT_EQ(ReadBack("vorna.ini"), kDefaults);
     EXPECT_FALSE(FileExists("vorna.ini.new"));

@@ -68,7 +68,7 @@ void PaintHelp(Canvas& canvas) {
 }
 
 // The table of names is printed at text rows 11..20, columns 3..33; the picture keeps that
-// area black and plain and numbers the places beside it.
+// area black and plain and marks the places beside it.
 void PaintHigh(Canvas& canvas) {
     Backdrop(canvas, 41, 0.9f);
     DrawTextCentred(canvas, 144, 14, "High Scores", Heading());
@@ -79,11 +79,11 @@ void PaintHigh(Canvas& canvas) {
     const TextStyle label = Plain(Colour{40, 50, 63});
     DrawText(canvas, 16, 64, "Name", label);
     DrawText(canvas, 224, 64, "Score", label);
+    // A small gold block beside each place, brightest for the best; numbers would not fit
+    // before the names' first column.
     for (int place = 1; place <= 10; ++place) {
-        const std::string number = std::to_string(place);
-        const int right = 15;
-        DrawText(canvas, right - TextWidth(number, 1), 80 + (place - 1) * 8, number,
-                 Plain(Colour{44, 36, 20}));
+        const float shine = 1.0f - 0.06f * (place - 1);
+        Block(canvas, 6, 81 + (place - 1) * 8, 6, 6, Scale(Colour{60, 46, 16}, shine));
     }
     // A tower of settled pieces on the right, out of the table's way.
     for (int row = 0; row < 17; ++row) {
@@ -105,7 +105,7 @@ void PaintName(Canvas& canvas) {
     DrawTextCentred(canvas, 160, 96, "A new high score!", Heading());
     // Pieces bursting out around the heading.
     const int spots[8][2] = {{40, 76},  {248, 72},  {20, 128},  {270, 130},
-                             {70, 150}, {220, 152}, {140, 130}, {110, 66}};
+                             {70, 150}, {220, 152}, {140, 130}, {110, 58}};
     for (int i = 0; i < 8; ++i) {
         DrawPiece(canvas, spots[i][0], spots[i][1], i % 7 + 1, i % 4 + 1, 8, 0.8f);
     }

@@ -53,12 +53,13 @@ void Meadow(Canvas& canvas, int k, int seed) {
                   Mix(C(56, 52, 50), C(46, 54, 60), t)};
     PaintSky(canvas, sky, 120);
     PaintLight(canvas, kLightX, 62 - 30 * t, 8, C(63, 62, 52), C(26, 22, 12), 60);
-    PaintClouds(canvas, 0.25f + 0.15f * t, C(63, 62, 60), C(38, 42, 52), 10, 70, seed);
-    const Skyline far = RidgeLine({112, 10, 80, 4, seed + 1, 0.3f});
-    PaintLand(canvas, far, C(30, 40, 48), C(26, 36, 40), C(40, 48, 52));
+    PaintClouds(canvas, 0.4f + 0.12f * t, C(63, 63, 63), C(40, 44, 54), 6, 80, seed);
+    const Skyline far = RidgeLine({106, 16, 60, 5, seed + 1, 0.6f});
+    PaintLand(canvas, far, C(30, 40, 52), C(26, 36, 44), C(44, 52, 58));
+    PaintMist(canvas, 118, 6, C(44, 52, 56), 0.4f);
     const Skyline mid = RidgeLine({134, 12, 70, 4, seed + 2});
     PaintLand(canvas, mid, Mix(C(24, 44, 14), C(20, 46, 16), t), C(12, 28, 8), C(40, 54, 22));
-    PaintBushes(canvas, mid, 0.02f + 0.02f * t, 5, C(10, 28, 10), C(22, 44, 16), seed + 3);
+    PaintRoundTrees(canvas, mid, 0.03f + 0.02f * t, 5, C(12, 30, 10), C(34, 52, 18), seed + 3);
     const Skyline near = RidgeLine({164, 10, 60, 3, seed + 4});
     PaintLand(canvas, near, C(26, 48, 14), C(10, 26, 6), C(44, 58, 20));
     // Flowers in the near grass, more of them as the morning goes on.
@@ -72,7 +73,7 @@ void Meadow(Canvas& canvas, int k, int seed) {
             }
         }
     }
-    PaintBushes(canvas, near, 0.01f * k, 8, C(8, 24, 8), C(20, 40, 12), seed + 7);
+    PaintRoundTrees(canvas, near, 0.008f * (k + 1), 9, C(12, 30, 8), C(36, 54, 16), seed + 7);
 }
 
 void Lakes(Canvas& canvas, int k, int seed) {
@@ -82,7 +83,7 @@ void Lakes(Canvas& canvas, int k, int seed) {
     PaintLight(canvas, kLightX, 18 + 6 * t, 8, C(63, 63, 58), C(24, 26, 20), 50);
     PaintClouds(canvas, 0.12f + 0.12f * t, C(63, 63, 63), C(40, 46, 56), 4, 46, seed);
     const Skyline peaks = RidgeLine({84 - 4 * t, 26 + 4 * t, 64, 5, seed + 1, 0.85f});
-    PaintLand(canvas, peaks, C(26, 30, 44), C(22, 26, 36), C(42, 46, 58));
+    PaintLand(canvas, peaks, C(26, 30, 44), C(16, 20, 32), C(40, 44, 56), 0.25f, seed + 8);
     PaintSnow(canvas, peaks, 80 - 4 * t, C(60, 62, 63), seed + 2);
     PaintMist(canvas, 104, 8, C(44, 50, 58), 0.45f);
     const Skyline hills = RidgeLine({122, 10, 50, 4, seed + 3, 0.2f});
@@ -103,7 +104,7 @@ void Desert(Canvas& canvas, int k, int seed) {
                Mix(C(30, 26, 14), C(44, 24, 8), t), 70);
     const Skyline mesas = RidgeLine({104, 14, 60, 4, seed + 1, 0, 1.6f});
     PaintLand(canvas, mesas, Mix(C(48, 28, 20), C(52, 24, 16), t), C(34, 18, 14),
-              Mix(C(60, 40, 28), C(63, 36, 20), t));
+              Mix(C(60, 40, 28), C(63, 36, 20), t), 0.3f, seed + 8);
     PaintMist(canvas, 118, 6, Mix(C(60, 50, 36), C(62, 40, 24), t), 0.4f);
     const Skyline dunes = RidgeLine({134, 10, 54, 3, seed + 2});
     PaintLand(canvas, dunes, Mix(C(56, 42, 22), C(58, 36, 16), t), C(40, 26, 12), C(63, 54, 34));
@@ -112,21 +113,13 @@ void Desert(Canvas& canvas, int k, int seed) {
     // Ripples of wind in the sand.
     for (int y = 0; y < kPictureHeight; ++y) {
         for (int x = 0; x < kPictureWidth; ++x) {
-            if (y > near[x] + 2 && Noise2(x / 9.0f, y / 1.6f, seed + 4) > 0.62f) {
-                canvas.At(x, y) = Scale(canvas.At(x, y), 0.86f);
+            if (y > near[x] + 2 && Noise2(x / 12.0f, y / 2.0f, seed + 4) > 0.66f) {
+                canvas.At(x, y) = Scale(canvas.At(x, y), 0.93f);
             }
         }
     }
-    if (k >= 1) {
-        // Standing stones on the dunes, one more with every level of the afternoon.
-        for (int i = 0; i < k + 1; ++i) {
-            const int x = 12 + static_cast<int>(Hash(i, 9, seed) * 70);
-            const int foot = static_cast<int>(dunes[x]) + 2;
-            const int h = 8 + static_cast<int>(Hash(i, 10, seed) * 8);
-            FillBox(canvas, x, foot - h, x + 2, foot, C(24, 14, 10));
-            FillBox(canvas, x, foot - h, x, foot, C(44, 28, 18));
-        }
-    }
+    // More desert plants on the dunes with every level of the afternoon.
+    PaintCacti(canvas, dunes, k + 1, C(16, 22, 10), C(30, 38, 16), seed + 5);
 }
 
 void Sea(Canvas& canvas, int k, int seed) {
@@ -197,7 +190,7 @@ void Polar(Canvas& canvas, int k, int seed) {
     }
     PaintLight(canvas, kLightX + 4, 26, 6, C(58, 60, 63), C(8, 10, 18), 30, 0.2f);
     const Skyline peaks = RidgeLine({100, 20, 56, 5, seed + 2, 0.9f});
-    PaintLand(canvas, peaks, C(30, 36, 46), C(14, 18, 28), C(44, 50, 58));
+    PaintLand(canvas, peaks, C(30, 36, 46), C(14, 18, 28), C(44, 50, 58), 0.3f, seed + 8);
     PaintSnow(canvas, peaks, 110, C(46, 52, 60), seed + 3);
     const Skyline field = RidgeLine({130, 5, 60, 3, seed + 4});
     PaintLand(canvas, field, C(30, 36, 46), C(18, 22, 32), C(46, 52, 60));
@@ -210,18 +203,10 @@ void Space(Canvas& canvas, int k, int seed) {
     FillBox(canvas, 0, 0, kPictureWidth - 1, kPictureHeight - 1, C(1, 1, 5));
     PaintNebula(canvas, Mix(C(20, 4, 24), C(30, 6, 16), t), Mix(C(4, 14, 30), C(26, 20, 6), t),
                 0.8f + 0.3f * t, seed);
-    PaintStars(canvas, 0.02f + 0.01f * t, kPictureHeight, 1, seed + 1);
+    PaintStars(canvas, 0.012f + 0.004f * t, kPictureHeight, 1, seed + 1);
     if (k == 2) {
         // The journey's end: the bright heart of a spiral of stars.
-        for (int i = 0; i < 2400; ++i) {
-            const float arm = static_cast<float>(i % 2) * 3.14159f;
-            const float r = Hash(i, 30, seed) * 70;
-            const float a = arm + r / 14 + (Hash(i, 31, seed) - 0.5f) * 0.9f;
-            const float x = kLightX + 10 + r * std::cos(a);
-            const float y = 60 + r * std::sin(a) * 0.45f;
-            canvas.Blend(static_cast<int>(x), static_cast<int>(y), C(56, 52, 63), 0.5f);
-        }
-        Glow(canvas, kLightX + 10, 60, 60, C(40, 30, 44), 1);
+        PaintGalaxy(canvas, kLightX + 8, 100, 64, C(50, 40, 60), seed + 4);
     }
     PaintPlanet(canvas, kLightX - 30 + 10 * t, 228, 92, Mix(C(20, 40, 58), C(50, 34, 22), t),
                 C(2, 4, 10), C(20, 36, 63), seed + 2);
@@ -266,7 +251,7 @@ void PaintLevel(Canvas& canvas, int level) {
             Space(canvas, k, seed);
             break;
     }
-    ShadeAround(canvas, kPlayLeft, kPlayTop, kPlayRight, kPlayBottom, 0.5f, 12);
+    ShadeAround(canvas, kPlayLeft, kPlayTop, kPlayRight, kPlayBottom, 0.6f, 22);
 }
 
 void WriteLevelPictures(const std::string& directory) {

@@ -44,13 +44,13 @@ void PaintClouds(Canvas& canvas, float coverage, Colour lit, Colour shade, int t
         const float band = static_cast<float>(y - topY) / (bottomY - topY);
         const float edge = SmoothStep(0, 0.25f, band) * (1 - SmoothStep(0.7f, 1, band));
         for (int x = 0; x < kPictureWidth; ++x) {
-            const float n = Fractal2(x / 46.0f, y / 11.0f, 5, seed);
+            const float n = Fractal2(x / 64.0f, y / 16.0f, 5, seed);
             const float cover = SmoothStep(1 - coverage, 1.12f - coverage, n) * edge;
             if (cover <= 0) {
                 continue;
             }
             // The tops of the clouds catch the light, their bellies are in shade.
-            const float below = Fractal2(x / 46.0f, (y - 3) / 11.0f, 5, seed);
+            const float below = Fractal2(x / 64.0f, (y - 3) / 16.0f, 5, seed);
             const Colour c = Mix(shade, lit, Clamp01(0.5f + (n - below) * 6));
             canvas.Blend(x, y, c, cover * 0.9f);
         }
@@ -98,7 +98,8 @@ Skyline RidgeLine(const RidgeShape& shape) {
     return line;
 }
 
-void PaintLand(Canvas& canvas, const Skyline& top, Colour upper, Colour lower, Colour rim) {
+void PaintLand(Canvas& canvas, const Skyline& top, Colour upper, Colour lower, Colour rim,
+               float grain, int seed) {
     for (int x = 0; x < kPictureWidth; ++x) {
         const float t0 = top[x];
         const int y0 = std::max(0, static_cast<int>(std::floor(t0)));
@@ -110,6 +111,13 @@ void PaintLand(Canvas& canvas, const Skyline& top, Colour upper, Colour lower, C
             if (y - t0 < 6) {
                 const float near = 1 - (y - t0) / 6;
                 c = Mix(c, rim, Clamp01(near * (0.35f + std::clamp(slope, -1.0f, 1.0f) * 0.3f)));
+            }
+            if (grain > 0) {
+                // Faces of rock: where the ground falls away to the right it meets the light.
+                const float left = Fractal2((x - 1) / 22.0f, y / 30.0f, 4, seed);
+                const float right = Fractal2((x + 1) / 22.0f, y / 30.0f, 4, seed);
+                const float facet = std::clamp((left - right) * 14, -1.0f, 1.0f);
+                c = Scale(c, 1 + grain * facet);
             }
             const float cover = y == y0 ? 1 - (t0 - y0) : 1.0f;
             canvas.Blend(x, y, c, cover);
@@ -150,17 +158,61 @@ void PaintTrees(Canvas& canvas, const Skyline& top, float density, float height,
     }
 }
 
-void PaintBushes(Canvas& canvas, const Skyline& top, float density, float size, Colour colour,
-                 Colour lit, int seed) {
+void PaintRoundTrees(Canvas& canvas, const Skyline& top, float density, float size, Colour crown,
+                     Colour lit, int seed) {
     for (int x = 0; x < kPictureWidth; ++x) {
         if (Hash(x, 2, seed) >= density) {
             continue;
         }
         const float r = size * (0.6f + 0.5f * Hash(x, 3, seed));
-        const float cy = top[x] - r * 0.7f;
-        Disc(canvas, x + 0.5f, top[x] - r * 0.2f, r * 0.25f, Scale(colour, 0.7f));
-        Disc(canvas, x + 0.5f, cy, r, colour);
-        Disc(canvas, x - r * 0.3f, cy - r * 0.3f, r * 0.5f, lit, 0.6f);
+        const float foot = top[x] + 2;
+        const float cy = foot - r * 1.1f - 2;
+        FillBox(canvas, x, static_cast<int>(cy), x + 1, static_cast<int>(foot),
+                Scale(crown, 0.55f));
+        Disc(canvas, x + 1.0f, cy, r, crown);
+        // Light from the upper left, shade low on the right.
+        Disc(canvas, x + 1.0f - r * 0.3f, cy - r * 0.3f, r * 0.6f, Mix(crown, lit, 0.6f));
+        Disc(canvas, x + 1.0f - r * 0.4f, cy - r * 0.45f, r * 0.3f, lit, 0.8f);
+        Disc(canvas, x + 1.0f + r * 0.35f, cy + r * 0.4f, r * 0.45f, Scale(crown, 0.7f), 0.7f);
+    }
+}
+
+void PaintCacti(Canvas& canvas, const Skyline& top, int count, Colour colour, Colour lit,
+                int seed) {
+    for (int i = 0; i < count; ++i) {
+        const int x = 8 + static_cast<int>(Hash(i, 9, seed) * 76);
+        const int foot = static_cast<int>(top[x]) + 3;
+        const int h = 12 + static_cast<int>(Hash(i, 10, seed) * 10);
+        auto stem = [&](int left, int y1, int y2) {
+            FillBox(canvas, left, y1, left + 2, y2, colour);
+            FillBox(canvas, left, y1, left, y2, lit);
+            canvas.Put(left, y1, colour);
+            canvas.Put(left + 2, y1, colour);
+        };
+        stem(x, foot - h, foot);
+        // One arm on each side, bent upwards, at heights of their own.
+        const int left = foot - h / 2 - static_cast<int>(Hash(i, 11, seed) * 4);
+        FillBox(canvas, x - 3, left, x - 1, left + 1, colour);
+        stem(x - 4, left - 6, left + 1);
+        const int right = foot - h / 2 + 2;
+        FillBox(canvas, x + 3, right, x + 5, right + 1, colour);
+        stem(x + 4, right - 5, right + 1);
+    }
+}
+
+void PaintGalaxy(Canvas& canvas, float cx, float cy, float radius, Colour colour, int seed) {
+    Glow(canvas, cx, cy, radius * 1.1f, Scale(colour, 0.35f), 1);
+    Glow(canvas, cx, cy, radius * 0.3f, colour, 1.2f);
+    for (int i = 0; i < 9000; ++i) {
+        const float u = Hash(i, 30, seed);
+        const float r = radius * (0.08f + 0.92f * u * u);
+        const float arm = static_cast<float>(i % 2) * 3.14159f;
+        const float spread = (Hash(i, 31, seed) + Hash(i, 32, seed) - 1) * (0.25f + r / radius);
+        const float a = arm + std::log(r / radius * 8 + 1) * 2.4f + spread;
+        const float x = cx + r * std::cos(a);
+        const float y = cy + r * std::sin(a) * 0.42f;
+        canvas.Blend(static_cast<int>(x), static_cast<int>(y), Mix(colour, Colour{63, 63, 63}, u),
+                     0.22f);
     }
 }
 
@@ -201,7 +253,9 @@ void PaintAurora(Canvas& canvas, Colour low, Colour high, float strength, int se
         // Each curtain hangs from a wavy line and is made of fine vertical rays.
         const float base = 58 + 26 * (Fractal1(x / 70.0f, 3, seed) - 0.5f) * 2;
         const float rays = 0.35f + 0.65f * Fractal1(x / 3.0f, 2, seed + 9);
-        const float curtain = SmoothStep(0.3f, 0.7f, Fractal1(x / 55.0f, 2, seed + 4));
+        // One curtain always hangs over the strip left of the well, which stays in view.
+        const float curtain = std::max(SmoothStep(0.3f, 0.7f, Fractal1(x / 55.0f, 2, seed + 4)),
+                                       1 - SmoothStep(40, 110, static_cast<float>(x)));
         for (int y = 0; y < base + 6 && y < kPictureHeight; ++y) {
             const float above = base - y;  // how far up the curtain this pixel is
             const float lower = above < 0 ? Clamp01(1 + above / 6) : 1.0f;

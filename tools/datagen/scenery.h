@@ -33,15 +33,21 @@ struct RidgeShape {
 Skyline RidgeLine(const RidgeShape& shape);
 // A land layer: from its skyline down, upper colour at the crest to lower colour at the foot;
 // `rim` lights the crest itself.
-void PaintLand(Canvas& canvas, const Skyline& top, Colour upper, Colour lower, Colour rim);
+// `grain` above 0 streaks the face with rock.
+void PaintLand(Canvas& canvas, const Skyline& top, Colour upper, Colour lower, Colour rim,
+               float grain = 0, int seed = 0);
 // Snow on the crests that rise above a row.
 void PaintSnow(Canvas& canvas, const Skyline& top, float snowLine, Colour snow, int seed);
 // Pointed firs standing on a skyline.
 void PaintTrees(Canvas& canvas, const Skyline& top, float density, float height, Colour colour,
                 int seed);
-// Rounded leafy trees standing on a skyline.
-void PaintBushes(Canvas& canvas, const Skyline& top, float density, float size, Colour colour,
-                 Colour lit, int seed);
+// Rounded leafy trees on short trunks standing on a skyline.
+void PaintRoundTrees(Canvas& canvas, const Skyline& top, float density, float size, Colour crown,
+                     Colour lit, int seed);
+// Tall desert plants with raised arms.
+void PaintCacti(Canvas& canvas, const Skyline& top, int count, Colour colour, Colour lit, int seed);
+// A spiral of countless faint stars around a bright heart.
+void PaintGalaxy(Canvas& canvas, float cx, float cy, float radius, Colour colour, int seed);
 // Still water from a row down, mirroring what lies above it with small ripples.
 void PaintWater(Canvas& canvas, int waterY, Colour tint, float clarity, int seed);
 // A glittering path on the water under a light.

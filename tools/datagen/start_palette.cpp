@@ -21,7 +21,7 @@ constexpr Shades kBlocks[10] = {
     {{46, 20, 58}, {58, 40, 63}, {28, 8, 38}},   // 19 amethyst
     {{34, 34, 36}, {48, 48, 50}, {20, 20, 22}},  // 22 stone grey, the start rows
     {{36, 28, 18}, {52, 43, 29}, {20, 14, 8}},   // 25 bronze, the walls
-    {{60, 60, 54}, {63, 63, 63}, {44, 44, 40}},  // 28 white flash
+    {{57, 57, 50}, {63, 63, 63}, {42, 42, 38}},  // 28 white flash
 };
 
 // The frame bevel, outermost line (39) first: bright bronze falling to near black inside.

@@ -2,6 +2,8 @@
 // a whole multiple without smoothing, then smoothly to the 4:3 picture, black bars around it.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "platform/common/screen_memory.h"
 #include "platform/sdl/frame_compose.h"
@@ -78,6 +80,29 @@ void Fill(SDL_Texture* texture) {
     SDL_UnlockTexture(texture);
 }
 
+// True when the renderer draws through OpenGL that a processor emulates (no graphics card, or
+// a virtual display): SDL's own software renderer then costs a fifth of the processor time.
+bool EmulatedOpenGl(SDL_Renderer* candidate) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(candidate, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
+        return false;
+    }
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    if (!name) {
+        return false;
+    }
+    const std::string text(reinterpret_cast<const char*>(name));
+    for (const char* emulated : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+        if (text.find(emulated) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool OpenWindow(std::string& reason) {
@@ -103,6 +128,13 @@ bool OpenWindow(std::string& reason) {
     SDL_SetWindowMinimumSize(window, 320, 240);
     // No vsync flag: a present must never wait for the monitor.
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
+    // A renderer the player chose by SDL_RENDER_DRIVER is kept as it is.
+    if (renderer && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && EmulatedOpenGl(renderer)) {
+        SDL_DestroyRenderer(renderer);
+        // The window's pixels then go straight to the display, not through OpenGL again.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!renderer) {
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
