@@ -45,14 +45,16 @@ done
 [ -n "$window" ] || { echo "no window"; cat "$work/err.txt"; exit 1; }
 xdotool windowfocus --sync "$window" 2>/dev/null
 
-ticks() { awk '{print $14 + $15}' "/proc/$game_pid/stat"; }
+# The scheduler's own count of nanoseconds on a processor, over all threads. (The tick counts
+# of /proc/PID/stat are sampled 100 times a second and over-count a process that wakes a
+# thousand times a second on timers.)
+run_ns() { cat /proc/"$game_pid"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { print n }'; }
 cpu_share() {  # CPU share of one core over the given seconds, in per cent
-    local hz a b
-    hz=$(getconf CLK_TCK)
-    a=$(ticks)
+    local a b
+    a=$(run_ns)
     sleep "$1"
-    b=$(ticks)
-    awk -v a="$a" -v b="$b" -v hz="$hz" -v s="$1" 'BEGIN { printf "%.2f", (b - a) / hz / s * 100 }'
+    b=$(run_ns)
+    awk -v a="$a" -v b="$b" -v s="$1" 'BEGIN { printf "%.2f", (b - a) / 1e9 / s * 100 }'
 }
 
 echo "== Fades: the title fades in and, after 5 s, out (64 refreshes each; the last change comes"

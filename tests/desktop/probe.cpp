@@ -4,8 +4,11 @@
 //   vorna-probe pixel SHOT.png X Y                 prints "R G B"
 //   vorna-probe colour PALETTE.pal INDEX           prints the entry as the display shows it
 //   vorna-probe count SHOT.png X0 Y0 X1 Y1 PALETTE.pal FIRST LAST
-//                                                  how many pixels of the rectangle show one of
-//                                                  the entries FIRST..LAST
+//                                                  how many game pixels of the rectangle (in
+//                                                  320 x 200 coordinates, found in the shot's
+//                                                  4:3 picture) show one of the entries
+//                                                  FIRST..LAST
+//   vorna-probe size SHOT.png                      prints "WIDTH HEIGHT"
 //   vorna-probe tones RECORDING.raw HERTZ          the stretches where HERTZ sounds alone
 #include <png.h>
 
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "platform/sdl/dac.h"
+#include "platform/sdl/picture_rect.h"
 
 namespace {
 
@@ -69,16 +73,21 @@ uint32_t PixelColour(const Picture& picture, int x, int y) {
     return (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[2];
 }
 
+// Game pixels x0..x1, y0..y1 (of the 320 x 200 frame), each looked at in the middle of where
+// the 4:3 picture of the shot shows it; counts those that show one of the entries.
 int CountMatches(const Picture& picture, int x0, int y0, int x1, int y1,
                  const std::vector<uint8_t>& palette, int first, int last) {
     std::vector<uint32_t> wanted;
     for (int i = first; i <= last; ++i) {
         wanted.push_back(EntryColour(palette, i));
     }
+    const desktop::Rect shown = desktop::PictureRect(picture.width, picture.height);
     int matches = 0;
-    for (int y = std::max(0, y0); y <= std::min(picture.height - 1, y1); ++y) {
-        for (int x = std::max(0, x0); x <= std::min(picture.width - 1, x1); ++x) {
-            const uint32_t colour = PixelColour(picture, x, y);
+    for (int y = std::max(0, y0); y <= std::min(199, y1); ++y) {
+        for (int x = std::max(0, x0); x <= std::min(319, x1); ++x) {
+            const int px = shown.x + static_cast<int>((x + 0.5) * shown.w / 320.0);
+            const int py = shown.y + static_cast<int>((y + 0.5) * shown.h / 200.0);
+            const uint32_t colour = PixelColour(picture, px, py);
             for (uint32_t w : wanted) {
                 if (colour == w) {
                     ++matches;
@@ -163,6 +172,11 @@ int main(int argc, char** argv) {
         }
         const uint32_t c = PixelColour(picture, x, y);
         std::printf("%u %u %u\n", c >> 16, (c >> 8) & 0xFF, c & 0xFF);
+        return 0;
+    }
+    if (command == "size" && argc == 3) {
+        const Picture picture = ReadPng(argv[2]);
+        std::printf("%d %d\n", picture.width, picture.height);
         return 0;
     }
     if (command == "colour" && argc == 4) {

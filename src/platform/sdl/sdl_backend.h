@@ -29,6 +29,14 @@ extern bool QuitRequested;
 bool OpenWindow(std::string& reason);
 void CloseWindow();
 bool HaveWindow();
+
+// ---- sdl_x11.cpp -------------------------------------------------------------------------
+// Notes the window system's connection of the window (nullptr: forget it).
+void WatchWindowSystem(SDL_Window* window);
+// The window system's connection, to wait on: -1 when it is not known.
+int WindowSystemSocket();
+// True when events have been read from the connection but not yet handed to SDL.
+bool WindowSystemHasQueued();
 // True when the screen memory or the window changed since the frame last shown.
 bool FrameChanged();
 // When the next frame may be shown: one refresh after the last one.

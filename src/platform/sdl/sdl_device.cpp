@@ -1,10 +1,12 @@
 // The desktop machine's device half: retrace, keyboard, clock, speaker, memory figures, and
 // the quiet waits that keep it from spinning.
+#include <poll.h>
 #include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +33,8 @@ double startSecondsOfDay = 0.0;  // local time of day at the origin
 volatile std::sig_atomic_t stopSignal = 0;
 
 int32_t lastTicks = -1;
-double lastPump = -1.0;  // when the window system was last asked for new events
+double lastPump = -1.0;      // when the window system was last asked for new events
+double lastFullPump = -1.0;  // when SDL last did all of its event work
 int64_t lastRetrace = -1;
 double toneEnd = 0.0;
 
@@ -113,12 +116,29 @@ void IdleUntil(double deadline) {
     }
 }
 
-// Waits at most about a millisecond for something to happen. A precise sleep and one look at
-// the window system afterwards costs half of what an event wait of a millisecond does (the
-// event wait asks the window system twice), and a key still waits a millisecond at most.
-void WaitBriefly(double limit) {
+// Waits until `limit` at the latest (and never past a frame or a key repeat that is due), but
+// returns as soon as the window system has something. On X the wait is on the connection's
+// socket, so SDL need not ask the server (three socket reads each time) until something came or
+// its own periodic work is due. Without X, waits of a millisecond or less sleep precisely and
+// look once afterwards (half the cost of an event wait); longer ones wait on SDL's events.
+void WaitForEvents(double limit) {
     const double now = Now();
-    SleepFor(std::min({now + 0.001, limit, NextDuty()}) - now);
+    const double span = std::min(limit, NextDuty()) - now;
+    const int socket = HaveWindow() ? WindowSystemSocket() : -1;
+    if (span <= 0.0) {
+        // Due already.
+    } else if (socket >= 0 && !WindowSystemHasQueued()) {
+        pollfd watch{socket, POLLIN, 0};
+        const double wait = std::min(span, std::max(0.0, lastFullPump + 0.010 - now));
+        timespec time{static_cast<time_t>(wait), static_cast<long>(std::fmod(wait, 1.0) * 1e9)};
+        if (ppoll(&watch, 1, &time, nullptr) == 0) {
+            lastPump = Now();  // nothing came: no need to ask
+        }
+    } else if (HaveWindow() && span > 0.0015) {
+        Doze(now + span);
+    } else {
+        SleepFor(span);
+    }
     Service();
 }
 
@@ -172,9 +192,9 @@ void Service() {
     if (HaveWindow()) {
         // Asking the window system costs more than anything else here; a poll loop asks it
         // about once a millisecond and otherwise only takes what is already queued.
-        if (now - lastPump >= 0.0009) {
+        if (now - lastPump >= 0.0009 || now - lastFullPump >= 0.010) {
             SDL_PumpEvents();
-            lastPump = now;
+            lastPump = lastFullPump = now;
         }
         SDL_Event event;
         while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
@@ -221,7 +241,7 @@ std::string PollKey() {
     Service();
     std::string key = TakeKey(Keys);
     if (key.empty()) {
-        WaitBriefly(Now() + 0.001);
+        WaitForEvents(Now() + 0.001);  // a millisecond at most
         key = TakeKey(Keys);
     }
     return key;
@@ -231,9 +251,10 @@ float Clock() {
     Service();
     int32_t ticks = ClockTicks(startSecondsOfDay, Now());
     if (ticks == lastTicks) {
-        // Read again and again while it shows the same tick: rest a little, but never past
-        // the next tick.
-        WaitBriefly(NextTickTime(startSecondsOfDay, Now()));
+        // Read again and again while it shows the same tick: nothing the program can see
+        // changes before the next tick but a key (or a frame or repeat that falls due), so
+        // rest until one of them.
+        WaitForEvents(NextTickTime(startSecondsOfDay, Now()));
         ticks = ClockTicks(startSecondsOfDay, Now());
     }
     lastTicks = ticks;

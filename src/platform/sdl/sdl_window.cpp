@@ -156,6 +156,7 @@ bool OpenWindow(std::string& reason) {
         CloseWindow();
         return false;
     }
+    WatchWindowSystem(window);
     SDL_StartTextInput();
     windowDirty = true;
     return true;
@@ -182,6 +183,7 @@ void CloseWindow() {
         SDL_DestroyWindow(window);
         window = nullptr;
     }
+    WatchWindowSystem(nullptr);
 }
 
 bool HaveWindow() {

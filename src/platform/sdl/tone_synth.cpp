@@ -3,6 +3,7 @@
 // speaker would otherwise be left with.
 #include "platform/sdl/tone_synth.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace desktop {
@@ -170,6 +171,13 @@ void AlignStream(ToneSynth& synth, double now) {
 }
 
 void RenderTones(ToneSynth& synth, float* out, int count) {
+    // Silence with nothing left in the filter is rendered as zeros, without the per-sample work.
+    if (!TonesPending(synth) && synth.current == 0.0f && std::abs(synth.previousOut) < 1e-9f) {
+        synth.previousIn = synth.previousOut = 0.0f;
+        std::fill(out, out + count, 0.0f);
+        synth.position += count;
+        return;
+    }
     const auto keep = static_cast<float>(1.0 - 2.0 * kPi * kDcCutoffHz / synth.rate);
     for (int i = 0; i < count; ++i) {
         const float x = NextSample(synth);

@@ -1,0 +1,217 @@
+#!/bin/bash
+# End-to-end run of the desktop game on a virtual X display: start-up report, title, menu, a
+# game with moves and a refused move at the wall, the game-over box, the high-score table, the
+# closing picture and the exit; then a run stopped by SIGTERM and one by SIGINT.
+#
+#   tests/desktop/run.sh BUILD_DIR
+#
+# Checks the window's pixels against the start palette (walls, the falling piece), a PrintScreen
+# picture, the recorded speaker (the 500 Hz refusal tone, the game-over tones), the console
+# lines, the exit status and the player's files. Exit status: 0 passed, 1 failed, 77 skipped
+# (tools or game pictures missing).
+set -u
+build=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
+probe=$build/vorna-probe
+work=$(mktemp -d /tmp/vorna-desktop-XXXXXX)
+xvfb_pid=
+game_pid=
+failures=0
+
+skip() {
+    echo "SKIPPED: $*"
+    exit 77
+}
+fail() {
+    echo "FAILED: $*"
+    failures=$((failures + 1))
+}
+pass() { echo "ok: $*"; }
+
+finish() {
+    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    if [ "$failures" -eq 0 ]; then
+        rm -rf "$work"
+    else
+        echo "(kept for a look: $work)"
+    fi
+}
+trap finish EXIT
+
+for tool in Xvfb xdotool import; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+[ -x "$probe" ] || skip "no $probe (configure with -DVORNA_WITH_SDL=ON)"
+[ -x "$build/game/vorna" ] || skip "no $build/game/vorna"
+for name in vorna.pal vorna.pce vorna.ini vorna.scr Title_1.vrn Menu_1.vrn Lev1_1.vrn End_1.vrn \
+    High_1.vrn; do
+    [ -e "$build/game/$name" ] || skip "the game folder has no $name yet"
+done
+
+# A display of our own; Xvfb picks a free number and tells it on a pipe.
+exec 5<> <(:)
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+read -r -t 10 display <&5 || skip "Xvfb did not start"
+export DISPLAY=:$display
+
+game=$work/game
+cp -r "$build/game" "$game"
+rm -f "$game"/vorna-*.png
+cd "$game" || exit 1
+cp vorna.ini "$work/vorna.ini.before"
+cp vorna.scr "$work/vorna.scr.before"
+touch -d '2001-01-01' vorna.scr
+
+start_game() {  # $1: name of this run
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/$1.raw" ./vorna >"$work/$1.out" \
+        2>"$work/$1.err" &
+    game_pid=$!
+    window=
+    for _ in $(seq 100); do
+        window=$(xdotool search --name '^Vorna$' 2>/dev/null | head -1)
+        [ -n "$window" ] && break
+        sleep 0.1
+    done
+    [ -n "$window" ] || { fail "$1: no window"; cat "$work/$1.err"; return 1; }
+    xdotool windowfocus --sync "$window" 2>/dev/null
+    return 0
+}
+key() {
+    xdotool key --delay 120 "$@"
+}
+shot() {  # the window as shown
+    import -window "$window" "$work/$1.png" 2>/dev/null || fail "no screenshot $1"
+}
+# count SHOT X0 Y0 X1 Y1 FIRST LAST: game pixels of the rectangle showing entries FIRST..LAST
+count() {
+    "$probe" count "$work/$1.png" "$2" "$3" "$4" "$5" "$game/vorna.pal" "$6" "$7"
+}
+wait_line() {  # waits for a console line of the game
+    for _ in $(seq 200); do
+        grep -qx "$2" "$work/$1.out" 2>/dev/null && return 0
+        sleep 0.05
+    done
+    return 1
+}
+wait_exit() {  # waits up to $1 s for the game to end; sets status
+    status=timeout
+    for _ in $(seq $(($1 * 20))); do
+        if ! kill -0 "$game_pid" 2>/dev/null; then
+            wait "$game_pid"
+            status=$?
+            game_pid=
+            return 0
+        fi
+        sleep 0.05
+    done
+    return 1
+}
+
+# ---- The whole flow ----------------------------------------------------------------------
+start_game play || exit 1
+size=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
+# 80 % of 1280 x 1024 holds 3 x 320 x 240.
+[ "$size" = "960x720" ] && pass "window opens at 960x720" || fail "window size $size"
+
+wait_line play "InitVGA" || fail "no start-up report"
+if head -1 "$work/play.out" | grep -qx "Main()"; then
+    pass "start-up report on standard output"
+else
+    fail "first console line: $(head -1 "$work/play.out")"
+fi
+
+sleep 2.5  # the title fades in (0.9 s) and shows
+shot title
+key space  # any key leaves the title
+sleep 2    # the title fades out, the menu appears
+shot menu
+key Down Up Return  # item 1, Play
+sleep 3.5           # the level banner
+shot game
+walls=$(count game 92 14 102 184 25 27)
+right=$(count game 224 14 234 184 25 27)
+# 11 x 171 pixels of each wall, drawn in the three wall shades.
+[ "$walls" -eq 1881 ] && [ "$right" -eq 1881 ] && pass "walls in the start palette's colours" ||
+    fail "wall pixels $walls and $right of 1881"
+piece=$(count game 103 5 223 50 1 21)
+[ "$piece" -eq 396 ] && pass "the falling piece: 4 cells in piece colours" ||
+    fail "piece pixels near the top: $piece (4 cells would be 396)"
+key Print
+key Left Left Left Left Left Left Left  # the piece reaches the left wall; the rest are refused
+sleep 0.3
+shot moved
+beside=$(count moved 103 5 113 50 1 21)
+[ "$beside" -gt 0 ] && pass "the piece moved to the left wall" ||
+    fail "no piece cells beside the left wall"
+key q
+sleep 1.5  # the game-over box and its tones
+shot over
+key space
+sleep 2  # the high-score table (a score of 0 does not qualify: no name entry)
+shot high
+key space
+sleep 1.5
+key Down Down Down Down Return  # item 5, Quit: the closing picture
+sleep 1.5
+shot end
+key space
+if wait_exit 10; then
+    [ "$status" -eq 0 ] && pass "exit status 0 after the closing picture" ||
+        fail "exit status $status"
+else
+    fail "the game did not end"
+fi
+
+# The PrintScreen picture: 1280 x 960, the walls where the window showed them.
+pictures=("$game"/vorna-*.png)
+if [ -e "${pictures[0]}" ]; then
+    cp "${pictures[0]}" "$work/printscreen.png"
+    [ "$("$probe" size "$work/printscreen.png")" = "1280 960" ] &&
+        pass "PrintScreen wrote ${pictures[0]##*/} at 1280x960" || fail "PrintScreen size"
+    [ "$(count printscreen 92 14 102 184 25 27)" -eq 1881 ] &&
+        pass "PrintScreen picture shows the walls" || fail "PrintScreen picture walls"
+else
+    fail "PrintScreen wrote no picture"
+fi
+
+refused=$("$probe" tones "$work/play.raw" 500 | tail -1)
+[ "$refused" -ge 2 ] && pass "the refusal tone, 500 Hz, sounded $refused times" ||
+    fail "500 Hz refusal tones found: $refused"
+over=$("$probe" tones "$work/play.raw" 150 | tail -1)
+[ "$over" -ge 1 ] && pass "the game-over tone, 150 Hz" || fail "no 150 Hz game-over tone"
+
+cmp -s vorna.ini "$work/vorna.ini.before" && pass "settings file unchanged" ||
+    fail "the settings file changed"
+if cmp -s vorna.scr "$work/vorna.scr.before" && [ vorna.scr -nt "$work/vorna.ini.before" ]; then
+    pass "score file written back, the same ten entries"
+else
+    fail "score file: not rewritten or changed"
+fi
+
+# ---- Stopped from outside ------------------------------------------------------------------
+for signal in TERM INT; do
+    start_game "stop-$signal" || continue
+    sleep 1
+    kill "-$signal" "$game_pid"
+    if wait_exit 2; then
+        [ "$status" -eq 0 ] && pass "SIG$signal ends the game at once with status 0" ||
+            fail "SIG$signal: exit status $status"
+    else
+        fail "SIG$signal did not end the game"
+    fi
+done
+
+# ---- No display ------------------------------------------------------------------------------
+DISPLAY= SDL_VIDEODRIVER= timeout 10 ./vorna >"$work/nodisplay.out" 2>"$work/nodisplay.err"
+status=$?
+if grep -q "cannot open the window" "$work/nodisplay.err" &&
+    grep -qx "Error Num:  5 " "$work/nodisplay.out"; then
+    pass "without a display: error 5, with SDL's reason on standard error"
+else
+    fail "without a display: status $status, $(head -2 "$work/nodisplay.err")"
+fi
+
+[ "$failures" -eq 0 ] && echo "PASSED" || echo "$failures check(s) failed"
+[ "$failures" -eq 0 ]
