@@ -145,6 +145,16 @@ shot moved
 beside=$(count moved 103 5 113 50 1 21)
 [ "$beside" -gt 0 ] && pass "the piece moved to the left wall" ||
     fail "no piece cells beside the left wall"
+# Held down, a key repeats after half a second, about 30 times a second: 1.2 s of Right carry
+# the piece across the well to the right wall.
+xdotool keydown Right
+sleep 1.2
+xdotool keyup Right
+sleep 0.2
+shot held
+across=$(count held 213 5 223 50 1 21)
+[ "$across" -gt 0 ] && pass "a held key repeats: the piece crossed to the right wall" ||
+    fail "holding Right did not carry the piece to the right wall"
 key q
 sleep 1.5  # the game-over box and its tones
 shot over
@@ -204,7 +214,7 @@ for signal in TERM INT; do
 done
 
 # ---- No display ------------------------------------------------------------------------------
-DISPLAY= SDL_VIDEODRIVER= timeout 10 ./vorna >"$work/nodisplay.out" 2>"$work/nodisplay.err"
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 ./vorna >"$work/nodisplay.out" 2>"$work/nodisplay.err"
 status=$?
 if grep -q "cannot open the window" "$work/nodisplay.err" &&
     grep -qx "Error Num:  5 " "$work/nodisplay.out"; then

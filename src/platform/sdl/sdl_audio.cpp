@@ -43,7 +43,9 @@ void OpenSpeaker() {
     wanted.samples = 480;  // 10 ms
     wanted.callback = FillStream;
     SDL_AudioSpec got{};
-    device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    // No changes allowed: SDL then does its own buffering to 480 samples (letting the device
+    // change the buffer size makes SDL 2.26 overrun its own buffer with some drivers).
+    device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
     if (device == 0) {
         std::fprintf(stderr, "vorna: no sound: %s\n", SDL_GetError());
         return;

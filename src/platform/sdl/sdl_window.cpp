@@ -103,12 +103,41 @@ bool EmulatedOpenGl(SDL_Renderer* candidate) {
     return false;
 }
 
+// Starts SDL's video on a driver that shows something. Without a display SDL would fall back
+// to drawing off screen, and the game would run in a window nobody sees; so unless the player
+// names a driver (SDL_VIDEODRIVER), those are passed over and every driver's reason reported.
+bool StartVideo(std::string& reason) {
+    const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (named && *named) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            return true;
+        }
+        reason = SDL_GetError();
+        return false;
+    }
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string driver = SDL_GetVideoDriver(i);
+        if (driver == "offscreen" || driver == "dummy" || driver == "evdev") {
+            continue;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            return true;
+        }
+        reason += (reason.empty() ? "" : "; ") + driver + ": " + SDL_GetError();
+    }
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (reason.empty()) {
+        reason = "no video driver";
+    }
+    return false;
+}
+
 }  // namespace
 
 bool OpenWindow(std::string& reason) {
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // the retrace is timed here, not by the monitor
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        reason = SDL_GetError();
+    if (!StartVideo(reason)) {
         return false;
     }
     SDL_Rect desktop{0, 0, 1024, 768};
