@@ -10,7 +10,9 @@ ensure_packages cmake ninja-build g++ clang libsdl2-dev libpng-dev libgtest-dev 
 CXX=clang++ cmake -S "$here" -B "$here/build-clang" -G Ninja > /dev/null
 cmake --build "$here/build-clang"
 
-cmake -S "$here" -B "$here/build" -G Ninja > /dev/null
+cmake -S "$here" -B "$here/build" -G Ninja -DVORNA_WITH_SDL=ON > /dev/null
 cmake --build "$here/build"
 cd "$here/build"
+# The desktop run must really happen here, not skip itself.
+export VORNA_REQUIRE_DESKTOP=1
 ctest --output-on-failure -j "$(nproc)"

@@ -18,6 +18,11 @@ game_pid=
 failures=0
 
 skip() {
+    # The repository's test command wants this run: there a skip is a failure.
+    if [ "${VORNA_REQUIRE_DESKTOP:-}" = 1 ]; then
+        echo "FAILED (cannot run): $*"
+        exit 1
+    fi
     echo "SKIPPED: $*"
     exit 77
 }
