@@ -36,6 +36,16 @@ inline headless::Rgb StartColour(int i) {
 const headless::Rgb kHighlight{22, 22, 22};
 const headless::Rgb kDim{0, 0, 0};
 
+// Seven kinds that are all one standing bar in every rotation, so a game can be steered
+// without knowing which kinds the generator deals.
+inline std::string StandingBars() {
+    std::string file;
+    for (int i = 0; i < 28; ++i) {
+        file += "1000100010001000";
+    }
+    return file;
+}
+
 inline const std::string kUpKey("\0H", 2);
 inline const std::string kDownKey("\0P", 2);
 inline const std::string kLeftKey("\0K", 2);

@@ -4,16 +4,6 @@
 
 namespace {
 
-// Seven kinds that are all one standing bar, so a game can be steered without knowing the
-// kinds dealt.
-std::string StandingBars() {
-    std::string file;
-    for (int i = 0; i < 28; ++i) {
-        file += "1000100010001000";
-    }
-    return file;
-}
-
 class MenuTest : public FrontendTest {
    protected:
     // Entries 101..105 as the test sees them: 'H' highlighted, 'D' dimmed, 'P' the menu

@@ -7,16 +7,6 @@
 
 namespace {
 
-// Seven kinds that are all one standing bar in every rotation, so the session can be steered
-// without knowing which kinds the generator deals.
-std::string StandingBars() {
-    std::string file;
-    for (int i = 0; i < 28; ++i) {
-        file += "1000100010001000";
-    }
-    return file;
-}
-
 // A look at the whole display at a moment of the session, taken at the first keyboard poll
 // at or after `at`.
 struct Probe {
