@@ -241,7 +241,10 @@ std::string PollKey() {
     Service();
     std::string key = TakeKey(Keys);
     if (key.empty()) {
-        WaitForEvents(Now() + 0.001);  // a millisecond at most
+        // Nothing the program can see changes before the next clock tick but a key, which
+        // wakes the wait at once (as do a due frame or repeat): a loop that only polls rests
+        // instead of asking a thousand times a second.
+        WaitForEvents(NextTickTime(startSecondsOfDay, Now()));
         key = TakeKey(Keys);
     }
     return key;
