@@ -1,5 +1,6 @@
 // The desktop machine's device half: retrace, keyboard, clock, speaker, memory figures, and
 // the quiet waits that keep it from spinning.
+#include <malloc.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -280,6 +281,10 @@ MemoryFigures FreeMemory() {
     if (getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY) {
         stackBytes = static_cast<long long>(stack.rlim_cur);
     }
+    // Strings live on the program's heap: the bytes free in it now. Arrays may take what the
+    // system still has. The stack has its limit.
+    const struct mallinfo2 heap = mallinfo2();
     const long long available = MemInfoBytes("MemAvailable");
-    return {Clamp32(available), Clamp32(available + MemInfoBytes("SwapFree")), Clamp32(stackBytes)};
+    return {Clamp32(static_cast<long long>(heap.fordblks)),
+            Clamp32(available + MemInfoBytes("SwapFree")), Clamp32(stackBytes)};
 }
