@@ -24,26 +24,12 @@ trap finish EXIT
 
 g++ -O2 -std=c++20 "$here/xwatch.cpp" -lX11 -lXtst -o "$work/xwatch" || exit 1
 
-# A display of our own: Xvfb picks a free number and tells it on a pipe.
-exec 5<> <(:)
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-read -r -t 10 display <&5 || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=:$display
+. "$here/../tests/desktop/session.sh"
+start_display || { echo "Xvfb did not start"; exit 1; }
 
 cp -r "$build/game" "$work/game"
 cd "$work/game" || exit 1
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" ./vorna >"$work/out.txt" 2>"$work/err.txt" &
-game_pid=$!
-
-window=
-for _ in $(seq 100); do
-    window=$(xdotool search --name '^Vorna$' 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    sleep 0.1
-done
-[ -n "$window" ] || { echo "no window"; cat "$work/err.txt"; exit 1; }
-xdotool windowfocus --sync "$window" 2>/dev/null
+start_vorna bench || { echo "no window"; cat "$work/bench.err"; exit 1; }
 
 # The scheduler's own count of nanoseconds on a processor, over all threads. (The tick counts
 # of /proc/PID/stat are sampled 100 times a second and over-count a process that wakes a

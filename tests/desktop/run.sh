@@ -54,12 +54,8 @@ for name in vorna.pal vorna.pce vorna.ini vorna.scr Title_1.vrn Menu_1.vrn Lev1_
     [ -e "$build/game/$name" ] || skip "the game folder has no $name yet"
 done
 
-# A display of our own; Xvfb picks a free number and tells it on a pipe.
-exec 5<> <(:)
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-read -r -t 10 display <&5 || skip "Xvfb did not start"
-export DISPLAY=:$display
+. "$(cd "$(dirname "$0")" && pwd)/session.sh"
+start_display || skip "Xvfb did not start"
 
 game=$work/game
 cp -r "$build/game" "$game"
@@ -70,18 +66,10 @@ cp vorna.scr "$work/vorna.scr.before"
 touch -d '2001-01-01' vorna.scr
 
 start_game() {  # $1: name of this run
-    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/$1.raw" ./vorna >"$work/$1.out" \
-        2>"$work/$1.err" &
-    game_pid=$!
-    window=
-    for _ in $(seq 100); do
-        window=$(xdotool search --name '^Vorna$' 2>/dev/null | head -1)
-        [ -n "$window" ] && break
-        sleep 0.1
-    done
-    [ -n "$window" ] || { fail "$1: no window"; cat "$work/$1.err"; return 1; }
-    xdotool windowfocus --sync "$window" 2>/dev/null
-    return 0
+    start_vorna "$1" && return 0
+    fail "$1: no window"
+    cat "$work/$1.err"
+    return 1
 }
 key() {
     xdotool key --delay 120 "$@"

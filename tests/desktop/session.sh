@@ -1,0 +1,30 @@
+# Shared by the desktop test and the benches: a virtual display of our own and the game on it.
+# Needs $work (a scratch folder); run start_vorna from the game folder.
+
+# Starts Xvfb on a free display number (it tells the number on a pipe) and exports DISPLAY.
+# Sets xvfb_pid. Fails when Xvfb does not come up.
+start_display() {
+    exec 5<> <(:)
+    Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    local number
+    read -r -t 10 number <&5 || return 1
+    export DISPLAY=:$number
+}
+
+# start_vorna NAME: runs ./vorna with its sound recorded into $work/NAME.raw and its output in
+# $work/NAME.out and NAME.err; sets game_pid and window. Fails when no window appears.
+start_vorna() {
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/$1.raw" ./vorna >"$work/$1.out" \
+        2>"$work/$1.err" &
+    game_pid=$!
+    window=
+    for _ in $(seq 100); do
+        window=$(xdotool search --name '^Vorna$' 2>/dev/null | head -1)
+        [ -n "$window" ] && break
+        sleep 0.1
+    done
+    [ -n "$window" ] || return 1
+    xdotool windowfocus --sync "$window" 2>/dev/null
+    return 0
+}
