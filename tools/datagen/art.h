@@ -113,3 +113,6 @@ void WriteLevelPictures(const std::string& directory);
 void WriteStartPalette(const std::string& directory);
 void WritePictureFiles(const std::string& directory, const std::string& name,
                        const Picture& picture);
+// A canvas turned into a picture (PaintPicture) and written as its three files.
+void WriteCanvasPicture(const std::string& directory, const std::string& name,
+                        const Canvas& canvas, const std::vector<int>& reserved = {});

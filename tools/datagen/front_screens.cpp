@@ -110,24 +110,17 @@ void PaintEnd(Canvas& canvas) {
     DrawTextCentred(canvas, 160, 90, "Until the next game!", small);
 }
 
-void Write(const std::string& directory, const std::string& name, const Canvas& canvas,
-           const std::vector<int>& reserved = {}) {
-    Picture picture;
-    PaintPicture(canvas, reserved, picture);
-    WritePictureFiles(directory, name, picture);
-}
-
 }  // namespace
 
 void WriteTitleScreens(const std::string& directory) {
     Canvas title;
     PaintTitle(title);
-    Write(directory, "Title", title);
+    WriteCanvasPicture(directory, "Title", title);
     Canvas menu;
     PaintMenu(menu);
     // Entries 101..105 stay black in the palette: the menu lights one of them at a time.
-    Write(directory, "Menu", menu, {101, 102, 103, 104, 105});
+    WriteCanvasPicture(directory, "Menu", menu, {101, 102, 103, 104, 105});
     Canvas end;
     PaintEnd(end);
-    Write(directory, "End", end);
+    WriteCanvasPicture(directory, "End", end);
 }

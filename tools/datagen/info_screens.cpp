@@ -122,25 +122,19 @@ void PaintOption(Canvas& canvas) {
     }
 }
 
-void Write(const std::string& directory, const std::string& name, const Canvas& canvas) {
-    Picture picture;
-    PaintPicture(canvas, {}, picture);
-    WritePictureFiles(directory, name, picture);
-}
-
 }  // namespace
 
 void WriteInfoScreens(const std::string& directory) {
     Canvas help;
     PaintHelp(help);
-    Write(directory, "Help", help);
+    WriteCanvasPicture(directory, "Help", help);
     Canvas high;
     PaintHigh(high);
-    Write(directory, "High", high);
+    WriteCanvasPicture(directory, "High", high);
     Canvas name;
     PaintName(name);
-    Write(directory, "Name", name);
+    WriteCanvasPicture(directory, "Name", name);
     Canvas option;
     PaintOption(option);
-    Write(directory, "Option", option);
+    WriteCanvasPicture(directory, "Option", option);
 }

@@ -258,8 +258,6 @@ void WriteLevelPictures(const std::string& directory) {
     for (int level = 1; level <= 31; ++level) {
         Canvas canvas;
         PaintLevel(canvas, level);
-        Picture picture;
-        PaintPicture(canvas, {}, picture);
-        WritePictureFiles(directory, "Lev" + std::to_string(level), picture);
+        WriteCanvasPicture(directory, "Lev" + std::to_string(level), canvas);
     }
 }

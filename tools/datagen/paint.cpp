@@ -200,3 +200,10 @@ void WritePictureFiles(const std::string& directory, const std::string& name,
     WriteDataFile(directory, name + "_1.vrn", HalfImageFile(picture, 1));
     WriteDataFile(directory, name + "_2.vrn", HalfImageFile(picture, 2));
 }
+
+void WriteCanvasPicture(const std::string& directory, const std::string& name,
+                        const Canvas& canvas, const std::vector<int>& reserved) {
+    Picture picture;
+    PaintPicture(canvas, reserved, picture);
+    WritePictureFiles(directory, name, picture);
+}
