@@ -181,3 +181,13 @@ int ErrorOfWithFileLimit(size_t bytes, void (*operation)()) {
     std::signal(SIGXFSZ, previousHandler);
     return code;
 }
+
+void HeadlessTest::WriteTestStartPalette() {
+    std::vector<uint8_t> palette(768, 0);
+    for (int i = 0; i < 40; ++i) {
+        palette[3 * i] = static_cast<uint8_t>(i & 63);
+        palette[3 * i + 1] = static_cast<uint8_t>((2 * i) & 63);
+        palette[3 * i + 2] = static_cast<uint8_t>((3 * i) & 63);
+    }
+    WriteFile("vorna.pal", palette);
+}

@@ -30,6 +30,9 @@ protected:
     // 63 - i, each in six bits) and both half-screen files name_1.vrn and name_2.vrn, whose
     // pixels all hold the index `fill`.
     void WritePicture(const std::string& name, uint8_t fill);
+    // A start palette vorna.pal whose entry i (0..39) is (i, 2i, 3i) in six bits and whose
+    // other entries are black, so every fixed colour can be told apart.
+    void WriteTestStartPalette();
 
     std::string dir;
 };

@@ -77,13 +77,7 @@ class FrontendTest : public HeadlessTest {
     void SetUp() override {
         HeadlessTest::SetUp();
         InitTables();
-        std::vector<uint8_t> palette(768, 0);
-        for (int i = 0; i < 40; ++i) {
-            palette[3 * i] = static_cast<uint8_t>(i & 63);
-            palette[3 * i + 1] = static_cast<uint8_t>((2 * i) & 63);
-            palette[3 * i + 2] = static_cast<uint8_t>((3 * i) & 63);
-        }
-        WriteFile("vorna.pal", palette);
+        WriteTestStartPalette();
         WritePicture("Title", kTitleFill);
         WritePicture("Menu", kMenuFill);
         WritePicture("End", kEndFill);

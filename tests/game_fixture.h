@@ -85,13 +85,7 @@ class GameTest : public HeadlessTest {
         InitTables();
         WriteFile("vorna.pce", shapes);
         InitPieces();
-        std::vector<uint8_t> palette(768, 0);
-        for (int i = 1; i < 40; ++i) {
-            palette[3 * i] = static_cast<uint8_t>(i & 63);
-            palette[3 * i + 1] = static_cast<uint8_t>((2 * i) & 63);
-            palette[3 * i + 2] = static_cast<uint8_t>((3 * i) & 63);
-        }
-        WriteFile("vorna.pal", palette);
+        WriteTestStartPalette();
         InitVGA();
     }
 
