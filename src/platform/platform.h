@@ -1,7 +1,7 @@
 // The machine the game runs on: display, text, keyboard, clock, speaker, random numbers, files.
 //
 // Two backends implement the device half of this header and are chosen at link time:
-// platform/sdl (a real window, real time, real sound) and platform/headless (memory only, a
+// platform/sdl (a real window, real time, real sound, over the PC model of platform/pc) and platform/headless (memory only, a
 // virtual clock, scripted keys, recorded tones). The memory half (frame buffer, colour table,
 // text grid, files, random numbers, line entry) is shared by both in platform/common.
 #pragma once

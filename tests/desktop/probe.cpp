@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/dac.h"
-#include "platform/sdl/picture_rect.h"
+#include "platform/pc/dac.h"
+#include "platform/pc/picture_rect.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ uint32_t EntryColour(const std::vector<uint8_t>& palette, int index) {
         std::fprintf(stderr, "vorna-probe: no palette entry %d\n", index);
         std::exit(2);
     }
-    return desktop::DacColour(&palette[static_cast<size_t>(index) * 3]) & 0xFFFFFF;
+    return pc::DacColour(&palette[static_cast<size_t>(index) * 3]) & 0xFFFFFF;
 }
 
 uint32_t PixelColour(const Picture& picture, int x, int y) {
@@ -81,7 +81,7 @@ int CountMatches(const Picture& picture, int x0, int y0, int x1, int y1,
     for (int i = first; i <= last; ++i) {
         wanted.push_back(EntryColour(palette, i));
     }
-    const desktop::Rect shown = desktop::PictureRect(picture.width, picture.height);
+    const pc::Rect shown = pc::PictureRect(picture.width, picture.height);
     int matches = 0;
     for (int y = std::max(0, y0); y <= std::min(199, y1); ++y) {
         for (int x = std::max(0, x0); x <= std::min(319, x1); ++x) {

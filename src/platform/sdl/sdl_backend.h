@@ -5,10 +5,14 @@
 
 #include <string>
 
-#include "platform/sdl/key_buffer.h"
-#include "platform/sdl/tone_synth.h"
+#include "platform/pc/key_buffer.h"
+#include "platform/pc/tone_synth.h"
 
 namespace desktop {
+
+// The PC itself (colour levels, tick clock, keyboard buffer, speaker synthesis, frame
+// composition) is modelled in platform/pc, shared with every backend that shows a window.
+using namespace pc;
 
 // ---- sdl_device.cpp ----------------------------------------------------------------------
 // Seconds since the machine started, on the monotonic clock: the origin of every retrace

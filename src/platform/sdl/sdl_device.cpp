@@ -18,7 +18,7 @@
 #include "platform/common/screen_memory.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
-#include "platform/sdl/tick_clock.h"
+#include "platform/pc/tick_clock.h"
 #include "shell/errors.h"
 
 namespace desktop {

@@ -1,6 +1,6 @@
 // Window-system events: keys and typed text into the PC keyboard buffer, the window's own keys
 // (full screen, screenshot), closing, and the window needing to be drawn again.
-#include "platform/sdl/key_codes.h"
+#include "platform/pc/key_codes.h"
 #include "platform/sdl/sdl_backend.h"
 
 namespace desktop {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/common/screen_memory.h"
-#include "platform/sdl/frame_compose.h"
+#include "platform/pc/frame_compose.h"
 #include "platform/sdl/sdl_backend.h"
 
 namespace desktop {

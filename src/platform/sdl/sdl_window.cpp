@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/common/screen_memory.h"
-#include "platform/sdl/frame_compose.h"
-#include "platform/sdl/picture_rect.h"
+#include "platform/pc/frame_compose.h"
+#include "platform/pc/picture_rect.h"
 #include "platform/sdl/sdl_backend.h"
 
 namespace desktop {

@@ -6,7 +6,7 @@
 
 #include "platform/common/screen_memory.h"
 
-namespace desktop {
+namespace pc {
 
 // The text console is drawn with 8 x 16 cells: each row of the 8 x 8 font shown twice.
 constexpr int kTextPixelWidth = kConsoleColumns * 8;  // 640
@@ -29,4 +29,4 @@ HostFrame ComposeScreen(const ScreenMemory& screen);
 // then a linear pass), as RGB bytes, top row first.
 std::vector<uint8_t> ScaleFrame(const HostFrame& frame, int width, int height);
 
-}  // namespace desktop
+}  // namespace pc

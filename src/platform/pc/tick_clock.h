@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace desktop {
+namespace pc {
 
 // The clock in ticks since local midnight, from the time of day read once at the start
 // (seconds since midnight) and the monotonic seconds since then. After 0x1800B0 ticks it starts
@@ -21,4 +21,4 @@ double RetraceTime(int64_t index);
 // The index of the first boundary strictly after the given time.
 int64_t RetraceIndexAfter(double elapsedSeconds);
 
-}  // namespace desktop
+}  // namespace pc

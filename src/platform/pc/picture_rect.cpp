@@ -1,10 +1,10 @@
 // Window geometry for the 4:3 picture.
-#include "platform/sdl/picture_rect.h"
+#include "platform/pc/picture_rect.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace desktop {
+namespace pc {
 
 int InitialWindowScale(int desktopWidth, int desktopHeight) {
     const int byWidth = desktopWidth * 4 / 5 / 320;
@@ -32,4 +32,4 @@ int SharpFactor(int target, int source) {
     return std::max(1, (target + source - 1) / source);
 }
 
-}  // namespace desktop
+}  // namespace pc

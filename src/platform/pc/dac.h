@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace desktop {
+namespace pc {
 
 // One DAC component as an 8-bit level. The DAC only has six bits, so a byte above 63 shows its
 // low six bits; 0..63 spread evenly over 0..255, rounded to the nearest level.
@@ -18,4 +18,4 @@ uint32_t DacColour(const uint8_t* rgb);
 // One of the 16 colours of the text console as 0xFFRRGGBB.
 uint32_t TextColour(int attribute);
 
-}  // namespace desktop
+}  // namespace pc

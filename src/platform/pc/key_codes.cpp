@@ -1,9 +1,9 @@
 // The PC's key codes and character set, for the keys and the text the desktop delivers.
-#include "platform/sdl/key_codes.h"
+#include "platform/pc/key_codes.h"
 
 #include <cstdint>
 
-namespace desktop {
+namespace pc {
 namespace {
 
 std::string Extended(int scanCode) {
@@ -132,4 +132,4 @@ std::string TextToPcBytes(std::string_view utf8) {
     return bytes;
 }
 
-}  // namespace desktop
+}  // namespace pc

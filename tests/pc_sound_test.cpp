@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/sdl/tone_synth.h"
+#include "platform/pc/tone_synth.h"
 
-using namespace desktop;
+using namespace pc;
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Ticks since midnight and retrace boundaries, all computed from one fixed origin so that a
 // long run never drifts.
-#include "platform/sdl/tick_clock.h"
+#include "platform/pc/tick_clock.h"
 
 #include <cmath>
 
 #include "platform/platform.h"
 
-namespace desktop {
+namespace pc {
 namespace {
 
 // Ticks counted from the midnight before the start, on and on: the BIOS day of 0x1800B0 ticks
@@ -48,4 +48,4 @@ int64_t RetraceIndexAfter(double elapsedSeconds) {
     return index;
 }
 
-}  // namespace desktop
+}  // namespace pc

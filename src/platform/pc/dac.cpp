@@ -1,7 +1,7 @@
 // The display's colour levels: the 6-bit colour table and the 16 text colours.
-#include "platform/sdl/dac.h"
+#include "platform/pc/dac.h"
 
-namespace desktop {
+namespace pc {
 namespace {
 
 // The text console's colours as the DAC holds them (6-bit red, green, blue): the dim colours at
@@ -23,4 +23,4 @@ uint32_t TextColour(int attribute) {
     return DacColour(kTextDac[attribute & 15]);
 }
 
-}  // namespace desktop
+}  // namespace pc

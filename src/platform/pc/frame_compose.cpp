@@ -1,15 +1,15 @@
 // Turns the screen memory into host pixels, and scales them the way the window does.
-#include "platform/sdl/frame_compose.h"
+#include "platform/pc/frame_compose.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 
 #include "platform/common/font.h"
-#include "platform/sdl/dac.h"
-#include "platform/sdl/picture_rect.h"
+#include "platform/pc/dac.h"
+#include "platform/pc/picture_rect.h"
 
-namespace desktop {
+namespace pc {
 
 void ComposeGraphics(const ScreenMemory& screen, uint32_t* pixels, int pitch) {
     uint32_t colours[256];
@@ -119,4 +119,4 @@ std::vector<uint8_t> ScaleFrame(const HostFrame& frame, int width, int height) {
     return rgb;
 }
 
-}  // namespace desktop
+}  // namespace pc

@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "platform/common/font.h"
-#include "platform/sdl/dac.h"
-#include "platform/sdl/frame_compose.h"
-#include "platform/sdl/picture_rect.h"
+#include "platform/pc/dac.h"
+#include "platform/pc/frame_compose.h"
+#include "platform/pc/picture_rect.h"
 
-using namespace desktop;
+using namespace pc;
 
 TEST(DesktopDac, EverySixBitValueRoundsToTheNearestEightBitLevel) {
     for (int c = 0; c < 64; ++c) {

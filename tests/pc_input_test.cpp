@@ -1,10 +1,10 @@
 // The desktop keyboard: PC key codes, the 15-key buffer, and the PC's own repeat.
 #include <gtest/gtest.h>
 
-#include "platform/sdl/key_buffer.h"
-#include "platform/sdl/key_codes.h"
+#include "platform/pc/key_buffer.h"
+#include "platform/pc/key_codes.h"
 
-using namespace desktop;
+using namespace pc;
 
 namespace {
 

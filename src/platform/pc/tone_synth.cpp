@@ -1,12 +1,12 @@
 // Square-wave tones with band-limited steps (a two-sample polynomial correction at every
 // edge), continuous phase from tone to tone, and a gentle high-pass that takes out the DC the
 // speaker would otherwise be left with.
-#include "platform/sdl/tone_synth.h"
+#include "platform/pc/tone_synth.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace desktop {
+namespace pc {
 namespace {
 
 constexpr double kDcCutoffHz = 10.0;
@@ -196,4 +196,4 @@ bool TonesPending(const ToneSynth& synth) {
     return synth.sounding || synth.queueCount > 0;
 }
 
-}  // namespace desktop
+}  // namespace pc

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
-#include "platform/sdl/tick_clock.h"
+#include "platform/pc/tick_clock.h"
 
-using namespace desktop;
+using namespace pc;
 
 TEST(DesktopClock, TicksFromMidnight) {
     // A tick is 54.925 ms: 54 ms is still tick 0, 55 ms is tick 1, a second is 18 ticks.

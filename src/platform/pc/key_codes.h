@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace desktop {
+namespace pc {
 
 // The keys that type something of their own; letters, digits and punctuation come as text.
 enum class DeskKey {
@@ -57,4 +57,4 @@ std::string PcKeyCode(DeskKey key, bool numLock);
 // Typed text (UTF-8) as the bytes of the PC character set; characters it lacks are dropped.
 std::string TextToPcBytes(std::string_view utf8);
 
-}  // namespace desktop
+}  // namespace pc

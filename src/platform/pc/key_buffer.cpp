@@ -1,7 +1,7 @@
 // The keyboard buffer: 15 keystrokes, and the PC's repeat of the last key held down.
-#include "platform/sdl/key_buffer.h"
+#include "platform/pc/key_buffer.h"
 
-namespace desktop {
+namespace pc {
 
 void StoreKey(Keyboard& keyboard, const std::string& code) {
     if (keyboard.buffer.size() < kKeyBufferSize) {
@@ -83,4 +83,4 @@ std::string TakeKey(Keyboard& keyboard) {
     return key;
 }
 
-}  // namespace desktop
+}  // namespace pc

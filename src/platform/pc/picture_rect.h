@@ -1,7 +1,7 @@
 // Window geometry: the first window size, and where the 4:3 picture goes in any window.
 #pragma once
 
-namespace desktop {
+namespace pc {
 
 struct Rect {
     int x, y, w, h;
@@ -19,4 +19,4 @@ Rect PictureRect(int windowWidth, int windowHeight);
 // only ever shrinks and keeps the pixel edges within one screen pixel.
 int SharpFactor(int target, int source);
 
-}  // namespace desktop
+}  // namespace pc

@@ -5,7 +5,7 @@
 #include <deque>
 #include <string>
 
-namespace desktop {
+namespace pc {
 
 // The BIOS buffer holds 15 keystrokes; a key typed into a full buffer is lost.
 constexpr size_t kKeyBufferSize = 15;
@@ -42,4 +42,4 @@ double NextRepeatDue(const Keyboard& keyboard);
 // The oldest keystroke, or "" when the buffer is empty.
 std::string TakeKey(Keyboard& keyboard);
 
-}  // namespace desktop
+}  // namespace pc

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace desktop {
+namespace pc {
 
 constexpr double kSampleRate = 48000.0;
 // About -10 dBFS: a square wave's RMS level equals its amplitude.
@@ -57,4 +57,4 @@ void RenderTones(ToneSynth& synth, float* out, int count);
 // True while a tone sounds or waits.
 bool TonesPending(const ToneSynth& synth);
 
-}  // namespace desktop
+}  // namespace pc
