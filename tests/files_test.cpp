@@ -47,7 +47,7 @@ TEST_F(FilesTest, ReplaceWritesWholeContentAndLeavesNoTemporary) {
 }
 
 TEST_F(FilesTest, WriteIntoMissingDirectoryFails) {
-    FileDirectory = dir + "/nowhere";
+    UseOneFolder(dir + "/nowhere");
     EXPECT_EQ(ErrorOf([] { ReplaceFile("vorna.ini", "x"); }), 53);
     EXPECT_EQ(ErrorOf([] { ReadFile("vorna.ini"); }), 53);
 }

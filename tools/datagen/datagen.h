@@ -14,6 +14,4 @@ bool DataFileExists(const std::string& directory, const std::string& name);
 std::string PieceShapesFile();
 void WritePieceShapes(const std::string& directory);
 // vorna.ini and vorna.scr, only when missing.
-std::string DefaultSettingsFile();
-std::string EmptyScoreFile();
 void WritePlayerFiles(const std::string& directory);

@@ -3,17 +3,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <strings.h>
+#include <cstring>
 
 #include "platform/platform.h"
 #include "shell/errors.h"
-
-std::string FileDirectory = ".";
 
 int16_t ErrorCodeFromErrno(int error) {
     switch (error) {
@@ -47,9 +46,23 @@ int16_t ErrorCodeFromErrno(int error) {
     }
 }
 
+[[noreturn]] void FileFailure(const char* action, const std::string& path, const char* reason,
+                              int16_t code) {
+    std::fprintf(stderr, "vorna: cannot %s %s: %s\n", action, path.c_str(), reason);
+    std::fflush(stderr);
+    RaiseError(code);
+}
+
+[[noreturn]] void FileFailure(const char* action, const std::string& path, int error) {
+    FileFailure(action, path, std::strerror(error), ErrorCodeFromErrno(error));
+}
+
 namespace {
 
-std::string PathOf(const std::string& entry) { return FileDirectory + "/" + entry; }
+std::string Folder(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
 
 bool Exists(const std::string& path) {
     struct stat info {};
@@ -93,11 +106,15 @@ std::vector<uint8_t> ReadPath(const std::string& path) {
 
 std::string ResolveFileName(const std::string& name) {
     CheckBareName(name);
-    const std::string exact = PathOf(name);
+    const std::string& folder = FolderOf(name);
+    if (&folder == &PlayerFolder) {
+        PreparePlayerFolder();
+    }
+    const std::string exact = folder + "/" + name;
     if (Exists(exact)) {
         return exact;
     }
-    if (DIR* dir = ::opendir(FileDirectory.c_str())) {
+    if (DIR* dir = ::opendir(folder.c_str())) {
         std::string match;
         while (const dirent* entry = ::readdir(dir)) {
             if (::strcasecmp(entry->d_name, name.c_str()) == 0) {
@@ -107,13 +124,15 @@ std::string ResolveFileName(const std::string& name) {
         }
         ::closedir(dir);
         if (!match.empty()) {
-            return PathOf(match);
+            return folder + "/" + match;
         }
     }
     return exact;
 }
 
-std::vector<uint8_t> ReadFile(const std::string& name) { return ReadPath(ResolveFileName(name)); }
+std::vector<uint8_t> ReadFile(const std::string& name) {
+    return ReadPath(ResolveFileName(name));
+}
 
 std::vector<uint8_t> ReadRawFile(const std::string& name) {
     const std::string path = ResolveFileName(name);
@@ -166,7 +185,8 @@ void ReplaceFile(const std::string& name, std::string_view content) {
         ::unlink(temporary.c_str());
         RaiseError(ErrorCodeFromErrno(error));
     }
-    if (const int dir = ::open(FileDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    if (const int dir = ::open(Folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
