@@ -79,7 +79,7 @@ void CheckBareName(const std::string& name) {
 std::vector<uint8_t> ReadPath(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        RaiseError(ErrorCodeFromErrno(errno));
+        FileFailure("read", path, errno);
     }
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
@@ -91,7 +91,10 @@ std::vector<uint8_t> ReadPath(const std::string& path) {
             }
             const int error = errno;
             ::close(fd);
-            RaiseError(error == EISDIR ? int16_t{kPathFileAccessError} : ErrorCodeFromErrno(error));
+            if (error == EISDIR) {
+                FileFailure("read", path, "Is a directory", kPathFileAccessError);
+            }
+            FileFailure("read", path, error);
         }
         if (got == 0) {
             break;
@@ -140,7 +143,7 @@ std::vector<uint8_t> ReadRawFile(const std::string& name) {
         // Opening for raw bytes creates a missing file, empty.
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0) {
-            RaiseError(ErrorCodeFromErrno(errno));
+            FileFailure("write", path, errno);
         }
         ::close(fd);
         return {};
@@ -153,12 +156,13 @@ void ReplaceFile(const std::string& name, std::string_view content) {
     const std::string temporary = path + ".new";
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        RaiseError(ErrorCodeFromErrno(errno));
+        FileFailure("write", path, errno);
     }
+    // The player is told about the file that was to be replaced, not the temporary one.
     auto fail = [&](int error) {
         ::close(fd);
         ::unlink(temporary.c_str());
-        RaiseError(ErrorCodeFromErrno(error));
+        FileFailure("write", path, error);
     };
     size_t written = 0;
     while (written < content.size()) {
@@ -178,12 +182,12 @@ void ReplaceFile(const std::string& name, std::string_view content) {
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
-        RaiseError(ErrorCodeFromErrno(error));
+        FileFailure("write", path, error);
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
-        RaiseError(ErrorCodeFromErrno(error));
+        FileFailure("write", path, error);
     }
     if (const int dir = ::open(Folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         dir >= 0) {
