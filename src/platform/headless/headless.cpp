@@ -29,6 +29,7 @@ std::vector<std::string> transcript;
 std::vector<double> transcriptTimes;
 RetraceHook retraceHook = nullptr;
 PollHook pollHook = nullptr;
+bool stopRequested = false;
 
 constexpr size_t kKeyBufferSize = 15;
 
@@ -65,12 +66,19 @@ void Reset(const std::string& directory, double secondsSinceMidnight) {
     transcriptTimes.clear();
     retraceHook = nullptr;
     pollHook = nullptr;
+    stopRequested = false;
     SeedRandom(0.0f);
 }
 
-double Now() { return now; }
-void Advance(double seconds) { Spend(seconds); }
-void SetTimeLimit(double virtualSeconds) { timeLimit = virtualSeconds; }
+double Now() {
+    return now;
+}
+void Advance(double seconds) {
+    Spend(seconds);
+}
+void SetTimeLimit(double virtualSeconds) {
+    timeLimit = virtualSeconds;
+}
 
 void QueueKey(double at, const std::string& key) {
     auto place = std::upper_bound(scheduled.begin(), scheduled.end(), at,
@@ -78,7 +86,9 @@ void QueueKey(double at, const std::string& key) {
     scheduled.insert(place, ScheduledKey{at, key});
 }
 
-void TypeKey(const std::string& key) { QueueKey(now, key); }
+void TypeKey(const std::string& key) {
+    QueueKey(now, key);
+}
 
 void QueueText(double at, const std::string& text) {
     for (char ch : text) {
@@ -86,14 +96,28 @@ void QueueText(double at, const std::string& text) {
     }
 }
 
-int PendingKeys() { return static_cast<int>(scheduled.size() + buffer.size()); }
+int PendingKeys() {
+    return static_cast<int>(scheduled.size() + buffer.size());
+}
 
-const std::vector<ToneRecord>& Tones() { return tones; }
-void ClearTones() { tones.clear(); }
-int RetraceCount() { return static_cast<int>(retraceTimes.size()); }
-const std::vector<double>& RetraceTimes() { return retraceTimes; }
-const std::vector<std::string>& ConsoleTranscript() { return transcript; }
-const std::vector<double>& ConsoleLineTimes() { return transcriptTimes; }
+const std::vector<ToneRecord>& Tones() {
+    return tones;
+}
+void ClearTones() {
+    tones.clear();
+}
+int RetraceCount() {
+    return static_cast<int>(retraceTimes.size());
+}
+const std::vector<double>& RetraceTimes() {
+    return retraceTimes;
+}
+const std::vector<std::string>& ConsoleTranscript() {
+    return transcript;
+}
+const std::vector<double>& ConsoleLineTimes() {
+    return transcriptTimes;
+}
 
 std::string ConsoleRow(int row) {
     std::string text(Screen.consoleChars[row - 1], kConsoleColumns);
@@ -101,8 +125,15 @@ std::string ConsoleRow(int row) {
     return text;
 }
 
-void SetRetraceHook(RetraceHook hook) { retraceHook = hook; }
-void SetPollHook(PollHook hook) { pollHook = hook; }
+void SetRetraceHook(RetraceHook hook) {
+    retraceHook = hook;
+}
+void SetPollHook(PollHook hook) {
+    pollHook = hook;
+}
+void RequestStop() {
+    stopRequested = true;
+}
 
 }  // namespace headless
 
@@ -153,4 +184,10 @@ void Tone(int hertz, float ticks) {
     toneEnd = now + ticks * kTickSeconds;
 }
 
-MemoryFigures FreeMemory() { return {60040, 327680, 15360}; }
+bool StopRequested() {
+    return stopRequested;
+}
+
+MemoryFigures FreeMemory() {
+    return {60040, 327680, 15360};
+}

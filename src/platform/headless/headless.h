@@ -55,7 +55,9 @@ const std::vector<double>& ConsoleLineTimes();
 // Row r (1..25) of the text console as shown, trailing blanks removed.
 std::string ConsoleRow(int row);
 
-inline uint8_t Pixel(int x, int y) { return Screen.frame[y][x]; }
+inline uint8_t Pixel(int x, int y) {
+    return Screen.frame[y][x];
+}
 struct Rgb {
     int red, green, blue;
     bool operator==(const Rgb&) const = default;
@@ -73,6 +75,9 @@ void SetRetraceHook(RetraceHook hook);
 // screens that only poll (menu, options, name entry, tables), which never wait for a retrace.
 using PollHook = void (*)();
 void SetPollHook(PollHook hook);
+
+// A stop signal as the desktop gets one: StopRequested() is true from now until the next Reset.
+void RequestStop();
 
 // Virtual cost of one clock reading and of one keyboard poll.
 constexpr double kReadCost = 50e-6;
