@@ -7,10 +7,12 @@ ensure_packages cmake ninja-build g++ clang libsdl2-dev libpng-dev libgtest-dev 
     xvfb xdotool x11-apps imagemagick sox
 
 # The code must build warning-free with both compilers.
-CXX=clang++ cmake -S "$here" -B "$here/build-clang" -G Ninja > /dev/null
+CXX=clang++ cmake -S "$here" -B "$here/build-clang" -G Ninja -DVORNA_WERROR=ON > /dev/null
 cmake --build "$here/build-clang"
 
-cmake -S "$here" -B "$here/build" -G Ninja -DVORNA_WITH_SDL=ON > /dev/null
+# g++ in Release, as packagers build it: its optimiser warns about more than the default build.
+cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORNA_WERROR=ON \
+    -DVORNA_WITH_SDL=ON > /dev/null
 cmake --build "$here/build"
 cd "$here/build"
 # The desktop run must really happen here, not skip itself.
