@@ -39,6 +39,10 @@ bool OpenWindow(std::string& reason);
 void CloseWindow();
 bool HaveWindow();
 
+// ---- sdl_icon.cpp ------------------------------------------------------------------------
+// Gives the window the game's icon from the data folder, when it is there.
+void SetWindowIcon(SDL_Window* window);
+
 // ---- sdl_x11.cpp -------------------------------------------------------------------------
 // Notes the window system's connection of the window (nullptr: forget it).
 void WatchWindowSystem(SDL_Window* window);
