@@ -7,11 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace pc {
+#include "platform/pc/picture_rect.h"
 
-// How the picture fills the window: `kSharp` the largest 4:3 picture (a whole-multiple
-// enlargement, then a smooth pass), `kInteger` whole multiples only, `kSquare` square pixels.
-enum class Scaling { kSharp, kInteger, kSquare };
+namespace pc {
 
 // The gamepad buttons whose key the player may choose. The D-pad and the left stick are always
 // the arrow keys.
