@@ -7,12 +7,17 @@
 
 #include "platform/pc/key_buffer.h"
 #include "platform/pc/tone_synth.h"
+#include "platform/platform.h"
 
 namespace desktop {
 
 // The PC itself (colour levels, tick clock, keyboard buffer, speaker synthesis, frame
 // composition) is modelled in platform/pc, shared with every backend that shows a window.
 using namespace pc;
+
+// ---- sdl_options.cpp ---------------------------------------------------------------------
+// The command line's wishes: full screen at the start, no sound.
+extern MachineOptions Options;
 
 // ---- sdl_device.cpp ----------------------------------------------------------------------
 // Seconds since the machine started, on the monotonic clock: the origin of every retrace
@@ -33,6 +38,10 @@ extern bool QuitRequested;
 bool OpenWindow(std::string& reason);
 void CloseWindow();
 bool HaveWindow();
+
+// ---- sdl_icon.cpp ------------------------------------------------------------------------
+// Gives the window the game's icon from the data folder, when it is there.
+void SetWindowIcon(SDL_Window* window);
 
 // ---- sdl_x11.cpp -------------------------------------------------------------------------
 // Notes the window system's connection of the window (nullptr: forget it).

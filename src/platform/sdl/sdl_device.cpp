@@ -184,7 +184,12 @@ void EnsureStarted() {
         std::fflush(stderr);
         RaiseError(kIllegalFunctionCall);
     }
-    OpenSpeaker();
+    if (Options.fullScreen) {
+        ToggleFullScreen();
+    }
+    if (!Options.noSound) {
+        OpenSpeaker();
+    }
 }
 
 void Service() {

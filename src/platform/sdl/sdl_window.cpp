@@ -155,6 +155,7 @@ bool OpenWindow(std::string& reason) {
         return false;
     }
     SDL_SetWindowMinimumSize(window, 320, 240);
+    SetWindowIcon(window);
     // No vsync flag: a present must never wait for the monitor.
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
     // A renderer the player chose by SDL_RENDER_DRIVER is kept as it is.
