@@ -16,9 +16,9 @@
 #include <sstream>
 
 #include "platform/common/screen_memory.h"
+#include "platform/pc/tick_clock.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
-#include "platform/pc/tick_clock.h"
 #include "shell/errors.h"
 
 namespace desktop {
@@ -60,6 +60,7 @@ double LocalSecondsOfDay() {
 }
 
 void ShutDown() {
+    SaveDesktopSettings();
     CloseSpeaker();
     CloseWindow();
     SDL_Quit();
@@ -164,8 +165,12 @@ long long MemInfoBytes(const std::string& field) {
 
 }  // namespace
 
-double Now() {
+double RealSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - origin).count();
+}
+
+double Now() {
+    return MachineSecondsAt(RealSeconds());
 }
 
 void EnsureStarted() {
@@ -178,6 +183,7 @@ void EnsureStarted() {
     origin = std::chrono::steady_clock::now();
     std::atexit(ShutDown);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    LoadDesktopSettings();
     std::string reason;
     if (!OpenWindow(reason)) {
         std::fprintf(stderr, "vorna: cannot open the window: %s\n", reason.c_str());
@@ -185,6 +191,8 @@ void EnsureStarted() {
         RaiseError(kIllegalFunctionCall);
     }
     OpenSpeaker();
+    ApplySoundLevel();
+    OpenGamepads();
 }
 
 void Service() {
@@ -202,6 +210,10 @@ void Service() {
             HandleEvent(event, now);
         }
     }
+    while (FreezeHolds() && !stopSignal && !QuitRequested) {
+        RestWhileFrozen();
+    }
+    EndFreeze();
     RepeatHeldKey(Keys, now);
     if (stopSignal || QuitRequested) {
         throw ProgramExit{0};
