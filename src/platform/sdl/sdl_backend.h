@@ -8,12 +8,17 @@
 #include "platform/pc/desktop_settings.h"
 #include "platform/pc/key_buffer.h"
 #include "platform/pc/tone_synth.h"
+#include "platform/platform.h"
 
 namespace desktop {
 
 // The PC itself (colour levels, tick clock, keyboard buffer, speaker synthesis, frame
 // composition) is modelled in platform/pc, shared with every backend that shows a window.
 using namespace pc;
+
+// ---- sdl_options.cpp ---------------------------------------------------------------------
+// The command line's wishes: full screen at the start, no sound.
+extern MachineOptions Options;
 
 // ---- sdl_device.cpp ----------------------------------------------------------------------
 // Seconds since the machine started, on the monotonic clock: the origin of every retrace
@@ -37,6 +42,10 @@ bool OpenWindow(std::string& reason);
 void CloseWindow();
 bool HaveWindow();
 
+// ---- sdl_icon.cpp ------------------------------------------------------------------------
+// Gives the window the game's icon from the data folder, when it is there.
+void SetWindowIcon(SDL_Window* window);
+
 // ---- sdl_x11.cpp -------------------------------------------------------------------------
 // Notes the window system's connection of the window (nullptr: forget it).
 void WatchWindowSystem(SDL_Window* window);
@@ -53,6 +62,10 @@ void PresentFrame(double now);
 // Something covered or resized the window: it needs drawing again.
 void WindowNeedsDrawing();
 void ToggleFullScreen();
+bool InFullScreen();
+// The window's size and place as it would come back: the window itself, or while full screen
+// the window it returns to. False without a window.
+bool WindowPlace(SDL_Rect& place);
 // The renderer lost its textures.
 void ResetRenderTargets();
 
@@ -75,6 +88,11 @@ extern DesktopSettings Desk;
 void LoadDesktopSettings();
 // Writes the file again (atomically) when the settings differ from what it holds.
 void SaveDesktopSettings();
+// The window as it was left, where it still fits the desktop (`usable`); `place` holds the
+// first-run size and a centred place and keeps what the settings do not say.
+void RememberedWindowPlace(const SDL_Rect& usable, SDL_Rect& place);
+// Notes the window (size, place, full screen) for the file.
+void NoteWindow();
 // The volume of the settings, or silence while muted.
 void ApplySoundLevel();
 // F8: sound off and on again, with a word in the window's title.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -99,6 +100,43 @@ void SaveDesktopSettings() {
                      std::strerror(errno));
         fileText = text;  // said once; the game goes on
     }
+}
+
+void RememberedWindowPlace(const SDL_Rect& usable, SDL_Rect& place) {
+    if (Desk.windowWidth > 0 && Desk.windowHeight > 0) {
+        // A window larger than the desktop it opens on now is made to fit.
+        place.w = std::min(Desk.windowWidth, std::max(kMinWindowSize, usable.w));
+        place.h = std::min(Desk.windowHeight, std::max(kMinWindowSize * 3 / 4, usable.h));
+    }
+    if (!Desk.windowPlaced) {
+        return;
+    }
+    // The place is kept only where some of the window's top stays on one of the displays, so
+    // a display unplugged since does not leave the window out of sight.
+    const SDL_Point corner{Desk.windowX + std::min(place.w, 64) / 2, Desk.windowY + 8};
+    for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(display, &bounds) == 0 && SDL_PointInRect(&corner, &bounds)) {
+            place.x = Desk.windowX;
+            place.y = Desk.windowY;
+            return;
+        }
+    }
+}
+
+void NoteWindow() {
+    SDL_Rect place;
+    if (!WindowPlace(place)) {
+        return;
+    }
+    Desk.fullScreen = InFullScreen();
+    if (place.w >= kMinWindowSize && place.h >= kMinWindowSize * 3 / 4) {
+        Desk.windowWidth = std::min(place.w, kMaxWindowSize);
+        Desk.windowHeight = std::min(place.h, kMaxWindowSize);
+    }
+    Desk.windowPlaced = true;
+    Desk.windowX = std::clamp(place.x, -kMaxWindowPlace, kMaxWindowPlace);
+    Desk.windowY = std::clamp(place.y, -kMaxWindowPlace, kMaxWindowPlace);
 }
 
 void ApplySoundLevel() {

@@ -60,6 +60,7 @@ double LocalSecondsOfDay() {
 }
 
 void ShutDown() {
+    NoteWindow();
     SaveDesktopSettings();
     CloseSpeaker();
     CloseWindow();
@@ -190,7 +191,12 @@ void EnsureStarted() {
         std::fflush(stderr);
         RaiseError(kIllegalFunctionCall);
     }
-    OpenSpeaker();
+    if (Options.fullScreen || Desk.fullScreen) {
+        ToggleFullScreen();
+    }
+    if (!Options.noSound) {
+        OpenSpeaker();
+    }
     ApplySoundLevel();
     OpenGamepads();
 }

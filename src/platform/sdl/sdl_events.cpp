@@ -78,6 +78,8 @@ void KeyPressed(const SDL_KeyboardEvent& key, double now) {
     if ((enter && (key.keysym.mod & KMOD_ALT)) || scancode == SDL_SCANCODE_F11) {
         if (!key.repeat) {
             ToggleFullScreen();
+            NoteWindow();
+            SaveDesktopSettings();
         }
         return;
     }
