@@ -254,7 +254,7 @@ TEST_F(RangeLimitsTest, PointsAtTheirStopEnterTheTableAsTheirOwnScore) {
         Restart();
         std::vector<Score> table;
         for (int i = 1; i <= 9; ++i) {
-            table.push_back({"P" + std::string(1, static_cast<char>('0' + i)), 32767});
+            table.push_back({std::string{'P', static_cast<char>('0' + i)}, 32767});
         }
         table.push_back({"Low", c.lowest});
         WriteFile("vorna.scr", ScoreFile(table));
