@@ -22,7 +22,7 @@ std::string fileText;  // the file as read or last written
 bool muted = false;
 
 std::string SettingsPath() {
-    return FileDirectory + "/desktop.ini";
+    return PlayerPath("desktop.ini");
 }
 
 bool ReadText(const std::string& path, std::string& text) {
