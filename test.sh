@@ -6,13 +6,18 @@ here=$(cd "$(dirname "$0")" && pwd)
 ensure_packages cmake ninja-build g++ clang libsdl2-dev libpng-dev libgtest-dev \
     xvfb xdotool x11-apps imagemagick sox
 
-# The code must build warning-free with both compilers.
-CXX=clang++ cmake -S "$here" -B "$here/build-clang" -G Ninja > /dev/null
+# The code must build warning-free with both compilers. The clang build carries the address and
+# undefined-behaviour checks (any report fails its test) and leak checking, and the whole suite,
+# the desktop run included, runs in it as well as in the g++ build.
+CXX=clang++ cmake -S "$here" -B "$here/build-clang" -G Ninja -DVORNA_SANITIZE=ON \
+    -DVORNA_WITH_SDL=ON > /dev/null
 cmake --build "$here/build-clang"
 
 cmake -S "$here" -B "$here/build" -G Ninja -DVORNA_WITH_SDL=ON > /dev/null
 cmake --build "$here/build"
-cd "$here/build"
 # The desktop run must really happen here, not skip itself.
 export VORNA_REQUIRE_DESKTOP=1
-ctest --output-on-failure -j "$(nproc)"
+# The long runs (labels soak and long) are for a separate, deliberate run: see the README.
+(cd "$here/build" && ctest --output-on-failure -j "$(nproc)" -LE 'soak|long')
+(cd "$here/build-clang" &&
+    ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$(nproc)" -LE 'soak|long')
