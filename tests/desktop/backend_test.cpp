@@ -115,3 +115,135 @@ TEST(DesktopLayouts, HeldDigitKeyRepeatsItsDigitNotTheLayoutsSign) {
     RepeatHeldKey(Keys, 0.5);
     EXPECT_EQ(Drain(), (std::vector<std::string>{"8", "8"}));
 }
+
+namespace {
+
+// A gamepad of SDL's own making, plugged in and pulled out by the test.
+class DesktopGamepad : public testing::Test {
+   protected:
+    void SetUp() override {
+        Keys = Keyboard{};
+        Desk = DesktopSettings{};
+        OpenGamepads();
+        ASSERT_TRUE(SDL_WasInit(SDL_INIT_GAMECONTROLLER));
+        Plug();
+    }
+    void TearDown() override { Unplug(); }
+    void Plug() {
+        index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                          SDL_CONTROLLER_BUTTON_MAX, 0);
+        ASSERT_GE(index, 0) << SDL_GetError();
+        ASSERT_TRUE(SDL_IsGameController(index));
+        joystick = SDL_JoystickOpen(index);
+        ASSERT_NE(joystick, nullptr);
+        Pump(0.0);
+    }
+    void Unplug() {
+        if (joystick) {
+            SDL_JoystickClose(joystick);
+            joystick = nullptr;
+            SDL_JoystickDetachVirtual(index);
+            Pump(now);
+        }
+    }
+    void Pump(double at) {
+        now = at;
+        SDL_PumpEvents();
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            HandleEvent(event, at);
+        }
+        RepeatHeldKey(Keys, at);
+    }
+    void Button(SDL_GameControllerButton button, bool down, double at) {
+        SDL_JoystickSetVirtualButton(joystick, button, down ? 1 : 0);
+        Pump(at);
+    }
+    void Axis(SDL_GameControllerAxis axis, Sint16 value, double at) {
+        SDL_JoystickSetVirtualAxis(joystick, axis, value);
+        Pump(at);
+    }
+
+    int index = -1;
+    SDL_Joystick* joystick = nullptr;
+    double now = 0.0;
+};
+
+}  // namespace
+
+TEST_F(DesktopGamepad, ButtonsTypeTheGamesKeys) {
+    const struct {
+        SDL_GameControllerButton button;
+        std::string key;
+    } cases[] = {
+        {SDL_CONTROLLER_BUTTON_A, "\r"},
+        {SDL_CONTROLLER_BUTTON_B, Ext(80)},
+        {SDL_CONTROLLER_BUTTON_X, Ext(72)},
+        {SDL_CONTROLLER_BUTTON_Y, "s"},
+        {SDL_CONTROLLER_BUTTON_START, "p"},
+        {SDL_CONTROLLER_BUTTON_BACK, "\x1B"},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, Ext(72)},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Ext(80)},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Ext(75)},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Ext(77)},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, ""},
+    };
+    for (const auto& c : cases) {
+        Button(c.button, true, 1.0);
+        Button(c.button, false, 1.1);
+        const std::vector<std::string> seen = Drain();
+        EXPECT_EQ(seen,
+                  c.key.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.key})
+            << SDL_GameControllerGetStringForButton(c.button);
+    }
+}
+
+TEST_F(DesktopGamepad, TheSettingsChooseTheButtonsKeys) {
+    Desk.padKeys[kPadA] = "space";
+    Desk.padKeys[kPadY] = "none";
+    Button(SDL_CONTROLLER_BUTTON_A, true, 1.0);
+    Button(SDL_CONTROLLER_BUTTON_A, false, 1.1);
+    Button(SDL_CONTROLLER_BUTTON_Y, true, 1.2);
+    Button(SDL_CONTROLLER_BUTTON_Y, false, 1.3);
+    EXPECT_EQ(Drain(), (std::vector<std::string>{" "}));
+}
+
+TEST_F(DesktopGamepad, HeldDirectionsRepeatLikeTheKeyboard) {
+    // The D-pad held from 1 s: the press, then repeats from 1.5 s, 30 a second.
+    Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true, 1.0);
+    Pump(1.45);
+    EXPECT_EQ(Drain().size(), 1u);
+    Pump(1.5 + 2.0 / 30.0 + 1e-6);
+    EXPECT_EQ(Drain(), std::vector<std::string>(3, Ext(75)));
+    Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false, 1.6);
+    Pump(3.0);
+    EXPECT_TRUE(Drain().empty()) << "let go: no more repeats";
+
+    // The left stick: past half way it is an arrow, held it repeats, back to the middle it
+    // stops; a little push does nothing.
+    Axis(SDL_CONTROLLER_AXIS_LEFTX, 8000, 4.0);
+    EXPECT_TRUE(Drain().empty());
+    Axis(SDL_CONTROLLER_AXIS_LEFTX, 30000, 4.0);
+    Axis(SDL_CONTROLLER_AXIS_LEFTX, 14000, 4.2);  // eased a little: still held
+    Pump(4.5);
+    EXPECT_EQ(Drain(), std::vector<std::string>(2, Ext(77)));
+    Axis(SDL_CONTROLLER_AXIS_LEFTX, 0, 4.6);
+    Pump(6.0);
+    EXPECT_TRUE(Drain().empty());
+    Axis(SDL_CONTROLLER_AXIS_LEFTY, 32767, 7.0);
+    Axis(SDL_CONTROLLER_AXIS_LEFTY, -32768, 7.1);  // straight across: down, then up
+    Axis(SDL_CONTROLLER_AXIS_LEFTY, 0, 7.2);
+    EXPECT_EQ(Drain(), (std::vector<std::string>{Ext(80), Ext(72)}));
+}
+
+TEST_F(DesktopGamepad, UnpluggingLetsHeldKeysGo) {
+    Button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true, 1.0);
+    Unplug();
+    Pump(5.0);
+    EXPECT_EQ(Drain(), (std::vector<std::string>{Ext(80)})) << "no repeats after unplugging";
+    // Plugged in again, it works again.
+    Plug();
+    Button(SDL_CONTROLLER_BUTTON_START, true, 6.0);
+    Button(SDL_CONTROLLER_BUTTON_START, false, 6.1);
+    EXPECT_EQ(Drain(), (std::vector<std::string>{"p"}));
+}

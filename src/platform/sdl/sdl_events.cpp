@@ -78,6 +78,14 @@ void KeyPressed(const SDL_KeyboardEvent& key, double now) {
     if ((enter && (key.keysym.mod & KMOD_ALT)) || scancode == SDL_SCANCODE_F11) {
         if (!key.repeat) {
             ToggleFullScreen();
+            NoteWindow();
+            SaveDesktopSettings();
+        }
+        return;
+    }
+    if (scancode == SDL_SCANCODE_F8) {
+        if (!key.repeat) {
+            ToggleMute(SDL_GetWindowFromID(key.windowID));
         }
         return;
     }
@@ -114,6 +122,7 @@ void HandleEvent(const SDL_Event& event, double now) {
             QuitRequested = true;
             break;
         case SDL_WINDOWEVENT:
+            NoteWindowState(event.window);
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
                     QuitRequested = true;
@@ -127,7 +136,9 @@ void HandleEvent(const SDL_Event& event, double now) {
             }
             break;
         case SDL_KEYDOWN:
-            KeyPressed(event.key, now);
+            if (!FreezeHolds()) {
+                KeyPressed(event.key, now);
+            }
             break;
         case SDL_KEYUP:
             if (!IsModifier(event.key.keysym.scancode)) {
@@ -135,7 +146,16 @@ void HandleEvent(const SDL_Event& event, double now) {
             }
             break;
         case SDL_TEXTINPUT:
-            TextTyped(Keys, TextToPcBytes(event.text.text));
+            if (!FreezeHolds()) {
+                TextTyped(Keys, TextToPcBytes(event.text.text));
+            }
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+        case SDL_CONTROLLERAXISMOTION:
+            HandleGamepadEvent(event, now);
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
