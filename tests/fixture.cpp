@@ -66,7 +66,9 @@ std::string HeadlessTest::ReadBack(const std::string& name) {
     return content.str();
 }
 
-bool HeadlessTest::FileExists(const std::string& name) { return fs::exists(dir + "/" + name); }
+bool HeadlessTest::FileExists(const std::string& name) {
+    return fs::exists(dir + "/" + name);
+}
 
 void HeadlessTest::CopyGameData(const std::vector<std::string>& names) {
     const fs::path game = VORNA_GAME_DIR;
@@ -116,8 +118,9 @@ void HeadlessTest::WritePicture(const std::string& name, uint8_t fill) {
     }
     WriteFile(name + ".pal", palette);
     // 0xFD, four bytes nobody reads, the block length; then width in bits, height, pixels.
-    std::vector<uint8_t> half = {0xFD, 0, 0, 0, 0, 0x04, 0x7D, 0x00, 0x0A, 100, 0};
-    half.resize(11 + 32000, fill);
+    const uint8_t header[11] = {0xFD, 0, 0, 0, 0, 0x04, 0x7D, 0x00, 0x0A, 100, 0};
+    std::vector<uint8_t> half(11 + 32000, fill);
+    std::copy(std::begin(header), std::end(header), half.begin());
     WriteFile(name + "_1.vrn", half);
     WriteFile(name + "_2.vrn", half);
 }

@@ -11,7 +11,14 @@ struct Settings {
 
 // The settings file as the program writes it: four values in 14-column zones.
 std::string SettingsFile(const Settings& s) {
-    auto number = [](int v) { return (v < 0 ? "-" : " ") + std::to_string(std::abs(v)) + " "; };
+    // Appended piece by piece: g++ 12 at -O2 takes the insert of a prefix into a temporary
+    // for an overlapping copy (-Wrestrict).
+    auto number = [](int v) {
+        std::string text = v < 0 ? "-" : " ";
+        text += std::to_string(std::abs(v));
+        text += ' ';
+        return text;
+    };
     auto zone = [&](int v) {
         std::string text = number(v);
         return text + std::string(14 - text.size(), ' ');

@@ -19,6 +19,8 @@ TEST(DesktopSettingsFile, LinesSetTheirKeysAndBadOnesFallBackWithOneReport) {
         DesktopSettings (*expected)();
         size_t problems;
     };
+    // Key names are assigned as ready strings: g++ 12 at -O2 takes the assignment of a literal
+    // for an overlapping copy (-Wrestrict).
     const Case cases[] = {
         // Good lines.
         {"", Defaults, 0},
@@ -91,22 +93,22 @@ TEST(DesktopSettingsFile, LinesSetTheirKeysAndBadOnesFallBackWithOneReport) {
         {"pad_y = space\npad_start = P\n",
          [] {
              auto s = Defaults();
-             s.padKeys[kPadY] = "space";
-             s.padKeys[kPadStart] = "p";
+             s.padKeys[kPadY] = std::string("space");
+             s.padKeys[kPadStart] = std::string("p");
              return s;
          },
          0},
         {"pad_a = =\n",
          [] {
              auto s = Defaults();
-             s.padKeys[kPadA] = "=";
+             s.padKeys[kPadA] = std::string("=");
              return s;
          },
          0},
         {"pad_back = none\n",
          [] {
              auto s = Defaults();
-             s.padKeys[kPadBack] = "none";
+             s.padKeys[kPadBack] = std::string("none");
              return s;
          },
          0},

@@ -21,6 +21,7 @@ double now = 0.0;
 double midnightOffset = 36000.0;  // seconds since midnight at virtual time 0
 double timeLimit = 3600.0;
 double toneEnd = 0.0;
+int64_t lastTicks = -1;              // the tick of the last clock reading
 std::deque<ScheduledKey> scheduled;  // sorted by time
 std::deque<std::string> buffer;
 std::vector<ToneRecord> tones;
@@ -38,6 +39,26 @@ void Spend(double seconds) {
     if (now > timeLimit) {
         throw TimeLimitReached();
     }
+}
+
+// Rests as the desktop does: until the next clock tick, or until a key arrives if one comes
+// first.
+void Rest() {
+    const double sinceMidnight = midnightOffset + now;
+    double until =
+        (std::floor(sinceMidnight / kTickSeconds + 1e-9) + 1.0) * kTickSeconds - midnightOffset;
+    if (!scheduled.empty()) {
+        until = std::min(until, std::max(now, scheduled.front().at));
+    }
+    if (until > timeLimit) {
+        now = timeLimit;
+        throw TimeLimitReached();
+    }
+    now = std::max(now, until);
+}
+
+int64_t TicksNow() {
+    return static_cast<int64_t>(std::floor((midnightOffset + now) / kTickSeconds + 1e-9));
 }
 
 void DeliverDueKeys() {
@@ -58,6 +79,7 @@ void Reset(const std::string& directory, double secondsSinceMidnight) {
     midnightOffset = secondsSinceMidnight;
     timeLimit = 3600.0;
     toneEnd = 0.0;
+    lastTicks = -1;
     scheduled.clear();
     buffer.clear();
     tones.clear();
@@ -133,18 +155,27 @@ std::string PollKey() {
         pollHook();
     }
     DeliverDueKeys();
+    if (PollMayRest() && buffer.empty()) {
+        Rest();
+        DeliverDueKeys();
+    }
     if (buffer.empty()) {
         return "";
     }
     std::string key = buffer.front();
     buffer.pop_front();
+    NoteKeyTaken();
     return key;
 }
 
 float Clock() {
     Spend(kReadCost);
-    const double sinceMidnight = midnightOffset + now;
-    const auto ticks = static_cast<int64_t>(std::floor(sinceMidnight / kTickSeconds + 1e-9));
+    int64_t ticks = TicksNow();
+    if (ClockMayRest() && ticks == lastTicks) {
+        Rest();
+        ticks = TicksNow();
+    }
+    lastTicks = ticks;
     return static_cast<float>(static_cast<double>(ticks % kTicksPerDay) * kTickSeconds);
 }
 

@@ -101,7 +101,9 @@ void Doze(double until) {
         lastPump = Now();  // the wait has asked the window system already
         if (got) {
             HandleEvent(event, lastPump);
+            return;
         }
+        SleepFor(until - lastPump);
         return;
     }
     SleepFor(span);
@@ -258,24 +260,30 @@ void WaitRetrace() {
 
 std::string PollKey() {
     Service();
+    const bool mayRest = PollMayRest();
     std::string key = TakeKey(Keys);
-    if (key.empty()) {
+    if (key.empty() && mayRest) {
         // Nothing the program can see changes before the next clock tick but a key, which
         // wakes the wait at once (as do a due frame or repeat): a loop that only polls rests
-        // instead of asking a thousand times a second.
+        // instead of asking a thousand times a second. One that draws between its polls is
+        // busy, and runs on at once.
         WaitForEvents(NextTickTime(startSecondsOfDay, Now()));
         key = TakeKey(Keys);
+    }
+    if (!key.empty()) {
+        NoteKeyTaken();
     }
     return key;
 }
 
 float Clock() {
     Service();
+    const bool mayRest = ClockMayRest();
     int32_t ticks = ClockTicks(startSecondsOfDay, Now());
-    if (ticks == lastTicks) {
-        // Read again and again while it shows the same tick: nothing the program can see
-        // changes before the next tick but a key (or a frame or repeat that falls due), so
-        // rest until one of them.
+    if (ticks == lastTicks && mayRest) {
+        // Read again and again while it shows the same tick, with nothing drawn: nothing the
+        // program can see changes before the next tick but a key (or a frame or repeat that
+        // falls due), so rest until one of them.
         WaitForEvents(NextTickTime(startSecondsOfDay, Now()));
         ticks = ClockTicks(startSecondsOfDay, Now());
     }
