@@ -2,7 +2,9 @@
 #include "fixture.h"
 
 #include <dirent.h>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -193,4 +195,23 @@ void HeadlessTest::WriteTestStartPalette() {
         palette[3 * i + 2] = static_cast<uint8_t>((3 * i) & 63);
     }
     WriteFile("vorna.pal", palette);
+}
+
+int RunAsNobody(int (*body)()) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+            ::setresuid(kNobody, kNobody, kNobody) != 0) {
+            ::_exit(99);
+        }
+        const int status = body();
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) {
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

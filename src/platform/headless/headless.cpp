@@ -74,7 +74,7 @@ void DeliverDueKeys() {
 
 void Reset(const std::string& directory, double secondsSinceMidnight) {
     ResetScreenMemory();
-    FileDirectory = directory;
+    UseOneFolder(directory);
     now = 0.0;
     midnightOffset = secondsSinceMidnight;
     timeLimit = 3600.0;
