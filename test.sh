@@ -16,3 +16,6 @@ cd "$here/build"
 # The desktop run must really happen here, not skip itself.
 export VORNA_REQUIRE_DESKTOP=1
 ctest --output-on-failure -j "$(nproc)"
+
+# The game in a web page: built with Emscripten and played in a headless Chromium.
+"$here/tests/web/run.sh"

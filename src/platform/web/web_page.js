@@ -50,7 +50,7 @@
 
   // A player file of the data folder was written: its copy goes to IndexedDB.
   function mirror(path) {
-    path = PATH.normalize(path);
+    path = PATH.normalize(path.startsWith('/') ? path : FS.cwd() + '/' + path);
     const slash = path.lastIndexOf('/');
     const name = path.slice(slash + 1).toLowerCase();
     if (path.slice(0, slash) !== dataFolder || !playerFiles.includes(name)) {
