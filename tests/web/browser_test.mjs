@@ -270,8 +270,9 @@ try {
   const firstPicture = frames.length ? frames[0].t : NaN;
   check(frames.length > 0 && frames[0].w === 640 && frames[0].h === 400,
         'the start-up console drawn in the canvas at 640 x 400');
-  const timing = await page.evaluate(() => performance.timing.navigationStart);
-  check(timing > 0, 'navigation timing known');
+  const first = await page.evaluate(() => new TextDecoder().decode(FS.readFile('/player/vorna.ini')));
+  check(first.startsWith('[VORNA]\r\n') && first.length === 56,
+        `the first visit makes the player's vorna.ini (${first.length} bytes)`);
 
   // The title fades in: one step per retrace, 64 steps.
   const fade = [];
@@ -324,7 +325,7 @@ try {
     for (let i = 0; i < 10; i++) {
       table += ' '.repeat(20) + '\r\n-1 \r\n';
     }
-    FS.writeFile('/vorna/vorna.scr', table);
+    FS.writeFile('/player/vorna.scr', table);
   });
 
   await page.keyboard.press('Enter');
@@ -408,14 +409,13 @@ try {
         'the score table: the new name on the first row, the other names blank');
   const firstRow = table ? nameArea(table, 1) : -1;
   await page.evaluate(() => Module.vornaSaved());
-  if (process.env.VORNA_DEBUG) console.log(await page.evaluate(() => JSON.stringify(new TextDecoder().decode(FS.readFile('/player/vorna.scr')).slice(0, 40))), consoleLines.filter((l) => l.includes('vorna')));
 
   // A reload finds the table in the browser's storage.
   await page.reload();
   await waitForStill(page, 15);
   const again = await waitForFrame(page, 15, (f) => pictureMismatches(f, 'Title') === 0);
   check(again !== null, 'after a reload the title again');
-  const saved = await page.evaluate(() => new TextDecoder().decode(FS.readFile('/vorna/vorna.scr')));
+  const saved = await page.evaluate(() => new TextDecoder().decode(FS.readFile('/player/vorna.scr')));
   check(saved.startsWith('Tester' + ' '.repeat(14) + '\r\n 0 \r\n'),
         `the saved table begins with the new entry: ${JSON.stringify(saved.slice(0, 30))}`);
   await page.keyboard.press('Space');

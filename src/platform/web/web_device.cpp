@@ -26,6 +26,7 @@ EM_ASYNC_JS(void, VornaRest, (double untilMs, int wakeOnKey), {
 namespace web {
 
 Keyboard Keys;
+bool Silent = false;
 
 namespace {
 
@@ -148,6 +149,10 @@ float Clock() {
     return ClockValue(ticks);
 }
 
+void SetMachineOptions(const MachineOptions& options) {
+    Silent = options.noSound;
+}
+
 void Tone(int hertz, float ticks) {
     Service();
     // A tone handed over a little after the one before it ended (the browser was busy) still
@@ -156,7 +161,9 @@ void Tone(int hertz, float ticks) {
     const double start = now < toneEnd + kLateTone ? toneEnd : now;
     IdleUntil(start);
     toneEnd = start + std::max(0.0, static_cast<double>(ticks)) * kTickSeconds;
-    SoundTone(start, toneEnd, hertz);
+    if (!Silent) {
+        SoundTone(start, toneEnd, hertz);
+    }
 }
 
 MemoryFigures FreeMemory() {
