@@ -25,3 +25,6 @@ export VORNA_REQUIRE_DESKTOP=1
 (cd "$here/build" && ctest --output-on-failure -j "$(nproc)" -LE 'soak|long')
 (cd "$here/build-clang" &&
     ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$(nproc)" -LE 'soak|long')
+
+# The game in a web page: built with Emscripten and played in a headless Chromium.
+"$here/tests/web/run.sh"
