@@ -120,8 +120,9 @@ void HeadlessTest::WritePicture(const std::string& name, uint8_t fill) {
     }
     WriteFile(name + ".pal", palette);
     // 0xFD, four bytes nobody reads, the block length; then width in bits, height, pixels.
-    std::vector<uint8_t> half = {0xFD, 0, 0, 0, 0, 0x04, 0x7D, 0x00, 0x0A, 100, 0};
-    half.resize(11 + 32000, fill);
+    const uint8_t header[11] = {0xFD, 0, 0, 0, 0, 0x04, 0x7D, 0x00, 0x0A, 100, 0};
+    std::vector<uint8_t> half(11 + 32000, fill);
+    std::copy(std::begin(header), std::end(header), half.begin());
     WriteFile(name + "_1.vrn", half);
     WriteFile(name + "_2.vrn", half);
 }

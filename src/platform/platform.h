@@ -1,10 +1,9 @@
 // The machine the game runs on: display, text, keyboard, clock, speaker, random numbers, files.
 //
 // Two backends implement the device half of this header and are chosen at link time:
-// platform/sdl (a real window, real time, real sound, over the PC model of platform/pc) and
-// platform/headless (memory only, a virtual clock, scripted keys, recorded tones). The memory half
-// (frame buffer, colour table, text grid, files, random numbers, line entry) is shared by both in
-// platform/common.
+// platform/sdl (a real window, real time, real sound, over the PC model of platform/pc) and platform/headless (memory only, a
+// virtual clock, scripted keys, recorded tones). The memory half (frame buffer, colour table,
+// text grid, files, random numbers, line entry) is shared by both in platform/common.
 #pragma once
 
 #include <cstddef>
@@ -77,6 +76,13 @@ MemoryFigures FreeMemory();
 // Whether the process has been told to stop (SIGTERM, SIGINT): a call that such a signal broke
 // off ends the program as a stop, not as an error.
 bool StopRequested();
+
+// How the player asked the machine to run, from the command line; set before the game starts.
+struct MachineOptions {
+    bool fullScreen = false;  // the window starts in full screen
+    bool noSound = false;     // the speaker stays silent; tones still take their time
+};
+void SetMachineOptions(const MachineOptions& options);
 
 // ---- Random numbers (common) ------------------------------------------------------------
 void SeedRandom(float seed);

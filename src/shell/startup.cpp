@@ -13,9 +13,7 @@
 
 namespace {
 
-void PrintLine(const std::string& text) {
-    PrintText(text, true);
-}
+void PrintLine(const std::string& text) { PrintText(text, true); }
 
 const std::string kBoxEdge = "+" + std::string(47, '-') + "+";
 const std::string kNoticeLine = "|   Vorna - falling blocks for a patient mind   |";

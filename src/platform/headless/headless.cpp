@@ -21,6 +21,7 @@ double now = 0.0;
 double midnightOffset = 36000.0;  // seconds since midnight at virtual time 0
 double timeLimit = 3600.0;
 double toneEnd = 0.0;
+int64_t lastTicks = -1;              // the tick of the last clock reading
 std::deque<ScheduledKey> scheduled;  // sorted by time
 std::deque<std::string> buffer;
 std::vector<ToneRecord> tones;
@@ -30,6 +31,7 @@ std::vector<double> transcriptTimes;
 RetraceHook retraceHook = nullptr;
 PollHook pollHook = nullptr;
 bool stopRequested = false;
+MachineOptions options;
 
 constexpr size_t kKeyBufferSize = 15;
 
@@ -38,6 +40,26 @@ void Spend(double seconds) {
     if (now > timeLimit) {
         throw TimeLimitReached();
     }
+}
+
+// Rests as the desktop does: until the next clock tick, or until a key arrives if one comes
+// first.
+void Rest() {
+    const double sinceMidnight = midnightOffset + now;
+    double until =
+        (std::floor(sinceMidnight / kTickSeconds + 1e-9) + 1.0) * kTickSeconds - midnightOffset;
+    if (!scheduled.empty()) {
+        until = std::min(until, std::max(now, scheduled.front().at));
+    }
+    if (until > timeLimit) {
+        now = timeLimit;
+        throw TimeLimitReached();
+    }
+    now = std::max(now, until);
+}
+
+int64_t TicksNow() {
+    return static_cast<int64_t>(std::floor((midnightOffset + now) / kTickSeconds + 1e-9));
 }
 
 void DeliverDueKeys() {
@@ -58,6 +80,7 @@ void Reset(const std::string& directory, double secondsSinceMidnight) {
     midnightOffset = secondsSinceMidnight;
     timeLimit = 3600.0;
     toneEnd = 0.0;
+    lastTicks = -1;
     scheduled.clear();
     buffer.clear();
     tones.clear();
@@ -67,18 +90,13 @@ void Reset(const std::string& directory, double secondsSinceMidnight) {
     retraceHook = nullptr;
     pollHook = nullptr;
     stopRequested = false;
+    options = {};
     SeedRandom(0.0f);
 }
 
-double Now() {
-    return now;
-}
-void Advance(double seconds) {
-    Spend(seconds);
-}
-void SetTimeLimit(double virtualSeconds) {
-    timeLimit = virtualSeconds;
-}
+double Now() { return now; }
+void Advance(double seconds) { Spend(seconds); }
+void SetTimeLimit(double virtualSeconds) { timeLimit = virtualSeconds; }
 
 void QueueKey(double at, const std::string& key) {
     auto place = std::upper_bound(scheduled.begin(), scheduled.end(), at,
@@ -86,9 +104,7 @@ void QueueKey(double at, const std::string& key) {
     scheduled.insert(place, ScheduledKey{at, key});
 }
 
-void TypeKey(const std::string& key) {
-    QueueKey(now, key);
-}
+void TypeKey(const std::string& key) { QueueKey(now, key); }
 
 void QueueText(double at, const std::string& text) {
     for (char ch : text) {
@@ -96,28 +112,14 @@ void QueueText(double at, const std::string& text) {
     }
 }
 
-int PendingKeys() {
-    return static_cast<int>(scheduled.size() + buffer.size());
-}
+int PendingKeys() { return static_cast<int>(scheduled.size() + buffer.size()); }
 
-const std::vector<ToneRecord>& Tones() {
-    return tones;
-}
-void ClearTones() {
-    tones.clear();
-}
-int RetraceCount() {
-    return static_cast<int>(retraceTimes.size());
-}
-const std::vector<double>& RetraceTimes() {
-    return retraceTimes;
-}
-const std::vector<std::string>& ConsoleTranscript() {
-    return transcript;
-}
-const std::vector<double>& ConsoleLineTimes() {
-    return transcriptTimes;
-}
+const std::vector<ToneRecord>& Tones() { return tones; }
+void ClearTones() { tones.clear(); }
+int RetraceCount() { return static_cast<int>(retraceTimes.size()); }
+const std::vector<double>& RetraceTimes() { return retraceTimes; }
+const std::vector<std::string>& ConsoleTranscript() { return transcript; }
+const std::vector<double>& ConsoleLineTimes() { return transcriptTimes; }
 
 std::string ConsoleRow(int row) {
     std::string text(Screen.consoleChars[row - 1], kConsoleColumns);
@@ -125,15 +127,10 @@ std::string ConsoleRow(int row) {
     return text;
 }
 
-void SetRetraceHook(RetraceHook hook) {
-    retraceHook = hook;
-}
-void SetPollHook(PollHook hook) {
-    pollHook = hook;
-}
-void RequestStop() {
-    stopRequested = true;
-}
+void SetRetraceHook(RetraceHook hook) { retraceHook = hook; }
+void SetPollHook(PollHook hook) { pollHook = hook; }
+void RequestStop() { stopRequested = true; }
+const MachineOptions& GivenMachineOptions() { return options; }
 
 }  // namespace headless
 
@@ -161,18 +158,27 @@ std::string PollKey() {
         pollHook();
     }
     DeliverDueKeys();
+    if (PollMayRest() && buffer.empty()) {
+        Rest();
+        DeliverDueKeys();
+    }
     if (buffer.empty()) {
         return "";
     }
     std::string key = buffer.front();
     buffer.pop_front();
+    NoteKeyTaken();
     return key;
 }
 
 float Clock() {
     Spend(kReadCost);
-    const double sinceMidnight = midnightOffset + now;
-    const auto ticks = static_cast<int64_t>(std::floor(sinceMidnight / kTickSeconds + 1e-9));
+    int64_t ticks = TicksNow();
+    if (ClockMayRest() && ticks == lastTicks) {
+        Rest();
+        ticks = TicksNow();
+    }
+    lastTicks = ticks;
     return static_cast<float>(static_cast<double>(ticks % kTicksPerDay) * kTickSeconds);
 }
 
@@ -180,14 +186,14 @@ void Tone(int hertz, float ticks) {
     if (toneEnd > now) {
         Spend(toneEnd - now);
     }
-    tones.push_back(ToneRecord{now, hertz, ticks});
+    if (!options.noSound) {
+        tones.push_back(ToneRecord{now, hertz, ticks});
+    }
     toneEnd = now + ticks * kTickSeconds;
 }
 
-bool StopRequested() {
-    return stopRequested;
-}
+bool StopRequested() { return stopRequested; }
 
-MemoryFigures FreeMemory() {
-    return {60040, 327680, 15360};
-}
+MemoryFigures FreeMemory() { return {60040, 327680, 15360}; }
+
+void SetMachineOptions(const MachineOptions& given) { options = given; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/common/screen_memory.h"
+#include "platform/platform.h"
 
 namespace headless {
 
@@ -42,6 +43,7 @@ void QueueText(double at, const std::string& text);
 // Keys queued or buffered and not yet polled.
 int PendingKeys();
 
+// The tones sounded; none while the machine runs without sound (they still take their time).
 const std::vector<ToneRecord>& Tones();
 void ClearTones();
 int RetraceCount();
@@ -55,9 +57,7 @@ const std::vector<double>& ConsoleLineTimes();
 // Row r (1..25) of the text console as shown, trailing blanks removed.
 std::string ConsoleRow(int row);
 
-inline uint8_t Pixel(int x, int y) {
-    return Screen.frame[y][x];
-}
+inline uint8_t Pixel(int x, int y) { return Screen.frame[y][x]; }
 struct Rgb {
     int red, green, blue;
     bool operator==(const Rgb&) const = default;
@@ -78,6 +78,9 @@ void SetPollHook(PollHook hook);
 
 // A stop signal as the desktop gets one: StopRequested() is true from now until the next Reset.
 void RequestStop();
+
+// What the command line asked of the machine (SetMachineOptions); Reset clears it.
+const MachineOptions& GivenMachineOptions();
 
 // Virtual cost of one clock reading and of one keyboard poll.
 constexpr double kReadCost = 50e-6;
