@@ -1,8 +1,12 @@
 // The file layer: names without regard to case, raw reads, atomic replacement, error codes.
+#include "platform/common/files.h"
+
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdlib>
 
 #include "fixture.h"
-#include "platform/common/files.h"
 #include "platform/platform.h"
 #include "shell/errors.h"
 
@@ -47,7 +51,7 @@ TEST_F(FilesTest, ReplaceWritesWholeContentAndLeavesNoTemporary) {
 }
 
 TEST_F(FilesTest, WriteIntoMissingDirectoryFails) {
-    FileDirectory = dir + "/nowhere";
+    UseOneFolder(dir + "/nowhere");
     EXPECT_EQ(ErrorOf([] { ReplaceFile("vorna.ini", "x"); }), 53);
     EXPECT_EQ(ErrorOf([] { ReadFile("vorna.ini"); }), 53);
 }
@@ -57,9 +61,83 @@ TEST(ErrorCodes, SystemErrorsMapToTheGameCodes) {
         int error;
         int code;
     };
-    const Case cases[] = {{ENOENT, 53}, {ENOSPC, 61}, {EFBIG, 61}, {EACCES, 70}, {EROFS, 70},
-                          {ENOTDIR, 76}, {EMFILE, 67}, {EIO, 57}, {EISDIR, 75}};
+    const Case cases[] = {{ENOENT, 53},  {ENOSPC, 61}, {EFBIG, 61}, {EACCES, 70}, {EROFS, 70},
+                          {ENOTDIR, 76}, {EMFILE, 67}, {EIO, 57},   {EISDIR, 75}};
     for (const Case& c : cases) {
         EXPECT_EQ(ErrorCodeFromErrno(c.error), c.code) << c.error;
     }
+}
+
+namespace {
+
+std::string scratch;
+
+// The code an operation raises and what it wrote to standard error meanwhile.
+template <typename Operation>
+std::pair<int, std::string> FailureOf(Operation operation) {
+    ::testing::internal::CaptureStderr();
+    const int code = operation();
+    return {code, ::testing::internal::GetCapturedStderr()};
+}
+
+}  // namespace
+
+TEST_F(FilesTest, AFailureNamesTheFileAndTheReasonOnStandardError) {
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    scratch = dir;
+    WriteFile("vorna.ini", "[VORNA]\r\n");
+    struct Case {
+        const char* what;
+        int (*operation)();
+        int code;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"a missing data file", [] { return ErrorOf([] { ReadFile("Lev7_1.vrn"); }); }, 53,
+         "vorna: cannot read " + dir + "/Lev7_1.vrn: No such file or directory\n"},
+        {"a missing score file", [] { return ErrorOf([] { ReadFile("vorna.scr"); }); }, 53,
+         "vorna: cannot read " + dir + "/vorna.scr: No such file or directory\n"},
+        {"a folder the player may not write",
+         [] { return RunAsNobody([] { return ErrorOf([] { ReplaceFile("vorna.scr", "x"); }); }); },
+         70, "vorna: cannot write " + dir + "/vorna.scr: Permission denied\n"},
+        // The limit leaves room for the captured line itself.
+        {"a full disk",
+         [] {
+             return ErrorOfWithFileLimit(200,
+                                         [] { ReplaceFile("vorna.scr", std::string(300, 'x')); });
+         },
+         61, "vorna: cannot write " + dir + "/vorna.scr: File too large\n"},
+        {"a folder that is gone",
+         [] {
+             UseOneFolder(scratch + "/gone");
+             const int code = ErrorOf([] { ReplaceFile("vorna.ini", "x"); });
+             UseOneFolder(scratch);
+             return code;
+         },
+         53, "vorna: cannot write " + dir + "/gone/vorna.ini: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [code, said] = FailureOf(c.operation);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(said, c.line);
+    }
+    EXPECT_EQ(ReadBack("vorna.ini"), "[VORNA]\r\n");
+    EXPECT_FALSE(FileExists("vorna.scr"));
+}
+
+TEST_F(FilesTest, APlayersFolderThatCannotBeMadeIsNamed) {
+    WriteFile("home", "a file where the folder should be");
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const std::string savedXdg = xdg ? xdg : "";
+    ::setenv("XDG_DATA_HOME", (dir + "/home").c_str(), 1);
+    ChooseFolders(dir + "/vorna", "", "");
+    const auto [code, said] = FailureOf([] { return ErrorOf([] { ReadFile("vorna.ini"); }); });
+    if (xdg) {
+        ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DATA_HOME");
+    }
+    EXPECT_EQ(code, 76);
+    EXPECT_EQ(said, "vorna: cannot create " + dir + "/home/vorna: Not a directory\n");
 }

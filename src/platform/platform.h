@@ -73,6 +73,13 @@ struct MemoryFigures {
 // Three free-memory byte counts for the start-up report.
 MemoryFigures FreeMemory();
 
+// How the player asked the machine to run, from the command line; set before the game starts.
+struct MachineOptions {
+    bool fullScreen = false;  // the window starts in full screen
+    bool noSound = false;     // the speaker stays silent; tones still take their time
+};
+void SetMachineOptions(const MachineOptions& options);
+
 // ---- Random numbers (common) ------------------------------------------------------------
 void SeedRandom(float seed);
 // Uniform in [0, 1).

@@ -3,17 +3,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <strings.h>
+#include <cstring>
 
 #include "platform/platform.h"
 #include "shell/errors.h"
-
-std::string FileDirectory = ".";
 
 int16_t ErrorCodeFromErrno(int error) {
     switch (error) {
@@ -47,9 +46,23 @@ int16_t ErrorCodeFromErrno(int error) {
     }
 }
 
+[[noreturn]] void FileFailure(const char* action, const std::string& path, const char* reason,
+                              int16_t code) {
+    std::fprintf(stderr, "vorna: cannot %s %s: %s\n", action, path.c_str(), reason);
+    std::fflush(stderr);
+    RaiseError(code);
+}
+
+[[noreturn]] void FileFailure(const char* action, const std::string& path, int error) {
+    FileFailure(action, path, std::strerror(error), ErrorCodeFromErrno(error));
+}
+
 namespace {
 
-std::string PathOf(const std::string& entry) { return FileDirectory + "/" + entry; }
+std::string Folder(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
 
 bool Exists(const std::string& path) {
     struct stat info {};
@@ -66,7 +79,7 @@ void CheckBareName(const std::string& name) {
 std::vector<uint8_t> ReadPath(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        RaiseError(ErrorCodeFromErrno(errno));
+        FileFailure("read", path, errno);
     }
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
@@ -78,7 +91,10 @@ std::vector<uint8_t> ReadPath(const std::string& path) {
             }
             const int error = errno;
             ::close(fd);
-            RaiseError(error == EISDIR ? int16_t{kPathFileAccessError} : ErrorCodeFromErrno(error));
+            if (error == EISDIR) {
+                FileFailure("read", path, "Is a directory", kPathFileAccessError);
+            }
+            FileFailure("read", path, error);
         }
         if (got == 0) {
             break;
@@ -93,11 +109,15 @@ std::vector<uint8_t> ReadPath(const std::string& path) {
 
 std::string ResolveFileName(const std::string& name) {
     CheckBareName(name);
-    const std::string exact = PathOf(name);
+    const std::string& folder = FolderOf(name);
+    if (&folder == &PlayerFolder) {
+        PreparePlayerFolder();
+    }
+    const std::string exact = folder + "/" + name;
     if (Exists(exact)) {
         return exact;
     }
-    if (DIR* dir = ::opendir(FileDirectory.c_str())) {
+    if (DIR* dir = ::opendir(folder.c_str())) {
         std::string match;
         while (const dirent* entry = ::readdir(dir)) {
             if (::strcasecmp(entry->d_name, name.c_str()) == 0) {
@@ -107,13 +127,15 @@ std::string ResolveFileName(const std::string& name) {
         }
         ::closedir(dir);
         if (!match.empty()) {
-            return PathOf(match);
+            return folder + "/" + match;
         }
     }
     return exact;
 }
 
-std::vector<uint8_t> ReadFile(const std::string& name) { return ReadPath(ResolveFileName(name)); }
+std::vector<uint8_t> ReadFile(const std::string& name) {
+    return ReadPath(ResolveFileName(name));
+}
 
 std::vector<uint8_t> ReadRawFile(const std::string& name) {
     const std::string path = ResolveFileName(name);
@@ -121,7 +143,7 @@ std::vector<uint8_t> ReadRawFile(const std::string& name) {
         // Opening for raw bytes creates a missing file, empty.
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0) {
-            RaiseError(ErrorCodeFromErrno(errno));
+            FileFailure("write", path, errno);
         }
         ::close(fd);
         return {};
@@ -134,12 +156,13 @@ void ReplaceFile(const std::string& name, std::string_view content) {
     const std::string temporary = path + ".new";
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        RaiseError(ErrorCodeFromErrno(errno));
+        FileFailure("write", path, errno);
     }
+    // The player is told about the file that was to be replaced, not the temporary one.
     auto fail = [&](int error) {
         ::close(fd);
         ::unlink(temporary.c_str());
-        RaiseError(ErrorCodeFromErrno(error));
+        FileFailure("write", path, error);
     };
     size_t written = 0;
     while (written < content.size()) {
@@ -159,14 +182,15 @@ void ReplaceFile(const std::string& name, std::string_view content) {
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
-        RaiseError(ErrorCodeFromErrno(error));
+        FileFailure("write", path, error);
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
-        RaiseError(ErrorCodeFromErrno(error));
+        FileFailure("write", path, error);
     }
-    if (const int dir = ::open(FileDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    if (const int dir = ::open(Folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }

@@ -30,6 +30,7 @@ std::vector<std::string> transcript;
 std::vector<double> transcriptTimes;
 RetraceHook retraceHook = nullptr;
 PollHook pollHook = nullptr;
+MachineOptions options;
 
 constexpr size_t kKeyBufferSize = 15;
 
@@ -73,7 +74,7 @@ void DeliverDueKeys() {
 
 void Reset(const std::string& directory, double secondsSinceMidnight) {
     ResetScreenMemory();
-    FileDirectory = directory;
+    UseOneFolder(directory);
     now = 0.0;
     midnightOffset = secondsSinceMidnight;
     timeLimit = 3600.0;
@@ -87,6 +88,7 @@ void Reset(const std::string& directory, double secondsSinceMidnight) {
     transcriptTimes.clear();
     retraceHook = nullptr;
     pollHook = nullptr;
+    options = {};
     SeedRandom(0.0f);
 }
 
@@ -125,6 +127,7 @@ std::string ConsoleRow(int row) {
 
 void SetRetraceHook(RetraceHook hook) { retraceHook = hook; }
 void SetPollHook(PollHook hook) { pollHook = hook; }
+const MachineOptions& GivenMachineOptions() { return options; }
 
 }  // namespace headless
 
@@ -180,8 +183,12 @@ void Tone(int hertz, float ticks) {
     if (toneEnd > now) {
         Spend(toneEnd - now);
     }
-    tones.push_back(ToneRecord{now, hertz, ticks});
+    if (!options.noSound) {
+        tones.push_back(ToneRecord{now, hertz, ticks});
+    }
     toneEnd = now + ticks * kTickSeconds;
 }
 
 MemoryFigures FreeMemory() { return {60040, 327680, 15360}; }
+
+void SetMachineOptions(const MachineOptions& given) { options = given; }

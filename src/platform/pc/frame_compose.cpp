@@ -1,13 +1,11 @@
 // Turns the screen memory into host pixels, and scales them the way the window does.
 #include "platform/pc/frame_compose.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstddef>
 
 #include "platform/common/font.h"
 #include "platform/pc/dac.h"
-#include "platform/pc/picture_rect.h"
+#include "platform/pc/picture_scale.h"
 
 namespace pc {
 
@@ -58,63 +56,16 @@ HostFrame ComposeScreen(const ScreenMemory& screen) {
     return frame;
 }
 
-namespace {
-
-// Where output pixel i of `out` samples the enlarged source (source x factor pixels): the two
-// neighbours in source pixels and the weight of the second.
-struct Tap {
-    int first, second;
-    float weight;
-};
-
-std::vector<Tap> Taps(int out, int source) {
-    const int factor = SharpFactor(out, source);
-    const int enlarged = source * factor;
-    std::vector<Tap> taps(static_cast<size_t>(out));
-    for (int i = 0; i < out; ++i) {
-        // Pixel centres: output pixel i covers enlarged pixels around u.
-        const double u = (i + 0.5) * enlarged / out - 0.5;
-        const double below = std::floor(u);
-        const int a = std::clamp(static_cast<int>(below), 0, enlarged - 1);
-        const int b = std::clamp(static_cast<int>(below) + 1, 0, enlarged - 1);
-        taps[static_cast<size_t>(i)] = {a / factor, b / factor, static_cast<float>(u - below)};
-    }
-    return taps;
-}
-
-uint8_t Mix(uint32_t a, uint32_t b, int shift, float weight) {
-    const float first = static_cast<float>((a >> shift) & 0xFF);
-    const float second = static_cast<float>((b >> shift) & 0xFF);
-    return static_cast<uint8_t>(std::lround(first + (second - first) * weight));
-}
-
-}  // namespace
-
 std::vector<uint8_t> ScaleFrame(const HostFrame& frame, int width, int height) {
-    const std::vector<Tap> across = Taps(width, frame.width);
-    const std::vector<Tap> down = Taps(height, frame.height);
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-    // Columns first for each source row in use, then rows: the same two linear passes as the
-    // display's filter.
-    std::vector<float> rowA(static_cast<size_t>(width) * 3), rowB(rowA.size());
-    auto spread = [&](int sourceRow, std::vector<float>& into) {
-        const uint32_t* src = frame.pixels.data() + static_cast<size_t>(sourceRow) * frame.width;
-        for (int x = 0; x < width; ++x) {
-            const Tap& t = across[static_cast<size_t>(x)];
-            for (int c = 0; c < 3; ++c) {
-                into[static_cast<size_t>(x) * 3 + c] =
-                    static_cast<float>(Mix(src[t.first], src[t.second], 16 - 8 * c, t.weight));
-            }
-        }
-    };
-    for (int y = 0; y < height; ++y) {
-        const Tap& t = down[static_cast<size_t>(y)];
-        spread(t.first, rowA);
-        spread(t.second, rowB);
-        uint8_t* out = rgb.data() + static_cast<size_t>(y) * width * 3;
-        for (size_t i = 0; i < rowA.size(); ++i) {
-            out[i] = static_cast<uint8_t>(std::lround(rowA[i] + (rowB[i] - rowA[i]) * t.weight));
-        }
+    PictureScaler scaler;
+    PlanScale(scaler, frame.width, frame.height, width, height);
+    std::vector<uint32_t> scaled(static_cast<size_t>(width) * height);
+    ScalePicture(scaler, frame.pixels.data(), frame.width, scaled.data(), width);
+    std::vector<uint8_t> rgb(scaled.size() * 3);
+    for (size_t i = 0; i < scaled.size(); ++i) {
+        rgb[i * 3] = static_cast<uint8_t>(scaled[i] >> 16);
+        rgb[i * 3 + 1] = static_cast<uint8_t>(scaled[i] >> 8);
+        rgb[i * 3 + 2] = static_cast<uint8_t>(scaled[i]);
     }
     return rgb;
 }

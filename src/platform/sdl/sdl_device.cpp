@@ -16,9 +16,9 @@
 #include <sstream>
 
 #include "platform/common/screen_memory.h"
+#include "platform/pc/tick_clock.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
-#include "platform/pc/tick_clock.h"
 #include "shell/errors.h"
 
 namespace desktop {
@@ -60,6 +60,8 @@ double LocalSecondsOfDay() {
 }
 
 void ShutDown() {
+    NoteWindow();
+    SaveDesktopSettings();
     CloseSpeaker();
     CloseWindow();
     SDL_Quit();
@@ -166,8 +168,12 @@ long long MemInfoBytes(const std::string& field) {
 
 }  // namespace
 
-double Now() {
+double RealSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - origin).count();
+}
+
+double Now() {
+    return MachineSecondsAt(RealSeconds());
 }
 
 void EnsureStarted() {
@@ -180,13 +186,21 @@ void EnsureStarted() {
     origin = std::chrono::steady_clock::now();
     std::atexit(ShutDown);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    LoadDesktopSettings();
     std::string reason;
     if (!OpenWindow(reason)) {
         std::fprintf(stderr, "vorna: cannot open the window: %s\n", reason.c_str());
         std::fflush(stderr);
         RaiseError(kIllegalFunctionCall);
     }
-    OpenSpeaker();
+    if (Options.fullScreen || Desk.fullScreen) {
+        ToggleFullScreen();
+    }
+    if (!Options.noSound) {
+        OpenSpeaker();
+    }
+    ApplySoundLevel();
+    OpenGamepads();
 }
 
 void Service() {
@@ -204,6 +218,10 @@ void Service() {
             HandleEvent(event, now);
         }
     }
+    while (FreezeHolds() && !stopSignal && !QuitRequested) {
+        RestWhileFrozen();
+    }
+    EndFreeze();
     RepeatHeldKey(Keys, now);
     if (stopSignal || QuitRequested) {
         throw ProgramExit{0};

@@ -148,13 +148,16 @@ bool OpenWindow(std::string& reason) {
         }
     }
     const int scale = InitialWindowScale(desktop.w, desktop.h);
-    window = SDL_CreateWindow("Vorna", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
-                              240 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Rect place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale};
+    RememberedWindowPlace(desktop, place);
+    window = SDL_CreateWindow("Vorna", place.x, place.y, place.w, place.h,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
         reason = SDL_GetError();
         return false;
     }
     SDL_SetWindowMinimumSize(window, 320, 240);
+    SetWindowIcon(window);
     // No vsync flag: a present must never wait for the monitor.
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
     // A renderer the player chose by SDL_RENDER_DRIVER is kept as it is.
@@ -240,7 +243,7 @@ void PresentFrame(double now) {
     int outputWidth = 0;
     int outputHeight = 0;
     SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
-    const Rect picture = PictureRect(outputWidth, outputHeight);
+    const Rect picture = PictureRect(outputWidth, outputHeight, Desk.scaling);
     const SDL_Rect target{picture.x, picture.y, picture.w, picture.h};
     SDL_Texture* step = EnlargedFor(sourceWidth, sourceHeight, picture);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
@@ -281,6 +284,23 @@ void ToggleFullScreen() {
         SDL_ShowCursor(SDL_ENABLE);
     }
     windowDirty = true;
+}
+
+bool WindowPlace(SDL_Rect& place) {
+    if (!window) {
+        return false;
+    }
+    if (fullScreen) {
+        place = savedWindow;  // the window it goes back to
+    } else {
+        SDL_GetWindowPosition(window, &place.x, &place.y);
+        SDL_GetWindowSize(window, &place.w, &place.h);
+    }
+    return true;
+}
+
+bool InFullScreen() {
+    return fullScreen;
 }
 
 void ResetRenderTargets() {

@@ -1,0 +1,58 @@
+// The composed frame enlarged to the window's picture the way the display shows it: by whole
+// multiples repeating pixels, then smoothly down to the picture's size. An output pixel is then
+// one source pixel, except where an edge between two source pixels falls inside it: only there
+// are the two blended. So a row of the picture is one source row stretched by whole columns, and
+// only the rows where two source rows meet are blends of two such rows.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace pc {
+
+// What one output column (or row) shows: source pixel `first` alone when `weight` is 0, else
+// `first` blended with `first + 1`, which counts `weight` 256ths.
+struct ScaleTap {
+    int first = 0;
+    int weight = 0;
+};
+
+// How a source of one size becomes a picture of another, worked out once per size, with room
+// for the two stretched source rows a blended row is made of.
+struct PictureScaler {
+    int sourceWidth = 0;
+    int sourceHeight = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<ScaleTap> columns;    // one per output column
+    std::vector<ScaleTap> rows;       // one per output row
+    std::vector<uint32_t> stretched;  // two stretched source rows
+    int stretchedRow[2] = {-1, -1};   // which source row each holds
+};
+
+// The taps of `out` output pixels over `source` pixels: enlarged by SharpFactor(out, source),
+// then sampled linearly at the output pixels' centres.
+std::vector<ScaleTap> ScaleTaps(int out, int source);
+
+// Prepares `scaler` for the given sizes (nothing to do when it is prepared for them already).
+void PlanScale(PictureScaler& scaler, int sourceWidth, int sourceHeight, int width, int height);
+
+// A run of output rows, [first, end).
+struct RowSpan {
+    int first = 0;
+    int end = 0;
+};
+
+// Scales `source` (0xXXRRGGBB, `sourcePitch` pixels a row) into `out` (`outPitch` pixels a
+// row), writing 0xFFRRGGBB. With `changedRows` (one flag per source row) only the output rows
+// that show a changed source row are written; the rest of `out` must hold the previous picture.
+// Returns the output rows written, as few runs as possible.
+std::vector<RowSpan> ScalePicture(PictureScaler& scaler, const uint32_t* source, int sourcePitch,
+                                  uint32_t* out, int outPitch,
+                                  const std::vector<uint8_t>* changedRows = nullptr);
+
+// The rows of two frames of equal size that differ: one flag per row.
+std::vector<uint8_t> ChangedRows(const uint32_t* before, const uint32_t* after, int width,
+                                 int height);
+
+}  // namespace pc

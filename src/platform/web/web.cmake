@@ -1,0 +1,45 @@
+# The browser build: the game with the browser machine, as vorna.js and vorna.wasm, and its
+# data preloaded into vorna.data. The page (web/index.html) goes beside them.
+#
+#   VORNA_WEB_DATA  the folder with the game's data files (written by the native data tool)
+#   VORNA_WEB_PAGE  the folder the page is built into
+set(VORNA_WEB_DATA "" CACHE PATH "The game's data files for the page")
+set(VORNA_WEB_PAGE "${CMAKE_BINARY_DIR}/page" CACHE PATH "Where the page is built")
+if(NOT VORNA_WEB_DATA)
+  message(FATAL_ERROR "VORNA_WEB_DATA must name the folder with the game's data files")
+endif()
+
+# The game throws its one error type through waits that hand the browser its turn.
+target_compile_options(vorna_core PRIVATE -fexceptions)
+target_compile_options(platform_pc PRIVATE -fexceptions)
+
+file(GLOB VORNA_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp)
+list(REMOVE_ITEM VORNA_WEB_SOURCES ${CMAKE_SOURCE_DIR}/src/platform/web/web_entry.cpp)
+add_library(platform_web OBJECT ${VORNA_WEB_SOURCES})
+target_include_directories(platform_web PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_compile_options(platform_web PRIVATE -fexceptions)
+target_link_libraries(platform_web PUBLIC platform_pc)
+
+add_executable(vorna ${CMAKE_SOURCE_DIR}/src/platform/web/web_entry.cpp)
+target_compile_options(vorna PRIVATE -fexceptions)
+target_link_libraries(vorna PRIVATE platform_web platform_pc vorna_core)
+set(VORNA_WEB_PAGE_JS ${CMAKE_SOURCE_DIR}/src/platform/web/web_page.js)
+target_link_options(vorna PRIVATE
+  -fexceptions
+  -sASYNCIFY
+  -sASYNCIFY_STACK_SIZE=65536
+  -sALLOW_MEMORY_GROWTH=1
+  -sENVIRONMENT=web
+  -sFORCE_FILESYSTEM=1
+  -lidbfs.js
+  "SHELL:--pre-js ${VORNA_WEB_PAGE_JS}"
+  "SHELL:--preload-file ${VORNA_WEB_DATA}@/vorna")
+set_target_properties(vorna PROPERTIES
+  SUFFIX ".js"
+  RUNTIME_OUTPUT_DIRECTORY ${VORNA_WEB_PAGE}
+  LINK_DEPENDS ${VORNA_WEB_PAGE_JS})
+
+# The hand-written page and its one picture of the keys are copied as they are.
+add_custom_command(TARGET vorna POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/index.html
+    ${VORNA_WEB_PAGE}/index.html)

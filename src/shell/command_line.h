@@ -1,0 +1,36 @@
+// The command line: six options, read before anything of the game starts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class CommandAction {
+    kPlay,     // start the game with the options below
+    kHelp,     // print the usage and end
+    kVersion,  // print the version and end
+    kMisuse,   // print the problem and the usage on standard error, end with status 2
+};
+
+struct CommandLine {
+    CommandAction action = CommandAction::kPlay;
+    bool fullScreen = false;  // --fullscreen; a later --window takes it back
+    bool noSound = false;
+    std::string dataDir;  // empty: the game finds its data itself
+    std::string saveDir;  // empty: the player's usual folder
+    std::string problem;  // what was wrong, for kMisuse
+};
+
+// Reads the arguments after the program's name. Options may be given in any order; the last
+// of --fullscreen and --window counts. A folder follows its option as the next argument or
+// after "=". --help and --version win over everything else except a misuse.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// "vorna 1.0.0".
+std::string VersionText();
+// The usage: how to start the game, every option, and where its files are.
+std::string UsageText();
+
+// The program's entry for a command line: parses it, answers --help, --version and misuse
+// (returning the exit status before any window opens), else hands the options to the machine
+// and runs the game. `program` is the path the program was started by.
+int RunCommandLine(const std::string& program, const std::vector<std::string>& arguments);

@@ -1,0 +1,241 @@
+// desktop.ini: good, odd and bad lines, and a written file that reads back as it was.
+#include <gtest/gtest.h>
+
+#include "platform/pc/desktop_settings.h"
+
+using namespace pc;
+
+namespace {
+
+DesktopSettings Defaults() {
+    return {};
+}
+
+}  // namespace
+
+TEST(DesktopSettingsFile, LinesSetTheirKeysAndBadOnesFallBackWithOneReport) {
+    struct Case {
+        const char* text;
+        DesktopSettings (*expected)();
+        size_t problems;
+    };
+    // Key names are assigned as ready strings: g++ 12 at -O2 takes the assignment of a literal
+    // for an overlapping copy (-Wrestrict).
+    const Case cases[] = {
+        // Good lines.
+        {"", Defaults, 0},
+        {"volume = 35\n",
+         [] {
+             auto s = Defaults();
+             s.volume = 35;
+             return s;
+         },
+         0},
+        {"volume=0",
+         [] {
+             auto s = Defaults();
+             s.volume = 0;
+             return s;
+         },
+         0},
+        {"volume = 100\r\n",
+         [] {
+             auto s = Defaults();
+             s.volume = 100;
+             return s;
+         },
+         0},
+        {"pause_when_inactive = no\n",
+         [] {
+             auto s = Defaults();
+             s.pauseWhenInactive = false;
+             return s;
+         },
+         0},
+        {"scaling = integer\n",
+         [] {
+             auto s = Defaults();
+             s.scaling = Scaling::kInteger;
+             return s;
+         },
+         0},
+        {"scaling = square\n",
+         [] {
+             auto s = Defaults();
+             s.scaling = Scaling::kSquare;
+             return s;
+         },
+         0},
+        {"fullscreen = yes\n",
+         [] {
+             auto s = Defaults();
+             s.fullScreen = true;
+             return s;
+         },
+         0},
+        {"window_width = 1280\nwindow_height = 960\n",
+         [] {
+             auto s = Defaults();
+             s.windowWidth = 1280;
+             s.windowHeight = 960;
+             return s;
+         },
+         0},
+        {"window_x = -1200\nwindow_y = 40\n",
+         [] {
+             auto s = Defaults();
+             s.windowPlaced = true;
+             s.windowX = -1200;
+             s.windowY = 40;
+             return s;
+         },
+         0},
+        {"pad_y = space\npad_start = P\n",
+         [] {
+             auto s = Defaults();
+             s.padKeys[kPadY] = std::string("space");
+             s.padKeys[kPadStart] = std::string("p");
+             return s;
+         },
+         0},
+        {"pad_a = =\n",
+         [] {
+             auto s = Defaults();
+             s.padKeys[kPadA] = std::string("=");
+             return s;
+         },
+         0},
+        {"pad_back = none\n",
+         [] {
+             auto s = Defaults();
+             s.padKeys[kPadBack] = std::string("none");
+             return s;
+         },
+         0},
+        // Odd but fine: comments, blank lines, case, spaces, tabs, a repeated key (the last wins).
+        {"# volume = 10\n; volume = 20\n\n   \n", Defaults, 0},
+        {"  VOLUME\t=\t55  \n",
+         [] {
+             auto s = Defaults();
+             s.volume = 55;
+             return s;
+         },
+         0},
+        {"Scaling = Square\n",
+         [] {
+             auto s = Defaults();
+             s.scaling = Scaling::kSquare;
+             return s;
+         },
+         0},
+        {"volume = +40\n",
+         [] {
+             auto s = Defaults();
+             s.volume = 40;
+             return s;
+         },
+         0},
+        {"volume = 10\nvolume = 90\n",
+         [] {
+             auto s = Defaults();
+             s.volume = 90;
+             return s;
+         },
+         0},
+        {"fullscreen = ON",
+         [] {
+             auto s = Defaults();
+             s.fullScreen = true;
+             return s;
+         },
+         0},
+        // Bad lines: each one reported, its setting left at the default, the rest still read.
+        {"volume = 101\n", Defaults, 1},
+        {"volume = -1\n", Defaults, 1},
+        {"volume = loud\n", Defaults, 1},
+        {"volume = 5 0\n", Defaults, 1},
+        {"volume = \n", Defaults, 1},
+        {"volume = 99999999999999999999\n", Defaults, 1},
+        {"volume 50\n", Defaults, 1},
+        {"colour = blue\n", Defaults, 1},
+        {"= 5\n", Defaults, 1},
+        {"scaling = blurry\n", Defaults, 1},
+        {"pause_when_inactive = maybe\n", Defaults, 1},
+        {"pad_a = fire\n", Defaults, 1},
+        {"window_width = 100\nwindow_height = 100\n", Defaults, 2},
+        {"window_width = 1280\n", Defaults, 0},  // half a size is no size
+        {"volume = 30\nnonsense\nscaling = integer\n",
+         [] {
+             auto s = Defaults();
+             s.volume = 30;
+             s.scaling = Scaling::kInteger;
+             return s;
+         },
+         1},
+        {"\xFF\xFE garbage \x01\n", Defaults, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> problems;
+        const DesktopSettings got = ParseDesktopSettings(c.text, problems);
+        EXPECT_TRUE(got == c.expected()) << '"' << c.text << '"';
+        EXPECT_EQ(problems.size(), c.problems) << '"' << c.text << '"';
+    }
+}
+
+TEST(DesktopSettingsFile, AProblemNamesItsLine) {
+    std::vector<std::string> problems;
+    ParseDesktopSettings("volume = 20\n\nvolume = many\n", problems);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("line 3"), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find("many"), std::string::npos) << problems[0];
+}
+
+TEST(DesktopSettingsFile, WrittenSettingsReadBackTheSame) {
+    DesktopSettings changed;
+    changed.pauseWhenInactive = false;
+    changed.volume = 0;
+    changed.scaling = Scaling::kInteger;
+    changed.fullScreen = true;
+    changed.windowWidth = 1600;
+    changed.windowHeight = 1200;
+    changed.windowPlaced = true;
+    changed.windowX = -5;
+    changed.windowY = 0;
+    changed.padKeys = {"space", "none", "left", "q", "=", "tab"};
+    for (const DesktopSettings& settings : {DesktopSettings{}, changed}) {
+        std::vector<std::string> problems;
+        const std::string text = FormatDesktopSettings(settings);
+        EXPECT_TRUE(ParseDesktopSettings(text, problems) == settings) << text;
+        EXPECT_TRUE(problems.empty()) << text;
+    }
+    // A window never placed leaves the place out, so the desktop centres it again.
+    EXPECT_EQ(FormatDesktopSettings(DesktopSettings{}).find("window_x"), std::string::npos);
+}
+
+TEST(DesktopSettingsFile, PadKeyNamesTypeTheGamesKeys) {
+    const struct {
+        const char* name;
+        std::string code;
+    } cases[] = {
+        {"enter", "\r"},
+        {"ESC", "\x1B"},
+        {"space", " "},
+        {"tab", "\t"},
+        {"backspace", "\b"},
+        {"up", std::string{'\0', 72}},
+        {"down", std::string{'\0', 80}},
+        {"left", std::string{'\0', 75}},
+        {"right", std::string{'\0', 77}},
+        {"S", "s"},
+        {"p", "p"},
+        {"8", "8"},
+        {"none", ""},
+        {"fire", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PadKeyCode(c.name), c.code) << c.name;
+    }
+    EXPECT_TRUE(IsPadKeyName("none"));
+    EXPECT_FALSE(IsPadKeyName("fire"));
+}

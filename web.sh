@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the game for web browsers into build-web/page (the page, the program, the game data),
+# installing Debian's Emscripten when it is missing.
+#
+#   ./web.sh           build
+#   ./web.sh --serve   build, then serve the page on localhost and print its address
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/scripts/packages.sh"
+ensure_packages emscripten node-acorn nodejs cmake ninja-build g++ libgtest-dev
+
+serve=false
+for argument in "$@"; do
+    case "$argument" in
+        --serve) serve=true ;;
+        *) echo "usage: $0 [--serve]" >&2; exit 2 ;;
+    esac
+done
+
+out=$here/build-web
+# Debian's Emscripten runs its JavaScript tools with the system's node modules.
+acorn=$(dpkg -L node-acorn | grep '/acorn/package.json$')
+acorn=${acorn%%$'\n'*}
+NODE_PATH=$(dirname "$(dirname "$acorn")")
+export NODE_PATH
+
+# The data files come from the native data tool.
+cmake -S "$here" -B "$out/host" -G Ninja -DVORNA_WITH_SDL=OFF > /dev/null
+cmake --build "$out/host" --target vorna-data
+mkdir -p "$out/data"
+"$out/host/tools/vorna-data" "$out/data" > /dev/null
+# Only the game's own files go into the page: data and the player's first files.
+find "$out/data" -type f ! -name '*.pal' ! -name '*.vrn' ! -name '*.pce' ! -name 'vorna.ini' \
+    ! -name 'vorna.scr' -delete
+
+emcmake cmake -S "$here" -B "$out/wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DVORNA_WEB_DATA="$out/data" -DVORNA_WEB_PAGE="$out/page" > /dev/null
+cmake --build "$out/wasm"
+echo "The page: $out/page/index.html"
+
+if $serve; then
+    echo "Serving it (Ctrl+C stops):"
+    exec node "$here/web/serve.mjs" "$out/page"
+fi
