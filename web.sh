@@ -29,9 +29,8 @@ cmake -S "$here" -B "$out/host" -G Ninja -DVORNA_WITH_SDL=OFF > /dev/null
 cmake --build "$out/host" --target vorna-data
 mkdir -p "$out/data"
 "$out/host/tools/vorna-data" "$out/data" > /dev/null
-# Only the game's own files go into the page: data and the player's first files.
-find "$out/data" -type f ! -name '*.pal' ! -name '*.vrn' ! -name '*.pce' ! -name 'vorna.ini' \
-    ! -name 'vorna.scr' -delete
+# Only the data goes into the page; the player's first files are made in the browser.
+find "$out/data" -type f ! -name '*.pal' ! -name '*.vrn' ! -name '*.pce' -delete
 
 emcmake cmake -S "$here" -B "$out/wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DVORNA_WEB_DATA="$out/data" -DVORNA_WEB_PAGE="$out/page" > /dev/null
