@@ -86,21 +86,15 @@ void LoadDesktopSettings() {
 }
 
 void SaveDesktopSettings() {
-    const std::string text = FormatDesktopSettings(Desk);
+    const std::string text = UpdateDesktopSettings(fileText, Desk);
     if (text == fileText) {
         return;
     }
-    std::vector<std::string> ignored;
-    if (!fileText.empty() && ParseDesktopSettings(fileText, ignored) == Desk) {
-        return;  // the same settings in the player's own words: left as they are
-    }
-    if (WriteAtomically(PlayerPath("desktop.ini"), text)) {
-        fileText = text;
-    } else {
+    if (!WriteAtomically(PlayerPath("desktop.ini"), text)) {
         std::fprintf(stderr, "vorna: cannot write %s: %s\n", SettingsPath().c_str(),
                      std::strerror(errno));
-        fileText = text;  // said once; the game goes on
     }
+    fileText = text;  // a failure is said once; the game goes on
 }
 
 void RememberedWindowPlace(const SDL_Rect& usable, SDL_Rect& place) {

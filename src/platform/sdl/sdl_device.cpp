@@ -193,7 +193,7 @@ void EnsureStarted() {
         std::fflush(stderr);
         RaiseError(kIllegalFunctionCall);
     }
-    if (Options.fullScreen || Desk.fullScreen) {
+    if (Options.fullScreen || (Desk.fullScreen && !Options.windowed)) {
         ToggleFullScreen();
     }
     if (!Options.noSound) {
