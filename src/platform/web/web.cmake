@@ -40,10 +40,11 @@ set_target_properties(vorna PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${VORNA_WEB_PAGE}
   LINK_DEPENDS ${VORNA_WEB_PAGE_JS})
 
-# The hand-written page and its one picture of the keys are copied as they are.
-add_custom_command(TARGET vorna POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/index.html
-    ${VORNA_WEB_PAGE}/index.html)
+# The hand-written page goes beside the program as it is.
+add_custom_command(OUTPUT ${VORNA_WEB_PAGE}/index.html
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${VORNA_WEB_PAGE}/index.html
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html)
+add_custom_target(web_page ALL DEPENDS ${VORNA_WEB_PAGE}/index.html)
 
 # The PC model's own tests, compiled for the browser's machine too and run under node: the
 # desktop and the page share that model, so it must behave the same on both compilers.
