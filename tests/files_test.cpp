@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 #include "fixture.h"
 #include "platform/platform.h"
@@ -47,7 +48,12 @@ TEST_F(FilesTest, ReplaceWritesWholeContentAndLeavesNoTemporary) {
     EXPECT_EQ(ReadBack("vorna.scr"), std::string("a\r\nb\0c", 6));
     ReplaceFile("vorna.scr", "");
     EXPECT_EQ(ReadBack("vorna.scr"), "");
-    EXPECT_FALSE(FileExists("vorna.scr.new"));
+    // Nothing but the file itself is left in the folder.
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u);
 }
 
 TEST_F(FilesTest, WriteIntoMissingDirectoryFails) {

@@ -165,6 +165,9 @@ for name in vorna.ini vorna.scr; do
         pass "$name in ~/.local/share/vorna"
     fi
 done
+# The table is written back after the game, seconds after the first run made both files.
+[ -f "$saves/vorna.scr" ] && [ "$(stat -c %Y "$saves/vorna.scr")" -gt "$(stat -c %Y "$saves/vorna.ini")" ] &&
+    pass "the score table was written back after the game" || fail "vorna.scr not written back"
 snapshot >"$work/stage.after"
 cmp -s "$work/stage.before" "$work/stage.after" && pass "nothing written under the stage" ||
     fail "the stage changed: $(diff "$work/stage.before" "$work/stage.after" | head -3)"

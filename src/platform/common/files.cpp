@@ -1,4 +1,4 @@
-// Whole-file reads and atomic replacement, with names matched as the original system did.
+// Whole-file reads, error codes and lines, and names matched as the original system did.
 #include "platform/common/files.h"
 
 #include <dirent.h>
@@ -58,11 +58,6 @@ int16_t ErrorCodeFromErrno(int error) {
 }
 
 namespace {
-
-std::string Folder(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
 
 bool Exists(const std::string& path) {
     struct stat info {};
@@ -149,49 +144,4 @@ std::vector<uint8_t> ReadRawFile(const std::string& name) {
         return {};
     }
     return ReadPath(path);
-}
-
-void ReplaceFile(const std::string& name, std::string_view content) {
-    const std::string path = ResolveFileName(name);
-    const std::string temporary = path + ".new";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        FileFailure("write", path, errno);
-    }
-    // The player is told about the file that was to be replaced, not the temporary one.
-    auto fail = [&](int error) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        FileFailure("write", path, error);
-    };
-    size_t written = 0;
-    while (written < content.size()) {
-        const ssize_t put = ::write(fd, content.data() + written, content.size() - written);
-        if (put < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail(errno);
-        }
-        written += static_cast<size_t>(put);
-    }
-    // The new content must be on the disk before it takes the old file's place.
-    if (::fsync(fd) != 0) {
-        fail(errno);
-    }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        FileFailure("write", path, error);
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        FileFailure("write", path, error);
-    }
-    if (const int dir = ::open(Folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
 }

@@ -47,6 +47,8 @@ bool HaveWindow();
 void SetWindowIcon(SDL_Window* window);
 
 // ---- sdl_x11.cpp -------------------------------------------------------------------------
+// The exit status when the window system's connection is lost under the game.
+constexpr int kDisplayLostStatus = 1;
 // Notes the window system's connection of the window (nullptr: forget it).
 void WatchWindowSystem(SDL_Window* window);
 // The window system's connection, to wait on: -1 when it is not known.
@@ -120,6 +122,10 @@ void OpenGamepads();
 void HandleGamepadEvent(const SDL_Event& event, double now);
 // Every gamepad key held is let go.
 void ReleaseGamepadKeys();
+
+// ---- sdl_audio.cpp (continued) -----------------------------------------------------------
+// Lets the audio thread sleep once every tone has played out (the next tone wakes it).
+void RestSpeaker(double now);
 
 // ---- sdl_screenshot.cpp ------------------------------------------------------------------
 // Writes the screen as the player sees it, 1280 x 960, into the current directory.

@@ -21,8 +21,9 @@ namespace {
 std::string fileText;  // the file as read or last written
 bool muted = false;
 
+// Beside the game's own settings; only writing makes the player's folder.
 std::string SettingsPath() {
-    return PlayerPath("desktop.ini");
+    return FolderOf("desktop.ini") + "/desktop.ini";
 }
 
 bool ReadText(const std::string& path, std::string& text) {
@@ -93,7 +94,7 @@ void SaveDesktopSettings() {
     if (!fileText.empty() && ParseDesktopSettings(fileText, ignored) == Desk) {
         return;  // the same settings in the player's own words: left as they are
     }
-    if (WriteAtomically(SettingsPath(), text)) {
+    if (WriteAtomically(PlayerPath("desktop.ini"), text)) {
         fileText = text;
     } else {
         std::fprintf(stderr, "vorna: cannot write %s: %s\n", SettingsPath().c_str(),
