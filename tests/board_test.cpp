@@ -86,8 +86,8 @@ TEST_F(BoardTest, PieceFitsAgainstEveryCellValue) {
         int16_t value;
         int16_t fits;
     };
-    const Case cases[] = {{-2, kTrue}, {-1, kFalse}, {0, kTrue},  {1, kTrue},   {19, kTrue},
-                          {22, kTrue}, {25, kTrue},  {28, kTrue}, {32, kTrue},  {33, kFalse},
+    const Case cases[] = {{-2, kTrue},  {-1, kFalse}, {0, kTrue},   {1, kTrue},  {19, kTrue},
+                          {22, kTrue},  {25, kTrue},  {28, kTrue},  {32, kTrue}, {33, kFalse},
                           {54, kFalse}, {57, kFalse}, {100, kFalse}};
     for (const Case& c : cases) {
         Board(5, 5) = c.value;
@@ -126,5 +126,24 @@ TEST_F(BoardTest, ClearBoardEmptiesOnlyTheWell) {
             const bool well = col >= 1 && col <= 11 && row >= 1 && row <= 20;
             EXPECT_EQ(Board(col, row), well ? 0 : 7) << col << " " << row;
         }
+    }
+}
+
+TEST_F(BoardTest, EveryCellOutsideTheWellIsSolidForTheFallingPiece) {
+    // Kind 1 rotation 1 is a single block at box (1, 1), so the box stands on the one cell it
+    // tests. The board is empty everywhere: only the well's own edges may refuse it.
+    WriteFile("vorna.pce", ShapesFile());
+    InitPieces();
+    for (int col = -8; col <= 27; ++col) {
+        for (int row = -4; row <= 28; ++row) {
+            const bool well = col >= 1 && col <= 11 && row >= 1 && row <= 20;
+            const Piece piece{1, static_cast<int16_t>(row), static_cast<int16_t>(col), 1};
+            ASSERT_EQ(PieceFits(piece), well ? kTrue : kFalse) << col << "," << row;
+        }
+    }
+    const int16_t far[] = {INT16_MIN, -1000, 1000, INT16_MAX};
+    for (int16_t v : far) {
+        EXPECT_EQ(PieceFits(Piece{1, 5, v, 1}), kFalse) << v;
+        EXPECT_EQ(PieceFits(Piece{1, v, 5, 1}), kFalse) << v;
     }
 }

@@ -198,10 +198,15 @@ TEST(DataFiles, PicturePalettesRepeatTheStartPaletteBelowForty) {
 }
 
 TEST(DataFiles, LevelPicturesAllDiffer) {
-    std::set<std::vector<uint8_t>> seen;
+    // Each against every earlier one: ordering the pictures in a set makes g++ 12 at -O2 see
+    // a comparison of unbounded length (-Wstringop-overread).
+    std::vector<std::vector<uint8_t>> seen;
     for (int level = 1; level <= 31; ++level) {
         std::vector<uint8_t> both = PicturePixels("Lev" + std::to_string(level));
-        EXPECT_TRUE(seen.insert(both).second) << "Lev" << level;
+        for (size_t earlier = 0; earlier < seen.size(); ++earlier) {
+            EXPECT_NE(both, seen[earlier]) << "Lev" << level << " and Lev" << earlier + 1;
+        }
+        seen.push_back(std::move(both));
     }
 }
 
@@ -365,9 +370,15 @@ TEST_F(DataTest, EveryShapeFitsWhereANewPieceAppears) {
 }
 
 TEST(Font, EveryPrintableCharacterHasItsOwnGlyphAndTheRestAreBlank) {
-    std::map<std::vector<uint8_t>, int> seen;
+    // Glyphs told apart by their eight rows as one 64-bit number (a map keyed by the rows as
+    // a vector makes g++ 12 at -O2 see a comparison of unbounded length).
+    std::map<uint64_t, int> seen;
     for (int ch = 0; ch < 256; ++ch) {
         const std::vector<uint8_t> glyph(Font8x8[ch], Font8x8[ch] + 8);
+        uint64_t rows = 0;
+        for (uint8_t row : glyph) {
+            rows = rows << 8 | row;
+        }
         const int lit = std::count_if(glyph.begin(), glyph.end(), [](uint8_t b) { return b != 0; });
         if (ch <= 32 || ch >= 127) {
             EXPECT_EQ(lit, 0) << "code " << ch;
@@ -375,7 +386,7 @@ TEST(Font, EveryPrintableCharacterHasItsOwnGlyphAndTheRestAreBlank) {
         }
         EXPECT_GT(lit, 0) << "'" << static_cast<char>(ch) << "'";
         // Text on the screen is read back glyph by glyph, so no two may look alike.
-        const auto [where, fresh] = seen.emplace(glyph, ch);
+        const auto [where, fresh] = seen.emplace(rows, ch);
         EXPECT_TRUE(fresh) << "'" << static_cast<char>(ch) << "' looks like '"
                            << static_cast<char>(where->second) << "'";
     }

@@ -13,7 +13,7 @@ const char* kBlock[9] = {
 };
 
 class DrawingTest : public HeadlessTest {
-protected:
+   protected:
     void SetUp() override {
         HeadlessTest::SetUp();
         InitTables();
@@ -80,6 +80,50 @@ TEST_F(DrawingTest, ModesAndValues) {
             ExpectBlock(6, 10, c.colour);
         } else {
             ExpectErased(6, 10);
+        }
+    }
+}
+
+TEST_F(DrawingTest, CellsOutsideThePositionTablesAreRefused) {
+    // Columns 0..20 and rows 1..21 have pixel positions; any other cell of the board (or
+    // beyond it) is neither stored nor drawn, whatever the mode.
+    struct Case {
+        int16_t col, row;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {-4, 5, false}, {-1, 5, false}, {21, 5, false}, {23, 5, false},  {5, 0, false},
+        {5, 22, false}, {5, 24, false}, {-4, 0, false}, {23, 24, false}, {-2, 23, false},
+        {0, 1, true},   {20, 21, true}, {18, 21, true}, {0, 21, true},
+    };
+    for (const Case& c : cases) {
+        for (int16_t mode : {int16_t{-1}, int16_t{0}}) {
+            SCOPED_TRACE(testing::Message() << c.col << "," << c.row << " mode " << mode);
+            Board = {};
+            FillRect(0, 0, 319, 199, 99);
+            DrawCell(c.col, c.row, 10, mode, 0);
+            int changed = 0;
+            for (int y = 0; y < 200; ++y) {
+                for (int x = 0; x < 320; ++x) {
+                    changed += headless::Pixel(x, y) != 99;
+                }
+            }
+            int stored = 0;
+            for (int col = BoardGrid::kFirstColumn; col <= BoardGrid::kLastColumn; ++col) {
+                for (int row = 0; row <= BoardGrid::kLastRow; ++row) {
+                    stored += Board(col, row) != 0;
+                }
+            }
+            if (!c.drawn) {
+                EXPECT_EQ(changed, 0);
+                EXPECT_EQ(stored, 0);
+                continue;
+            }
+            // Column 20 reaches past the screen's right edge: only its first 8 columns show.
+            const int visible = c.col == 20 ? 8 * 9 : 99;
+            EXPECT_EQ(changed, visible);
+            EXPECT_EQ(stored, mode == -1 ? 1 : 0);
+            EXPECT_EQ(Board(c.col, c.row), mode == -1 ? 10 : 0);
         }
     }
 }

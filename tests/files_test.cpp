@@ -1,8 +1,13 @@
 // The file layer: names without regard to case, raw reads, atomic replacement, error codes.
+#include "platform/common/files.h"
+
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 
 #include "fixture.h"
-#include "platform/common/files.h"
 #include "platform/platform.h"
 #include "shell/errors.h"
 
@@ -14,9 +19,9 @@ class FilesTest : public HeadlessTest {};
 
 TEST_F(FilesTest, NamesMatchWithoutRegardToCaseExactFirst) {
     WriteFile("title_1.vrn", "lower");
-    EXPECT_EQ(ReadFile("Title_1.vrn"), std::vector<uint8_t>({'l', 'o', 'w', 'e', 'r'}));
+    EXPECT_EQ(ReadFile("Title_1.vrn", kLongestFile), std::vector<uint8_t>({'l', 'o', 'w', 'e', 'r'}));
     WriteFile("Title_1.vrn", "exact");
-    EXPECT_EQ(ReadFile("Title_1.vrn"), std::vector<uint8_t>({'e', 'x', 'a', 'c', 't'}));
+    EXPECT_EQ(ReadFile("Title_1.vrn", kLongestFile), std::vector<uint8_t>({'e', 'x', 'a', 'c', 't'}));
     // Replacing a file found under another case keeps its name.
     WriteFile("Save.pal", "old");
     ReplaceFile("save.pal", "new");
@@ -25,17 +30,17 @@ TEST_F(FilesTest, NamesMatchWithoutRegardToCaseExactFirst) {
 }
 
 TEST_F(FilesTest, RawReadCreatesAMissingFileEmpty) {
-    EXPECT_TRUE(ReadRawFile("vorna.pal").empty());
+    EXPECT_TRUE(ReadRawFile("vorna.pal", kLongestFile).empty());
     EXPECT_TRUE(FileExists("vorna.pal"));
     EXPECT_EQ(ReadBack("vorna.pal"), "");
-    EXPECT_EQ(ErrorOf([] { ReadFile("missing.scr"); }), 53);
+    EXPECT_EQ(ErrorOf([] { ReadFile("missing.scr", kLongestFile); }), 53);
     EXPECT_FALSE(FileExists("missing.scr"));
 }
 
 TEST_F(FilesTest, BareNamesOnly) {
-    EXPECT_EQ(ErrorOf([] { ReadFile("../vorna.ini"); }), 64);
+    EXPECT_EQ(ErrorOf([] { ReadFile("../vorna.ini", kLongestFile); }), 64);
     EXPECT_EQ(ErrorOf([] { ReplaceFile("sub/vorna.ini", "x"); }), 64);
-    EXPECT_EQ(ErrorOf([] { ReadFile(""); }), 64);
+    EXPECT_EQ(ErrorOf([] { ReadFile("", kLongestFile); }), 64);
 }
 
 TEST_F(FilesTest, ReplaceWritesWholeContentAndLeavesNoTemporary) {
@@ -43,13 +48,18 @@ TEST_F(FilesTest, ReplaceWritesWholeContentAndLeavesNoTemporary) {
     EXPECT_EQ(ReadBack("vorna.scr"), std::string("a\r\nb\0c", 6));
     ReplaceFile("vorna.scr", "");
     EXPECT_EQ(ReadBack("vorna.scr"), "");
-    EXPECT_FALSE(FileExists("vorna.scr.new"));
+    // Nothing but the file itself is left in the folder.
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u);
 }
 
 TEST_F(FilesTest, WriteIntoMissingDirectoryFails) {
-    FileDirectory = dir + "/nowhere";
+    UseOneFolder(dir + "/nowhere");
     EXPECT_EQ(ErrorOf([] { ReplaceFile("vorna.ini", "x"); }), 53);
-    EXPECT_EQ(ErrorOf([] { ReadFile("vorna.ini"); }), 53);
+    EXPECT_EQ(ErrorOf([] { ReadFile("vorna.ini", kLongestFile); }), 53);
 }
 
 TEST(ErrorCodes, SystemErrorsMapToTheGameCodes) {
@@ -57,9 +67,83 @@ TEST(ErrorCodes, SystemErrorsMapToTheGameCodes) {
         int error;
         int code;
     };
-    const Case cases[] = {{ENOENT, 53}, {ENOSPC, 61}, {EFBIG, 61}, {EACCES, 70}, {EROFS, 70},
-                          {ENOTDIR, 76}, {EMFILE, 67}, {EIO, 57}, {EISDIR, 75}};
+    const Case cases[] = {{ENOENT, 53},  {ENOSPC, 61}, {EFBIG, 61}, {EACCES, 70}, {EROFS, 70},
+                          {ENOTDIR, 76}, {EMFILE, 67}, {EIO, 57},   {EISDIR, 75}};
     for (const Case& c : cases) {
         EXPECT_EQ(ErrorCodeFromErrno(c.error), c.code) << c.error;
     }
+}
+
+namespace {
+
+std::string scratch;
+
+// The code an operation raises and what it wrote to standard error meanwhile.
+template <typename Operation>
+std::pair<int, std::string> FailureOf(Operation operation) {
+    ::testing::internal::CaptureStderr();
+    const int code = operation();
+    return {code, ::testing::internal::GetCapturedStderr()};
+}
+
+}  // namespace
+
+TEST_F(FilesTest, AFailureNamesTheFileAndTheReasonOnStandardError) {
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    scratch = dir;
+    WriteFile("vorna.ini", "[VORNA]\r\n");
+    struct Case {
+        const char* what;
+        int (*operation)();
+        int code;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"a missing data file", [] { return ErrorOf([] { ReadFile("Lev7_1.vrn", kLongestFile); }); }, 53,
+         "vorna: cannot read " + dir + "/Lev7_1.vrn: No such file or directory\n"},
+        {"a missing score file", [] { return ErrorOf([] { ReadFile("vorna.scr", kLongestFile); }); }, 53,
+         "vorna: cannot read " + dir + "/vorna.scr: No such file or directory\n"},
+        {"a folder the player may not write",
+         [] { return RunAsNobody([] { return ErrorOf([] { ReplaceFile("vorna.scr", "x"); }); }); },
+         70, "vorna: cannot write " + dir + "/vorna.scr: Permission denied\n"},
+        // The limit leaves room for the captured line itself.
+        {"a full disk",
+         [] {
+             return ErrorOfWithFileLimit(200,
+                                         [] { ReplaceFile("vorna.scr", std::string(300, 'x')); });
+         },
+         61, "vorna: cannot write " + dir + "/vorna.scr: File too large\n"},
+        {"a folder that is gone",
+         [] {
+             UseOneFolder(scratch + "/gone");
+             const int code = ErrorOf([] { ReplaceFile("vorna.ini", "x"); });
+             UseOneFolder(scratch);
+             return code;
+         },
+         53, "vorna: cannot write " + dir + "/gone/vorna.ini: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [code, said] = FailureOf(c.operation);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(said, c.line);
+    }
+    EXPECT_EQ(ReadBack("vorna.ini"), "[VORNA]\r\n");
+    EXPECT_FALSE(FileExists("vorna.scr"));
+}
+
+TEST_F(FilesTest, APlayersFolderThatCannotBeMadeIsNamed) {
+    WriteFile("home", "a file where the folder should be");
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const std::string savedXdg = xdg ? xdg : "";
+    ::setenv("XDG_DATA_HOME", (dir + "/home").c_str(), 1);
+    ChooseFolders(dir + "/vorna", "", "");
+    const auto [code, said] = FailureOf([] { return ErrorOf([] { ReadFile("vorna.ini", kLongestFile); }); });
+    if (xdg) {
+        ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DATA_HOME");
+    }
+    EXPECT_EQ(code, 76);
+    EXPECT_EQ(said, "vorna: cannot create " + dir + "/home/vorna: Not a directory\n");
 }

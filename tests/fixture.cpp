@@ -2,7 +2,9 @@
 #include "fixture.h"
 
 #include <dirent.h>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -66,7 +68,9 @@ std::string HeadlessTest::ReadBack(const std::string& name) {
     return content.str();
 }
 
-bool HeadlessTest::FileExists(const std::string& name) { return fs::exists(dir + "/" + name); }
+bool HeadlessTest::FileExists(const std::string& name) {
+    return fs::exists(dir + "/" + name);
+}
 
 void HeadlessTest::CopyGameData(const std::vector<std::string>& names) {
     const fs::path game = VORNA_GAME_DIR;
@@ -116,8 +120,9 @@ void HeadlessTest::WritePicture(const std::string& name, uint8_t fill) {
     }
     WriteFile(name + ".pal", palette);
     // 0xFD, four bytes nobody reads, the block length; then width in bits, height, pixels.
-    std::vector<uint8_t> half = {0xFD, 0, 0, 0, 0, 0x04, 0x7D, 0x00, 0x0A, 100, 0};
-    half.resize(11 + 32000, fill);
+    const uint8_t header[11] = {0xFD, 0, 0, 0, 0, 0x04, 0x7D, 0x00, 0x0A, 100, 0};
+    std::vector<uint8_t> half(11 + 32000, fill);
+    std::copy(std::begin(header), std::end(header), half.begin());
     WriteFile(name + "_1.vrn", half);
     WriteFile(name + "_2.vrn", half);
 }
@@ -190,4 +195,23 @@ void HeadlessTest::WriteTestStartPalette() {
         palette[3 * i + 2] = static_cast<uint8_t>((3 * i) & 63);
     }
     WriteFile("vorna.pal", palette);
+}
+
+int RunAsNobody(int (*body)()) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+            ::setresuid(kNobody, kNobody, kNobody) != 0) {
+            ::_exit(99);
+        }
+        const int status = body();
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) {
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
@@ -11,7 +12,7 @@
 
 // A fresh scratch folder, a reset machine, and the game's globals as a new run has them.
 class HeadlessTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -50,6 +51,12 @@ int ErrorOf(Operation operation) {
     }
     return 0;
 }
+
+// Runs `body` in a child process as the unprivileged user 65534 (nobody) and returns its exit
+// status (or 128 + the signal that ended it). The tests run as root, which may write anything;
+// the rules of write permission show only for an ordinary user.
+int RunAsNobody(int (*body)());
+constexpr uid_t kNobody = 65534;
 
 // Runs an operation with every file limited to `bytes`, so a write really fails part way, as
 // on a full disk; returns the code of the error it raises.

@@ -39,6 +39,14 @@ const std::string kZeroTable = [] {
     return file;
 }();
 
+// "P1", "P2", ...: built by appending, since g++ 12 at -O2 takes the insert of a prefix into a
+// temporary for an overlapping copy (-Wrestrict).
+std::string PlayerName(int i) {
+    std::string name = "P";
+    name += std::to_string(i);
+    return name;
+}
+
 }  // namespace
 
 TEST_F(MenuTest, SelectionMovesAndWrapsThroughThePalette) {
@@ -137,7 +145,7 @@ TEST_F(MenuTest, QuitGameStillShowsTheBoxAndEntersTheScore) {
     // the name is asked for and the table is shown with it.
     std::vector<Score> entries;
     for (int i = 1; i <= 10; ++i) {
-        entries.push_back({"P" + std::to_string(i), -i});
+        entries.push_back({PlayerName(i), -i});
     }
     PrepareGame(ScoreFile(entries));
     QueueKeys(0.1, {"\r", "q"});
@@ -147,7 +155,7 @@ TEST_F(MenuTest, QuitGameStillShowsTheBoxAndEntersTheScore) {
     EXPECT_EQ(MainMenu(), 0);
     std::vector<Score> expected = {{"Quitter", 0}};
     for (int i = 1; i <= 9; ++i) {
-        expected.push_back({"P" + std::to_string(i), -i});
+        expected.push_back({PlayerName(i), -i});
     }
     EXPECT_EQ(ReadBack("vorna.scr"), ScoreFile(expected));
     EXPECT_EQ(ScreenText(11, 3, 31, 1), "Quitter" + std::string(23, ' ') + "0");

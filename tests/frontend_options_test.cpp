@@ -11,7 +11,14 @@ struct Settings {
 
 // The settings file as the program writes it: four values in 14-column zones.
 std::string SettingsFile(const Settings& s) {
-    auto number = [](int v) { return (v < 0 ? "-" : " ") + std::to_string(std::abs(v)) + " "; };
+    // Appended piece by piece: g++ 12 at -O2 takes the insert of a prefix into a temporary
+    // for an overlapping copy (-Wrestrict).
+    auto number = [](int v) {
+        std::string text = v < 0 ? "-" : " ";
+        text += std::to_string(std::abs(v));
+        text += ' ';
+        return text;
+    };
     auto zone = [&](int v) {
         std::string text = number(v);
         return text + std::string(14 - text.size(), ' ');
@@ -215,4 +222,76 @@ TEST_F(OptionsTest, FailedSaveKeepsTheOldFileAndTheNewSettings) {
     EXPECT_EQ(StartLevel, 2);  // stored before the write
     EXPECT_EQ(ReadBack("vorna.ini"), old);
     EXPECT_FALSE(FileExists("vorna.ini.new"));
+}
+
+TEST_F(OptionsTest, EdgeValuesFromTheFileAreShownAndSavedWithoutOverflow) {
+    // Each setting in turn takes a value from a hand-edited file while the others keep
+    // {5, 3, -1, 0}; the screen is left at once, after one Right and after one Left on that
+    // field. The level is shown as edited value + 1, so a level far below 1 is shown whole
+    // after "%" and kept; any truth value other than 0 is "Yes".
+    struct Outcome {
+        std::string shown;
+        int16_t saved;
+    };
+    struct Case {
+        int field;
+        int16_t value;
+        Outcome atOnce, right, left;
+    };
+    const Case cases[] = {
+        {1, -32768, {"%-32768", -32768}, {"%-32767", -32767}, {"%-32768", -32768}},
+        {1, -1, {"-1", -1}, {" 0", 0}, {"-1", -1}},
+        {1, 0, {" 0", 0}, {" 1", 1}, {" 0", 0}},
+        {1, 1, {" 1", 1}, {" 2", 2}, {" 1", 1}},
+        {1, 30, {"30", 30}, {"30", 30}, {"29", 29}},
+        {1, 31, {"30", 30}, {"30", 30}, {"29", 29}},
+        {1, 32767, {"30", 30}, {"30", 30}, {"29", 29}},
+        {2, -32768, {"%-32768", -32768}, {"%-32767", -32767}, {"%-32768", -32768}},
+        {2, -1, {"-1", -1}, {" 0", 0}, {"-1", -1}},
+        {2, 0, {" 0", 0}, {" 1", 1}, {" 0", 0}},
+        {2, 1, {" 1", 1}, {" 2", 2}, {" 0", 0}},
+        {2, 30, {"14", 14}, {"14", 14}, {"13", 13}},
+        {2, 31, {"14", 14}, {"14", 14}, {"13", 13}},
+        {2, 32767, {"14", 14}, {"14", 14}, {"13", 13}},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (int field : {3, 4}) {
+        for (int16_t value :
+             {int16_t{-32768}, int16_t{-1}, int16_t{1}, int16_t{30}, int16_t{31}, int16_t{32767}}) {
+            all.push_back({field, value, {"Yes", -1}, {"Yes", -1}, {"No ", 0}});
+        }
+        all.push_back({field, 0, {"No ", 0}, {"Yes", -1}, {"No ", 0}});
+    }
+    const int rows[] = {0, 3, 8, 13, 18};
+    for (const Case& c : all) {
+        for (const char* way : {"at once", "Right", "Left"}) {
+            SCOPED_TRACE(testing::Message()
+                         << "field " << c.field << " value " << c.value << " " << way);
+            Settings file{5, 3, -1, 0};
+            int16_t* setting[] = {nullptr, &file.level, &file.lines, &file.sound, &file.fades};
+            *setting[c.field] = c.value;
+            const Outcome& outcome = way[0] == 'a' ? c.atOnce : way[0] == 'R' ? c.right : c.left;
+            Settings saved{5, 3, -1, 0};
+            int16_t* savedSetting[] = {nullptr, &saved.level, &saved.lines, &saved.sound,
+                                       &saved.fades};
+            *savedSetting[c.field] = outcome.saved;
+
+            Restart();
+            WriteFile("vorna.ini", SettingsFile(file));
+            ReadSettings();
+            std::vector<std::string> keys(static_cast<size_t>(c.field - 1), kDownKey);
+            if (way[0] != 'a') {
+                keys.push_back(way[0] == 'R' ? kRightKey : kLeftKey);
+            }
+            keys.push_back("\r");
+            EXPECT_EQ(ErrorOf([&] {
+                          Run({StartLevel, StartLines, SoundOn, LevelFades}, keys);
+                      }),
+                      0);
+            EXPECT_EQ(ScreenText(rows[c.field], 22, static_cast<int>(outcome.shown.size()), 13),
+                      outcome.shown);
+            ExpectSettings(saved);
+            EXPECT_EQ(ReadBack("vorna.ini"), SettingsFile(saved));
+        }
+    }
 }

@@ -83,6 +83,42 @@ TEST(DesktopGeometry, PictureKeepsFourToThreeCentredWithBlackBars) {
     }
 }
 
+TEST(DesktopGeometry, ScalingChoicesPlaceThePicture) {
+    struct Case {
+        Scaling scaling;
+        int w, h;
+        Rect picture;
+    };
+    const Case cases[] = {
+        // Sharp is the 4:3 picture above.
+        {Scaling::kSharp, 1920, 1080, {240, 0, 1440, 1080}},
+        // Whole pixel blocks only: 5 x 6 blocks are exactly 4:3 ...
+        {Scaling::kInteger, 1600, 1200, {0, 0, 1600, 1200}},
+        {Scaling::kInteger, 3200, 2400, {0, 0, 3200, 2400}},  // 10 x 12
+        // ... and where they do not fit, the tallest blocks nearest to that shape.
+        {Scaling::kInteger, 1920, 1080, {320, 40, 1280, 1000}},  // 4 x 5
+        {Scaling::kInteger, 1280, 1024, {0, 12, 1280, 1000}},    // 4 x 5
+        {Scaling::kInteger, 1024, 800, {32, 0, 960, 800}},       // 3 x 4
+        {Scaling::kInteger, 960, 720, {0, 60, 960, 600}},        // 3 x 3
+        {Scaling::kInteger, 640, 480, {0, 40, 640, 400}},        // 2 x 2
+        {Scaling::kInteger, 320, 240, {0, 20, 320, 200}},        // 1 x 1
+        {Scaling::kInteger, 2560, 1440, {320, 20, 1920, 1400}},  // 6 x 7
+        // A narrow window takes shorter blocks rather than ones taller than 3:2.
+        {Scaling::kInteger, 700, 1200, {30, 300, 640, 600}},  // 2 x 3
+        {Scaling::kInteger, 639, 1000, {159, 400, 320, 200}},
+        // Square pixels: 16:10.
+        {Scaling::kSquare, 1920, 1080, {96, 0, 1728, 1080}},
+        {Scaling::kSquare, 1280, 1024, {0, 112, 1280, 800}},
+        {Scaling::kSquare, 1920, 1200, {0, 0, 1920, 1200}},
+        {Scaling::kSquare, 320, 240, {0, 20, 320, 200}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PictureRect(c.w, c.h, c.scaling), c.picture)
+            << static_cast<int>(c.scaling) << ": " << c.w << " x " << c.h;
+    }
+    EXPECT_EQ(PictureRect(1366, 768, Scaling::kSharp), PictureRect(1366, 768));
+}
+
 TEST(DesktopGeometry, SharpFactorIsTheSmallestWholeMultipleReachingTheTarget) {
     const int cases[][3] = {
         {1280, 320, 4},  // exact: the smooth pass has nothing to do

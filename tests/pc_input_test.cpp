@@ -64,7 +64,17 @@ TEST(DesktopKeys, KeypadIsDigitsWithNumLockAndTheCursorBlockWithout) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PcKeyCode(c.key, false), c.without) << static_cast<int>(c.key);
-        EXPECT_EQ(PcKeyCode(c.key, true), "") << "the digit comes as text";
+        const int digit = static_cast<int>(c.key) - static_cast<int>(DeskKey::kKeypad0);
+        const std::string with = c.key == DeskKey::kKeypadPeriod ? "" : std::to_string(digit);
+        EXPECT_EQ(PcKeyCode(c.key, true), with) << "the digit by its place, the point as text";
+    }
+}
+
+TEST(DesktopKeys, TopRowDigitKeysGiveTheirDigits) {
+    for (int digit = 0; digit <= 9; ++digit) {
+        const auto key = static_cast<DeskKey>(static_cast<int>(DeskKey::kDigit0) + digit);
+        EXPECT_EQ(PcKeyCode(key, false), std::to_string(digit));
+        EXPECT_EQ(PcKeyCode(key, true), std::to_string(digit));
     }
 }
 

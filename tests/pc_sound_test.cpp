@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/platform.h"
 #include "platform/pc/tone_synth.h"
+#include "platform/platform.h"
 
 using namespace pc;
 
@@ -230,4 +230,45 @@ TEST(DesktopSound, StreamFollowsTheGamesClockBetweenTones) {
     const std::vector<float> late = Render(synth, 10);
     EXPECT_FLOAT_EQ(late[0], kToneAmplitude / 2.0f);
     EXPECT_FLOAT_EQ(late[1], kToneAmplitude);
+}
+
+TEST(DesktopSound, VolumeScalesTheAmplitudeAndZeroIsSilence) {
+    const struct {
+        float gain;
+        double peak;  // of the bare square wave
+    } cases[] = {
+        {1.0f, kToneAmplitude},       {0.5f, kToneAmplitude * 0.5},
+        {0.7f, kToneAmplitude * 0.7}, {0.0f, 0.0},
+        {2.0f, kToneAmplitude},       {-1.0f, 0.0},
+    };
+    for (const auto& c : cases) {
+        ToneSynth synth = Synth(false);
+        SetToneGain(synth, c.gain);
+        AddTone(synth, {0.0, 0.1, 440});
+        const std::vector<float> out = Render(synth, 4800);
+        float peak = 0.0f;
+        for (float sample : out) {
+            peak = std::max(peak, std::abs(sample));
+        }
+        EXPECT_NEAR(peak, c.peak, 1e-4) << "gain " << c.gain;
+    }
+}
+
+TEST(DesktopSound, ALevelChangeDuringAToneGlidesWithoutAClick) {
+    // Muted in the middle of a long high half-cycle (20 Hz: 25 ms high), the output must not
+    // drop at once: it falls in even steps over 10 ms to silence.
+    ToneSynth synth = Synth(false);
+    AddTone(synth, {0.0, 1.0, 20});
+    const std::vector<float> before = Render(synth, 240);  // 5 ms into the high half
+    EXPECT_FLOAT_EQ(before.back(), kToneAmplitude);
+    SetToneGain(synth, 0.0f);
+    const std::vector<float> after = Render(synth, 600);
+    float largestStep = std::abs(after[0] - before.back());
+    for (size_t i = 1; i < after.size(); ++i) {
+        largestStep = std::max(largestStep, std::abs(after[i] - after[i - 1]));
+    }
+    EXPECT_LT(largestStep, kToneAmplitude / 400.0f);  // 480 steps of the glide
+    EXPECT_GT(after[240], 0.4f * kToneAmplitude);     // half way after 5 ms
+    EXPECT_EQ(after[479], 0.0f);
+    EXPECT_EQ(after.back(), 0.0f);
 }

@@ -1,8 +1,8 @@
 // The desktop clock: ticks since midnight from a fixed origin, and the retrace boundaries.
 #include <gtest/gtest.h>
 
-#include "platform/platform.h"
 #include "platform/pc/tick_clock.h"
+#include "platform/platform.h"
 
 using namespace pc;
 
@@ -75,4 +75,32 @@ TEST(DesktopClock, RetraceBoundariesCountFromTheOrigin) {
     }
     // 64 steps of a fade take 64 / 70.086 s.
     EXPECT_NEAR(RetraceTime(64) - RetraceTime(0), 0.91316, 1e-5);
+}
+
+TEST(DesktopClock, FrozenSpansDoNotCount) {
+    // Frozen from 10 s to 70 s and from 80 s to 80.5 s (real time).
+    MachineTime time;
+    const struct {
+        double real;
+        void (*change)(MachineTime&, double);
+        double machine;
+    } steps[] = {
+        {0.0, nullptr, 0.0},  {10.0, Freeze, 10.0},  {40.0, nullptr, 10.0},
+        {40.0, Freeze, 10.0},  // freezing again changes nothing
+        {70.0, Thaw, 10.0},   {75.0, nullptr, 15.0}, {75.0, Thaw, 15.0},
+        {80.0, Freeze, 20.0}, {80.5, Thaw, 20.0},    {81.0, nullptr, 20.5},
+    };
+    for (const auto& step : steps) {
+        if (step.change) {
+            step.change(time, step.real);
+        }
+        EXPECT_DOUBLE_EQ(MachineSeconds(time, step.real), step.machine) << "at " << step.real;
+    }
+    // Frozen 3 ms before a tick ends for a minute: the tick still ends 3 ms after the thaw.
+    MachineTime minute;
+    const double start = 1000 * kTickSeconds - 0.003;
+    Freeze(minute, 0.0);
+    Thaw(minute, 60.0);
+    EXPECT_EQ(ClockTicks(start, MachineSeconds(minute, 60.002)), 999);
+    EXPECT_EQ(ClockTicks(start, MachineSeconds(minute, 60.0031)), 1000);
 }

@@ -65,10 +65,13 @@ TEST_F(TimingTest, WaitsAcrossMidnightKeepTheirLength) {
     headless::Reset(dir, 86399.5);
     const float before = Clock();
     Delay(200);
+    // Taken before the reading below, which rests until the next tick: read right after the
+    // wait's own readings with nothing drawn, it belongs to a loop of readings.
+    const double ended = headless::Now();
     const float after = Clock();
     EXPECT_LT(after, before);  // the clock has started again at 0
-    EXPECT_GT(headless::Now(), 2.0 - kTickSeconds);
-    EXPECT_LT(headless::Now(), 2.0 + kTickSeconds);
+    EXPECT_GT(ended, 2.0 - kTickSeconds);
+    EXPECT_LT(ended, 2.0 + kTickSeconds);
     headless::Reset(dir, 86399.9);
     DelayOrKey(100);
     EXPECT_GT(headless::Now(), 1.0 - kTickSeconds);

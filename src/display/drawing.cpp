@@ -3,6 +3,11 @@
 #include "platform/platform.h"
 
 void DrawCell(int16_t col, int16_t row, int16_t colour, int16_t mode, int16_t value) {
+    // Only the cells that have a pixel position (columns 0..20, rows 1..21) can be drawn;
+    // the board beyond them is never written here.
+    if (col < 0 || col > 20 || row < 1 || row > 21) {
+        return;
+    }
     const int x = ColX[col];
     const int y = RowY[row];
     if (mode == -1 && value != -2) {

@@ -1,5 +1,4 @@
 // The options screen: the four settings edited on five bands and saved on leaving.
-#include <cstdlib>
 #include <string>
 
 #include "display/display.h"
@@ -26,12 +25,13 @@ void DrawMarker(int16_t field, int colour) {
     OutlineRect(160, 40 * field - 27, 195, 40 * field - 14, colour);
 }
 
-// A truth value from the file may be any number; the screen edits it as 0 or above.
-int16_t Magnitude(int16_t value) {
-    return CheckedInt16(std::abs(static_cast<int32_t>(value)));
+// A truth value from the file may be any number, and every one but 0 means on: the screen
+// edits it as 0 or 1 (the magnitude of -32768 has no 16-bit value).
+int32_t OnOrOff(int16_t value) {
+    return value != 0 ? 1 : 0;
 }
 
-std::string YesNo(int16_t value) {
+std::string YesNo(int32_t value) {
     return value == 0 ? "No " : "Yes";
 }
 
@@ -42,11 +42,14 @@ bool IsLeaveKey(const std::string& key) {
 }  // namespace
 
 void OptionsScreen() {
-    int16_t optionValue[kFields + 1] = {};
-    optionValue[1] = CheckedInt16(static_cast<int32_t>(StartLevel) - 1);
+    // The working copy is wider than the settings: the level is edited as level - 1, which
+    // for a level of -32768 from a hand-edited file lies below 16 bits. Only raises from there
+    // are possible, so every value stored back fits again.
+    int32_t optionValue[kFields + 1] = {};
+    optionValue[1] = static_cast<int32_t>(StartLevel) - 1;
     optionValue[2] = StartLines;
-    optionValue[3] = Magnitude(SoundOn);
-    optionValue[4] = Magnitude(LevelFades);
+    optionValue[3] = OnOrOff(SoundOn);
+    optionValue[4] = OnOrOff(LevelFades);
 
     for (int16_t k = 0; k <= 4; ++k) {
         DrawFrame(0, static_cast<int16_t>(40 * k), 319, static_cast<int16_t>(40 * k + 39));
@@ -95,7 +98,7 @@ void OptionsScreen() {
     // Truth values go back as -1 or 0 whatever the file held.
     SoundOn = static_cast<int16_t>(-optionValue[3]);
     LevelFades = static_cast<int16_t>(-optionValue[4]);
-    StartLines = optionValue[2];
+    StartLines = static_cast<int16_t>(optionValue[2]);
     StartLevel = static_cast<int16_t>(optionValue[1] + 1);
     WriteSettings();
 }

@@ -7,7 +7,7 @@
 #include "shell/globals.h"
 
 void InitPieces() {
-    const std::vector<uint8_t> bytes = ReadFile("vorna.pce");
+    const std::vector<uint8_t> bytes = ReadFile("vorna.pce", kShapeBytes);
     PrintText("InitPieces", false);
     size_t next = 0;
     for (int k = 1; k <= 7; ++k) {
@@ -34,26 +34,25 @@ void InitPieces() {
     PrintText("", true);
 }
 
-namespace {
-
-// A cell outside the board counts as wall: no placement may reach past the board's edges.
-int16_t CellOrWall(int col, int row) {
-    if (col < BoardGrid::kFirstColumn || col > BoardGrid::kLastColumn || row < 0 ||
-        row > BoardGrid::kLastRow) {
-        return -1;
-    }
-    return Board(col, row);
+int16_t PieceFits(const Piece& piece) {
+    return PieceFitsIn(piece, kWellArea);
 }
 
-}  // namespace
-
-int16_t PieceFits(const Piece& piece) {
+int16_t PieceFitsIn(const Piece& piece, const CellArea& area) {
     for (int y = 1; y <= 4; ++y) {
         for (int x = 1; x <= 4; ++x) {
             if (PieceShape[piece.Kind][piece.Rotation][x][y] != 1) {
                 continue;
             }
-            const int16_t v = CellOrWall(piece.Col + x - 1, piece.Row + y - 1);
+            // A turn can carry a block several cells at once, past a wall or the floor, so
+            // the walls alone do not keep a piece in: everything outside its area is solid.
+            const int col = piece.Col + x - 1;
+            const int row = piece.Row + y - 1;
+            if (col < area.firstCol || col > area.lastCol || row < area.firstRow ||
+                row > area.lastRow) {
+                return kFalse;
+            }
+            const int16_t v = Board(col, row);
             if (v > 32 || v == -1) {
                 return kFalse;
             }

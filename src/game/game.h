@@ -1,13 +1,24 @@
 // The game: board and pieces, motion, line clearing, scoring, playfield, game loop, pause.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "shell/globals.h"
 
 // ---- board.cpp --------------------------------------------------------------------------
+// The shapes file: 7 kinds x 4 rotations x 16 cells; bytes after them are never read.
+constexpr size_t kShapeBytes = 448;
+// The cells a piece may stand on; for a piece there, every cell outside is solid.
+struct CellArea {
+    int16_t firstCol, lastCol, firstRow, lastRow;
+};
+constexpr CellArea kWellArea{1, 11, 1, 20};
+constexpr CellArea kPreviewArea{14, 17, 4, 7};
+
 void InitPieces();
-int16_t PieceFits(const Piece& piece);  // -1 or 0
+int16_t PieceFits(const Piece& piece);  // in the well; -1 or 0
+int16_t PieceFitsIn(const Piece& piece, const CellArea& area);
 void ClearBoard();
 
 // ---- piece_motion.cpp -------------------------------------------------------------------

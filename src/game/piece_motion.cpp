@@ -2,10 +2,15 @@
 #include "display/display.h"
 #include "game/game.h"
 
-int16_t MovePiece(const Piece& newPlace, const Piece& oldPlace, int16_t mode) {
+namespace {
+
+// A move of a piece that stays within `area`: the falling piece in the well, the preview's
+// piece in its four by four cells.
+int16_t MoveWithin(const Piece& newPlace, const Piece& oldPlace, int16_t mode,
+                   const CellArea& area) {
     // The test runs while the piece still stands at its old place: its cells hold its colour
     // (at most 25), which is never solid, so the piece does not block itself.
-    if (PieceFits(newPlace) == kFalse) {
+    if (PieceFitsIn(newPlace, area) == kFalse) {
         return kFalse;
     }
     const int16_t colour = PieceColor[newPlace.Kind];
@@ -33,6 +38,12 @@ int16_t MovePiece(const Piece& newPlace, const Piece& oldPlace, int16_t mode) {
     return kTrue;
 }
 
+}  // namespace
+
+int16_t MovePiece(const Piece& newPlace, const Piece& oldPlace, int16_t mode) {
+    return MoveWithin(newPlace, oldPlace, mode, kWellArea);
+}
+
 void DrawNextPiece(int16_t kind) {
     for (int16_t row = 4; row <= 7; ++row) {
         for (int16_t col = 14; col <= 17; ++col) {
@@ -41,7 +52,7 @@ void DrawNextPiece(int16_t kind) {
     }
     // The preview area has just been emptied, so the piece always fits there.
     const Piece preview{kind, 4, 14, 1};
-    MovePiece(preview, preview, 0);
+    MoveWithin(preview, preview, 0, kPreviewArea);
 }
 
 void RedrawRows(int16_t first, int16_t last) {

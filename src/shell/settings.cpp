@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "shell/formats.h"
 #include "shell/globals.h"
+#include "shell/player_defaults.h"
 #include "shell/shell.h"
 
 namespace {
@@ -12,7 +13,7 @@ const std::string kHeader = "[VORNA]";
 }  // namespace
 
 void ReadSettings() {
-    TextReader reader(ReadFile(kSettingsFile));
+    TextReader reader(ReadFile(kSettingsFile, kLongestFile + 1), kLongestFile);
     if (reader.ReadLine() != kHeader) {
         PrintText("Invalid " + kSettingsFile + " file", true);
         StartLevel = 1;
@@ -28,16 +29,5 @@ void ReadSettings() {
 }
 
 void WriteSettings() {
-    TextWriter writer;
-    writer.Text(kHeader);
-    writer.LineEnd();
-    writer.Number(StartLevel);
-    writer.NextZone();
-    writer.Number(StartLines);
-    writer.NextZone();
-    writer.Number(SoundOn);
-    writer.NextZone();
-    writer.Number(LevelFades);
-    writer.LineEnd();
-    ReplaceFile(kSettingsFile, writer.content);
+    ReplaceFile(kSettingsFile, SettingsFileText(StartLevel, StartLines, SoundOn, LevelFades));
 }

@@ -148,6 +148,13 @@ shot held
 across=$(count held 213 5 223 50 1 21)
 [ "$across" -gt 0 ] && pass "a held key repeats: the piece crossed to the right wall" ||
     fail "holding Right did not carry the piece to the right wall"
+# The drop puts the piece on the ground at once: a picture taken right after the key shows it
+# at the bottom of the well (falling row by row it would take half a second or more).
+xdotool key Down
+shot dropped
+landed=$(count dropped 103 149 223 184 1 21)
+[ "$landed" -ge 396 ] && pass "the dropped piece is on the ground at once" ||
+    fail "right after the drop key, $landed piece pixels in the bottom four rows (396 wanted)"
 key q
 sleep 1.5  # the game-over box and its tones
 shot over
@@ -205,6 +212,13 @@ for signal in TERM INT; do
         fail "SIG$signal did not end the game"
     fi
 done
+
+# ---- The machine's rests under X --------------------------------------------------------------
+if SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$build/vorna-waits" >"$work/waits.out" 2>&1; then
+    pass "under X, a drawing loop runs at full speed and waiting loops rest"
+else
+    fail "the machine's rests under X: $(grep FAILED "$work/waits.out" | head -3)"
+fi
 
 # ---- No display ------------------------------------------------------------------------------
 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 ./vorna >"$work/nodisplay.out" 2>"$work/nodisplay.err"

@@ -1,11 +1,12 @@
 # Shared by the desktop test and the benches: a virtual display of our own and the game on it.
 # Needs $work (a scratch folder); run start_vorna from the game folder.
 
-# Starts Xvfb on a free display number (it tells the number on a pipe) and exports DISPLAY.
-# Sets xvfb_pid. Fails when Xvfb does not come up.
+# start_display [WIDTHxHEIGHT]: starts Xvfb (1280 x 1024 unless told) on a free display number
+# (it tells the number on a pipe) and exports DISPLAY. Sets xvfb_pid. Fails when Xvfb does not
+# come up.
 start_display() {
     exec 5<> <(:)
-    Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 5 -screen 0 "${1:-1280x1024}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     local number
     read -r -t 10 number <&5 || return 1
@@ -19,12 +20,16 @@ start_vorna() {
         2>"$work/$1.err" &
     game_pid=$!
     window=
+    # SDL may make the window again when it changes the renderer at the start: the window is
+    # the one still there a moment after it was found.
+    local seen=
     for _ in $(seq 100); do
-        window=$(xdotool search --name '^Vorna$' 2>/dev/null | head -1)
-        [ -n "$window" ] && break
-        sleep 0.1
+        window=$(xdotool search --onlyvisible --name '^Vorna$' 2>/dev/null | tail -1)
+        [ -n "$window" ] && [ "$window" = "$seen" ] && break
+        seen=$window
+        sleep 0.2
     done
-    [ -n "$window" ] || return 1
+    [ -n "$window" ] && [ "$window" = "$seen" ] || return 1
     xdotool windowfocus --sync "$window" 2>/dev/null
     return 0
 }

@@ -14,6 +14,10 @@ bool DataFileExists(const std::string& directory, const std::string& name);
 std::string PieceShapesFile();
 void WritePieceShapes(const std::string& directory);
 // vorna.ini and vorna.scr, only when missing.
-std::string DefaultSettingsFile();
-std::string EmptyScoreFile();
 void WritePlayerFiles(const std::string& directory);
+
+// The icon: the window's own (kWindowIconName in the data folder) and one per size of the
+// desktop's icon theme (themeDirectory/NxN/apps/vorna.png). Needs libpng.
+constexpr const char* kWindowIconName = "icon.png";
+constexpr int kWindowIconSize = 64;
+void WriteIcons(const std::string& directory, const std::string& themeDirectory);

@@ -1,4 +1,5 @@
-// vorna-data DIR: writes every data file of the game into DIR.
+// vorna-data DIR [--icons ICONDIR]: writes every data file of the game into DIR, and the
+// desktop's icons into ICONDIR.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -35,8 +36,9 @@ bool DataFileExists(const std::string& directory, const std::string& name) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: vorna-data DIRECTORY\n");
+    // The icons go to a folder of their own: they belong to the desktop, not to the game.
+    if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--icons")) {
+        std::fprintf(stderr, "usage: vorna-data DIRECTORY [--icons ICON_DIRECTORY]\n");
         return 2;
     }
     const std::string directory = argv[1];
@@ -48,5 +50,13 @@ int main(int argc, char** argv) {
     WriteInfoScreens(directory);
     WriteSaverPicture(directory);
     WriteLevelPictures(directory);
+    if (argc == 4) {
+#ifdef VORNA_DATAGEN_ICONS
+        WriteIcons(directory, argv[3]);
+#else
+        std::fprintf(stderr, "vorna-data: built without libpng, no icons\n");
+        return 1;
+#endif
+    }
     return 0;
 }

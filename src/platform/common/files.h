@@ -1,15 +1,61 @@
 // Where the game's files live, and how the system's errors become the game's error codes.
+//
+// Two folders: the data folder holds what the build makes (pictures, palettes, shapes); the
+// player's folder holds what the player makes (vorna.ini, vorna.scr, desktop.ini, screenshots).
+// The game opens bare names; the name alone decides the folder.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-// The directory that bare file names refer to: "." for the game, a scratch folder in tests.
-extern std::string FileDirectory;
+// Absolute paths once chosen; "." for both until then.
+extern std::string DataFolder;
+extern std::string PlayerFolder;
+
+// Chooses both folders. executablePath is the program's own file ("" asks the system); an empty
+// option means automatic:
+// - data: the executable's folder when it holds the data (a portable game folder), else the
+//   installed data folder ../share/vorna beside the executable's bin folder, wherever the
+//   installed tree has moved;
+// - player: the game folder itself when the data comes from it (or from --data-dir) and that
+//   folder is writable and holds its own vorna.ini (portable mode); else
+//   $XDG_DATA_HOME/vorna, or ~/.local/share/vorna without it. That folder is made, with the
+//   first vorna.ini and vorna.scr, when the game first needs it.
+// The current folder plays no part. Nothing is written here and no error is raised. When no one
+// chooses, the first file the game opens chooses automatically.
+void ChooseFolders(const std::string& executablePath, const std::string& dataDirOption,
+                   const std::string& saveDirOption);
+// One folder for everything, nothing made in it: a portable game folder, or a test's scratch
+// folder.
+void UseOneFolder(const std::string& folder);
+// The path of a player's file (desktop.ini, a screenshot), after making the player's folder
+// with its first files if it is still missing; a failure to make it shows when the file is
+// written.
+std::string PlayerPath(const std::string& bareName);
+// Two lines for the usage text: where the data files and the player's files are.
+std::string DescribeFolders();
+
+// The folder in which a bare name lives: the player's folder for vorna.ini, vorna.scr and
+// desktop.ini (in any letter case), the data folder for everything else.
+const std::string& FolderOf(const std::string& bareName);
+// Makes the player's folder and its first vorna.ini and vorna.scr when the folders were chosen
+// automatically or by --save-dir and the run has not done so yet; the file layer calls it
+// before it opens a player's file. Raises the error code (with its line on standard error)
+// when the folder cannot be made.
+void PreparePlayerFolder();
 
 // Maps an errno value of a failed file operation to the game's error code.
 int16_t ErrorCodeFromErrno(int error);
+// Writes "vorna: cannot ACTION PATH: REASON" to standard error and raises the code.
+[[noreturn]] void FileFailure(const char* action, const std::string& path, const char* reason,
+                              int16_t code);
+// The same with the system's reason and code for errno.
+[[noreturn]] void FileFailure(const char* action, const std::string& path, int error);
 
-// The path a bare name opens: the exact name when it exists, else an entry of the directory
-// that matches it without regard to letter case, else the exact name.
+// For a system call broken off by a signal: a stop request ends the program as a stop
+// (ProgramExit); otherwise the caller tries the call again.
+void OnInterrupted();
+
+// The path a bare name opens: the exact name in its folder when it exists, else an entry of
+// that folder that matches it without regard to letter case, else the exact name.
 std::string ResolveFileName(const std::string& name);

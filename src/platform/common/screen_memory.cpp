@@ -88,6 +88,34 @@ void ResetScreenMemory() {
     pendingConsoleLine.clear();
 }
 
+namespace {
+
+// What the program has drawn or taken: it is busy while this moves.
+uint64_t Activity() {
+    return Screen.changes + Screen.keysTaken;
+}
+
+}  // namespace
+
+bool PollMayRest() {
+    const bool rest = Activity() == Screen.activityAtPoll && !Screen.clockReadSincePoll;
+    Screen.activityAtPoll = Activity();
+    Screen.clockReadSincePoll = false;
+    return rest;
+}
+
+bool ClockMayRest() {
+    const bool rest = Activity() == Screen.activityAtClock[1];
+    Screen.activityAtClock[1] = Screen.activityAtClock[0];
+    Screen.activityAtClock[0] = Activity();
+    Screen.clockReadSincePoll = true;
+    return rest;
+}
+
+void NoteKeyTaken() {
+    ++Screen.keysTaken;
+}
+
 void EnterGraphicsMode() {
     Screen.graphics = true;
     std::memset(Screen.frame, 0, sizeof Screen.frame);

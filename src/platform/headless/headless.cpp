@@ -21,6 +21,7 @@ double now = 0.0;
 double midnightOffset = 36000.0;  // seconds since midnight at virtual time 0
 double timeLimit = 3600.0;
 double toneEnd = 0.0;
+int64_t lastTicks = -1;              // the tick of the last clock reading
 std::deque<ScheduledKey> scheduled;  // sorted by time
 std::deque<std::string> buffer;
 std::vector<ToneRecord> tones;
@@ -29,6 +30,8 @@ std::vector<std::string> transcript;
 std::vector<double> transcriptTimes;
 RetraceHook retraceHook = nullptr;
 PollHook pollHook = nullptr;
+bool stopRequested = false;
+MachineOptions options;
 
 constexpr size_t kKeyBufferSize = 15;
 
@@ -37,6 +40,26 @@ void Spend(double seconds) {
     if (now > timeLimit) {
         throw TimeLimitReached();
     }
+}
+
+// Rests as the desktop does: until the next clock tick, or until a key arrives if one comes
+// first.
+void Rest() {
+    const double sinceMidnight = midnightOffset + now;
+    double until =
+        (std::floor(sinceMidnight / kTickSeconds + 1e-9) + 1.0) * kTickSeconds - midnightOffset;
+    if (!scheduled.empty()) {
+        until = std::min(until, std::max(now, scheduled.front().at));
+    }
+    if (until > timeLimit) {
+        now = timeLimit;
+        throw TimeLimitReached();
+    }
+    now = std::max(now, until);
+}
+
+int64_t TicksNow() {
+    return static_cast<int64_t>(std::floor((midnightOffset + now) / kTickSeconds + 1e-9));
 }
 
 void DeliverDueKeys() {
@@ -52,11 +75,12 @@ void DeliverDueKeys() {
 
 void Reset(const std::string& directory, double secondsSinceMidnight) {
     ResetScreenMemory();
-    FileDirectory = directory;
+    UseOneFolder(directory);
     now = 0.0;
     midnightOffset = secondsSinceMidnight;
     timeLimit = 3600.0;
     toneEnd = 0.0;
+    lastTicks = -1;
     scheduled.clear();
     buffer.clear();
     tones.clear();
@@ -65,6 +89,8 @@ void Reset(const std::string& directory, double secondsSinceMidnight) {
     transcriptTimes.clear();
     retraceHook = nullptr;
     pollHook = nullptr;
+    stopRequested = false;
+    options = {};
     SeedRandom(0.0f);
 }
 
@@ -103,6 +129,8 @@ std::string ConsoleRow(int row) {
 
 void SetRetraceHook(RetraceHook hook) { retraceHook = hook; }
 void SetPollHook(PollHook hook) { pollHook = hook; }
+void RequestStop() { stopRequested = true; }
+const MachineOptions& GivenMachineOptions() { return options; }
 
 }  // namespace headless
 
@@ -130,18 +158,27 @@ std::string PollKey() {
         pollHook();
     }
     DeliverDueKeys();
+    if (PollMayRest() && buffer.empty()) {
+        Rest();
+        DeliverDueKeys();
+    }
     if (buffer.empty()) {
         return "";
     }
     std::string key = buffer.front();
     buffer.pop_front();
+    NoteKeyTaken();
     return key;
 }
 
 float Clock() {
     Spend(kReadCost);
-    const double sinceMidnight = midnightOffset + now;
-    const auto ticks = static_cast<int64_t>(std::floor(sinceMidnight / kTickSeconds + 1e-9));
+    int64_t ticks = TicksNow();
+    if (ClockMayRest() && ticks == lastTicks) {
+        Rest();
+        ticks = TicksNow();
+    }
+    lastTicks = ticks;
     return static_cast<float>(static_cast<double>(ticks % kTicksPerDay) * kTickSeconds);
 }
 
@@ -149,8 +186,14 @@ void Tone(int hertz, float ticks) {
     if (toneEnd > now) {
         Spend(toneEnd - now);
     }
-    tones.push_back(ToneRecord{now, hertz, ticks});
+    if (!options.noSound) {
+        tones.push_back(ToneRecord{now, hertz, ticks});
+    }
     toneEnd = now + ticks * kTickSeconds;
 }
 
+bool StopRequested() { return stopRequested; }
+
 MemoryFigures FreeMemory() { return {60040, 327680, 15360}; }
+
+void SetMachineOptions(const MachineOptions& given) { options = given; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/common/screen_memory.h"
+#include "platform/platform.h"
 
 namespace headless {
 
@@ -42,6 +43,7 @@ void QueueText(double at, const std::string& text);
 // Keys queued or buffered and not yet polled.
 int PendingKeys();
 
+// The tones sounded; none while the machine runs without sound (they still take their time).
 const std::vector<ToneRecord>& Tones();
 void ClearTones();
 int RetraceCount();
@@ -73,6 +75,12 @@ void SetRetraceHook(RetraceHook hook);
 // screens that only poll (menu, options, name entry, tables), which never wait for a retrace.
 using PollHook = void (*)();
 void SetPollHook(PollHook hook);
+
+// A stop signal as the desktop gets one: StopRequested() is true from now until the next Reset.
+void RequestStop();
+
+// What the command line asked of the machine (SetMachineOptions); Reset clears it.
+const MachineOptions& GivenMachineOptions();
 
 // Virtual cost of one clock reading and of one keyboard poll.
 constexpr double kReadCost = 50e-6;

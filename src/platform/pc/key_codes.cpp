@@ -100,9 +100,16 @@ std::string PcKeyCode(DeskKey key, bool numLock) {
     if (key >= DeskKey::kF1 && key <= DeskKey::kF10) {
         return Extended(59 + static_cast<int>(key) - static_cast<int>(DeskKey::kF1));
     }
+    if (key >= DeskKey::kDigit0 && key <= DeskKey::kDigit9) {
+        return std::string(
+            1, static_cast<char>('0' + static_cast<int>(key) - static_cast<int>(DeskKey::kDigit0)));
+    }
     if (key >= DeskKey::kKeypad0 && key <= DeskKey::kKeypadPeriod) {
         if (numLock) {
-            return "";  // the digit arrives as text
+            // The point types as the layout says (a comma on some); the digits are digits.
+            const int digit = static_cast<int>(key) - static_cast<int>(DeskKey::kKeypad0);
+            return key == DeskKey::kKeypadPeriod ? ""
+                                                 : std::string(1, static_cast<char>('0' + digit));
         }
         // Without NumLock the keypad is the cursor block: 0 Ins, 1 End, 2 Down, 3 PgDn,
         // 4 Left, 5 nothing, 6 Right, 7 Home, 8 Up, 9 PgUp, the point Del.

@@ -25,6 +25,51 @@ Rect PictureRect(int windowWidth, int windowHeight) {
     return {(windowWidth - w) / 2, (windowHeight - h) / 2, w, h};
 }
 
+namespace {
+
+Rect Centred(int windowWidth, int windowHeight, int w, int h) {
+    return {(windowWidth - w) / 2, (windowHeight - h) / 2, w, h};
+}
+
+// The tallest whole-multiple blocks whose shape (height over width) lies between square and
+// 3:2, the width chosen nearest to the 6:5 of a 4:3 picture.
+Rect IntegerRect(int windowWidth, int windowHeight) {
+    const int widest = windowWidth / 320;
+    for (int tall = windowHeight / 200; tall >= 1 && widest >= 1; --tall) {
+        const int wide = std::clamp(static_cast<int>(std::lround(tall / 1.2)), 1, widest);
+        if (tall >= wide && tall * 2 <= wide * 3) {
+            return Centred(windowWidth, windowHeight, 320 * wide, 200 * tall);
+        }
+    }
+    return PictureRect(windowWidth, windowHeight);  // smaller than one pixel a pixel
+}
+
+Rect SquareRect(int windowWidth, int windowHeight) {
+    int w = windowWidth;
+    int h = windowHeight;
+    if (windowWidth * 10 > windowHeight * 16) {
+        w = windowHeight * 16 / 10;
+    } else {
+        h = windowWidth * 10 / 16;
+    }
+    w = std::clamp(w, 1, std::max(1, windowWidth));
+    h = std::clamp(h, 1, std::max(1, windowHeight));
+    return Centred(windowWidth, windowHeight, w, h);
+}
+
+}  // namespace
+
+Rect PictureRect(int windowWidth, int windowHeight, Scaling scaling) {
+    switch (scaling) {
+        case Scaling::kInteger:
+            return IntegerRect(windowWidth, windowHeight);
+        case Scaling::kSquare:
+            return SquareRect(windowWidth, windowHeight);
+        default:
+            return PictureRect(windowWidth, windowHeight);
+    }
+}
+
 int SharpFactor(int target, int source) {
     if (source <= 0) {
         return 1;

@@ -1,7 +1,11 @@
-// Window geometry: the first window size, and where the 4:3 picture goes in any window.
+// Window geometry: the first window size, and where the picture goes in any window.
 #pragma once
 
 namespace pc {
+
+// How the picture fills the window: `kSharp` the largest 4:3 picture (a whole-multiple
+// enlargement, then a smooth pass), `kInteger` whole multiples only, `kSquare` square pixels.
+enum class Scaling { kSharp, kInteger, kSquare };
 
 struct Rect {
     int x, y, w, h;
@@ -13,6 +17,12 @@ int InitialWindowScale(int desktopWidth, int desktopHeight);
 
 // The largest 4:3 picture that fits the window, centred, with black bars on the other sides.
 Rect PictureRect(int windowWidth, int windowHeight);
+
+// The picture's place for a scaling choice. `kInteger` shows every one of the 320 x 200 pixels
+// as a block of whole screen pixels, as near to the monitor's 4:3 as whole numbers allow (5 x 6
+// blocks and their multiples are exactly 4:3), the tallest that fits; `kSquare` is the largest
+// 16:10 picture, square pixels. Both are centred with black bars around.
+Rect PictureRect(int windowWidth, int windowHeight, Scaling scaling);
 
 // The whole multiple a source of `source` pixels is enlarged by (nearest neighbour) before the
 // smooth pass to `target` pixels: the smallest one that reaches the target, so the smooth pass

@@ -2,6 +2,7 @@
 // long run never drifts.
 #include "platform/pc/tick_clock.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/platform.h"
@@ -46,6 +47,25 @@ int64_t RetraceIndexAfter(double elapsedSeconds) {
         --index;
     }
     return index;
+}
+
+void Freeze(MachineTime& time, double realSeconds) {
+    if (!time.frozen) {
+        time.frozen = true;
+        time.frozenSince = realSeconds;
+    }
+}
+
+void Thaw(MachineTime& time, double realSeconds) {
+    if (time.frozen) {
+        time.frozen = false;
+        time.frozenTotal += std::max(0.0, realSeconds - time.frozenSince);
+    }
+}
+
+double MachineSeconds(const MachineTime& time, double realSeconds) {
+    const double now = time.frozen ? time.frozenSince : realSeconds;
+    return now - time.frozenTotal;
 }
 
 }  // namespace pc

@@ -21,4 +21,17 @@ double RetraceTime(int64_t index);
 // The index of the first boundary strictly after the given time.
 int64_t RetraceIndexAfter(double elapsedSeconds);
 
+// The machine's own time, which stands still while the machine is frozen (its window left):
+// real seconds less every frozen span, so after a freeze the clock, the retrace and the tones go
+// on from exactly where they stood.
+struct MachineTime {
+    double frozenTotal = 0.0;  // seconds of every freeze that has ended
+    double frozenSince = 0.0;  // real time the freeze now holding began
+    bool frozen = false;
+};
+void Freeze(MachineTime& time, double realSeconds);
+void Thaw(MachineTime& time, double realSeconds);
+// The machine's seconds at the given real seconds; constant while frozen.
+double MachineSeconds(const MachineTime& time, double realSeconds);
+
 }  // namespace pc

@@ -174,21 +174,34 @@ void RenderTones(ToneSynth& synth, float* out, int count) {
     // Silence with nothing left in the filter is rendered as zeros, without the per-sample work.
     if (!TonesPending(synth) && synth.current == 0.0f && std::abs(synth.previousOut) < 1e-9f) {
         synth.previousIn = synth.previousOut = 0.0f;
+        synth.gain = synth.targetGain;  // nothing sounds, so the new level cannot click
         std::fill(out, out + count, 0.0f);
         synth.position += count;
         return;
     }
     const auto keep = static_cast<float>(1.0 - 2.0 * kPi * kDcCutoffHz / synth.rate);
+    const auto glide = static_cast<float>(1.0 / (kGainGlide * synth.rate));
     for (int i = 0; i < count; ++i) {
         const float x = NextSample(synth);
+        float y = x;
         if (synth.dcBlock) {
-            const float y = x - synth.previousIn + keep * synth.previousOut;
+            y = x - synth.previousIn + keep * synth.previousOut;
             synth.previousIn = x;
             synth.previousOut = y;
-            out[i] = y;
-        } else {
-            out[i] = x;
         }
+        if (synth.gain != synth.targetGain) {
+            const float towards = synth.targetGain - synth.gain;
+            synth.gain = std::abs(towards) <= glide ? synth.targetGain
+                                                    : synth.gain + (towards > 0 ? glide : -glide);
+        }
+        out[i] = y * synth.gain;
+    }
+}
+
+void SetToneGain(ToneSynth& synth, float gain) {
+    synth.targetGain = std::clamp(gain, 0.0f, 1.0f);
+    if (!TonesPending(synth) && synth.current == 0.0f && synth.previousOut == 0.0f) {
+        synth.gain = synth.targetGain;  // silent now: the next tone starts at the new level
     }
 }
 

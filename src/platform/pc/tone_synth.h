@@ -45,7 +45,14 @@ struct ToneSynth {
     float current = 0.0f;      // the sample at `position`, its edge corrections so far
     float previousIn = 0.0f;   // the DC blocker's memory
     float previousOut = 0.0f;
+
+    // The player's sound level on top of the amplitude: it glides to a new level over
+    // `kGainGlide` seconds, so a change never clicks.
+    float gain = 1.0f;
+    float targetGain = 1.0f;
 };
+
+constexpr double kGainGlide = 0.01;
 
 // Queues a tone (the queue holds 64; the oldest waiting tone gives way when it is full).
 void AddTone(ToneSynth& synth, const ToneSpan& tone);
@@ -54,6 +61,8 @@ void AddTone(ToneSynth& synth, const ToneSpan& tone);
 void AlignStream(ToneSynth& synth, double now);
 // Renders the next `count` samples.
 void RenderTones(ToneSynth& synth, float* out, int count);
+// The level the output glides to: 0 silent, 1 the full amplitude; clamped to 0..1.
+void SetToneGain(ToneSynth& synth, float gain);
 // True while a tone sounds or waits.
 bool TonesPending(const ToneSynth& synth);
 

@@ -75,3 +75,23 @@ void SoundTone(const ToneSpan& tone) {
 }
 
 }  // namespace desktop
+
+namespace desktop {
+
+void SetSpeakerLevel(float level) {
+    if (device != 0) {
+        SDL_LockAudioDevice(device);
+    }
+    SetToneGain(synth, level);
+    if (device != 0) {
+        SDL_UnlockAudioDevice(device);
+    }
+}
+
+void HoldSpeaker(bool hold) {
+    if (device != 0) {
+        SDL_PauseAudioDevice(device, hold ? 1 : 0);
+    }
+}
+
+}  // namespace desktop

@@ -5,8 +5,10 @@
 
 #include <string>
 
+#include "platform/pc/desktop_settings.h"
 #include "platform/pc/key_buffer.h"
 #include "platform/pc/tone_synth.h"
+#include "platform/platform.h"
 
 namespace desktop {
 
@@ -14,10 +16,16 @@ namespace desktop {
 // composition) is modelled in platform/pc, shared with every backend that shows a window.
 using namespace pc;
 
+// ---- sdl_options.cpp ---------------------------------------------------------------------
+// The command line's wishes: full screen at the start, no sound.
+extern MachineOptions Options;
+
 // ---- sdl_device.cpp ----------------------------------------------------------------------
 // Seconds since the machine started, on the monotonic clock: the origin of every retrace
 // boundary, of the tone time line and (with the time of day read at the start) of the clock.
 double Now();
+// Seconds since the machine started, frozen spans included.
+double RealSeconds();
 // Starts the machine on first use: signals, clock origin, window, speaker. A window that cannot
 // be opened raises error 5 once; the machine then runs on without one.
 void EnsureStarted();
@@ -34,7 +42,13 @@ bool OpenWindow(std::string& reason);
 void CloseWindow();
 bool HaveWindow();
 
+// ---- sdl_icon.cpp ------------------------------------------------------------------------
+// Gives the window the game's icon from the data folder, when it is there.
+void SetWindowIcon(SDL_Window* window);
+
 // ---- sdl_x11.cpp -------------------------------------------------------------------------
+// The exit status when the window system's connection is lost under the game.
+constexpr int kDisplayLostStatus = 1;
 // Notes the window system's connection of the window (nullptr: forget it).
 void WatchWindowSystem(SDL_Window* window);
 // The window system's connection, to wait on: -1 when it is not known.
@@ -50,6 +64,10 @@ void PresentFrame(double now);
 // Something covered or resized the window: it needs drawing again.
 void WindowNeedsDrawing();
 void ToggleFullScreen();
+bool InFullScreen();
+// The window's size and place as it would come back: the window itself, or while full screen
+// the window it returns to. False without a window.
+bool WindowPlace(SDL_Rect& place);
 // The renderer lost its textures.
 void ResetRenderTargets();
 
@@ -60,6 +78,52 @@ void HandleEvent(const SDL_Event& event, double now);
 void OpenSpeaker();
 void CloseSpeaker();
 void SoundTone(const ToneSpan& tone);
+// Lets the audio thread sleep once every tone has played out (the next tone wakes it).
+void RestSpeaker(double now);
+// The sound level, 0 silent .. 1 the full amplitude; a change glides, so it never clicks.
+void SetSpeakerLevel(float level);
+// A held speaker stops asking for samples (and sounds nothing) until it is let go.
+void HoldSpeaker(bool hold);
+
+// ---- sdl_desktop_settings.cpp ------------------------------------------------------------
+// The desktop's settings (desktop.ini beside the player's other files), read at the start.
+extern DesktopSettings Desk;
+// Reads the file; every line it cannot use is reported once on standard error.
+void LoadDesktopSettings();
+// Writes the file again (atomically) when the settings differ from what it holds.
+void SaveDesktopSettings();
+// The window as it was left, where it still fits the desktop (`usable`); `place` holds the
+// first-run size and a centred place and keeps what the settings do not say.
+void RememberedWindowPlace(const SDL_Rect& usable, SDL_Rect& place);
+// Notes the window (size, place, full screen) for the file.
+void NoteWindow();
+// The volume of the settings, or silence while muted.
+void ApplySoundLevel();
+// F8: sound off and on again, with a word in the window's title.
+void ToggleMute(SDL_Window* window);
+
+// ---- sdl_freeze.cpp ----------------------------------------------------------------------
+// The machine's seconds (its clock, retrace and tones) from the monotonic seconds: time spent
+// frozen is left out.
+double MachineSecondsAt(double realSeconds);
+// Notes focus and minimising from a window event.
+void NoteWindowState(const SDL_WindowEvent& event);
+// True while the window is left and the settings want the machine to stand still.
+bool FreezeHolds();
+// Frozen: no sound, no keys, no time; sleeps until the window system has something (or a
+// quarter of a second has passed) and handles it. Called while FreezeHolds().
+void RestWhileFrozen();
+// Lets the machine go on after a freeze (nothing when it was not frozen).
+void EndFreeze();
+
+// ---- sdl_gamepad.cpp ---------------------------------------------------------------------
+// Starts SDL's game controllers with the mappings of gamecontrollerdb.txt in the player's
+// folder, if there is one; controllers plugged in now or later are opened as they come.
+void OpenGamepads();
+// A controller event: buttons and held directions become the game's keys.
+void HandleGamepadEvent(const SDL_Event& event, double now);
+// Every gamepad key held is let go.
+void ReleaseGamepadKeys();
 
 // ---- sdl_screenshot.cpp ------------------------------------------------------------------
 // Writes the screen as the player sees it, 1280 x 960, into the current directory.

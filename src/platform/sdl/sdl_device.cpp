@@ -16,9 +16,9 @@
 #include <sstream>
 
 #include "platform/common/screen_memory.h"
+#include "platform/pc/tick_clock.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
-#include "platform/pc/tick_clock.h"
 #include "shell/errors.h"
 
 namespace desktop {
@@ -60,6 +60,8 @@ double LocalSecondsOfDay() {
 }
 
 void ShutDown() {
+    NoteWindow();
+    SaveDesktopSettings();
     CloseSpeaker();
     CloseWindow();
     SDL_Quit();
@@ -99,7 +101,9 @@ void Doze(double until) {
         lastPump = Now();  // the wait has asked the window system already
         if (got) {
             HandleEvent(event, lastPump);
+            return;
         }
+        SleepFor(until - lastPump);
         return;
     }
     SleepFor(span);
@@ -164,8 +168,12 @@ long long MemInfoBytes(const std::string& field) {
 
 }  // namespace
 
-double Now() {
+double RealSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - origin).count();
+}
+
+double Now() {
+    return MachineSecondsAt(RealSeconds());
 }
 
 void EnsureStarted() {
@@ -178,13 +186,21 @@ void EnsureStarted() {
     origin = std::chrono::steady_clock::now();
     std::atexit(ShutDown);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    LoadDesktopSettings();
     std::string reason;
     if (!OpenWindow(reason)) {
         std::fprintf(stderr, "vorna: cannot open the window: %s\n", reason.c_str());
         std::fflush(stderr);
         RaiseError(kIllegalFunctionCall);
     }
-    OpenSpeaker();
+    if (Options.fullScreen || (Desk.fullScreen && !Options.windowed)) {
+        ToggleFullScreen();
+    }
+    if (!Options.noSound) {
+        OpenSpeaker();
+    }
+    ApplySoundLevel();
+    OpenGamepads();
 }
 
 void Service() {
@@ -202,6 +218,10 @@ void Service() {
             HandleEvent(event, now);
         }
     }
+    while (FreezeHolds() && !stopSignal && !QuitRequested) {
+        RestWhileFrozen();
+    }
+    EndFreeze();
     RepeatHeldKey(Keys, now);
     if (stopSignal || QuitRequested) {
         throw ProgramExit{0};
@@ -214,6 +234,10 @@ void Service() {
 }  // namespace desktop
 
 using namespace desktop;
+
+bool StopRequested() {
+    return stopSignal != 0;
+}
 
 void OnConsoleLine(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
@@ -240,24 +264,30 @@ void WaitRetrace() {
 
 std::string PollKey() {
     Service();
+    const bool mayRest = PollMayRest();
     std::string key = TakeKey(Keys);
-    if (key.empty()) {
+    if (key.empty() && mayRest) {
         // Nothing the program can see changes before the next clock tick but a key, which
         // wakes the wait at once (as do a due frame or repeat): a loop that only polls rests
-        // instead of asking a thousand times a second.
+        // instead of asking a thousand times a second. One that draws between its polls is
+        // busy, and runs on at once.
         WaitForEvents(NextTickTime(startSecondsOfDay, Now()));
         key = TakeKey(Keys);
+    }
+    if (!key.empty()) {
+        NoteKeyTaken();
     }
     return key;
 }
 
 float Clock() {
     Service();
+    const bool mayRest = ClockMayRest();
     int32_t ticks = ClockTicks(startSecondsOfDay, Now());
-    if (ticks == lastTicks) {
-        // Read again and again while it shows the same tick: nothing the program can see
-        // changes before the next tick but a key (or a frame or repeat that falls due), so
-        // rest until one of them.
+    if (ticks == lastTicks && mayRest) {
+        // Read again and again while it shows the same tick, with nothing drawn: nothing the
+        // program can see changes before the next tick but a key (or a frame or repeat that
+        // falls due), so rest until one of them.
         WaitForEvents(NextTickTime(startSecondsOfDay, Now()));
         ticks = ClockTicks(startSecondsOfDay, Now());
     }

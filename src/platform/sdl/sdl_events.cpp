@@ -49,6 +49,14 @@ DeskKey Translate(SDL_Scancode scancode) {
     if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) {
         return static_cast<DeskKey>(static_cast<int>(DeskKey::kF1) + (scancode - SDL_SCANCODE_F1));
     }
+    // The top row: 1..9, then 0, in the window system's order of places.
+    if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) {
+        return static_cast<DeskKey>(static_cast<int>(DeskKey::kDigit1) +
+                                    (scancode - SDL_SCANCODE_1));
+    }
+    if (scancode == SDL_SCANCODE_0) {
+        return DeskKey::kDigit0;
+    }
     // The window system numbers the keypad 1..9 in order, as the enumeration does.
     if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_9) {
         return static_cast<DeskKey>(static_cast<int>(DeskKey::kKeypad1) +
@@ -70,6 +78,14 @@ void KeyPressed(const SDL_KeyboardEvent& key, double now) {
     if ((enter && (key.keysym.mod & KMOD_ALT)) || scancode == SDL_SCANCODE_F11) {
         if (!key.repeat) {
             ToggleFullScreen();
+            NoteWindow();
+            SaveDesktopSettings();
+        }
+        return;
+    }
+    if (scancode == SDL_SCANCODE_F8) {
+        if (!key.repeat) {
+            ToggleMute(SDL_GetWindowFromID(key.windowID));
         }
         return;
     }
@@ -83,7 +99,19 @@ void KeyPressed(const SDL_KeyboardEvent& key, double now) {
         return;
     }
     const bool numLock = (key.keysym.mod & KMOD_NUM) != 0;
-    KeyDown(Keys, scancode, key.repeat != 0, PcKeyCode(Translate(scancode), numLock), now);
+    const DeskKey desk = Translate(scancode);
+    // A top-row digit key with Shift, AltGr or Ctrl types what the layout puts there (the
+    // punctuation of one layout, the digit of another); on its own it is its digit.
+    const bool digitRow = desk >= DeskKey::kDigit0 && desk <= DeskKey::kDigit9;
+    const bool layoutChoice =
+        digitRow && (key.keysym.mod & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_MODE | KMOD_GUI));
+    const std::string code = layoutChoice ? "" : PcKeyCode(desk, numLock);
+    KeyDown(Keys, scancode, key.repeat != 0, code, now);
+    const bool keypadDigit = numLock && desk >= DeskKey::kKeypad0 && desk <= DeskKey::kKeypad9;
+    if (!code.empty() && (digitRow || keypadDigit)) {
+        // The layout's own text for a digit key follows; the digit is in the buffer already.
+        Keys.dropNextText = true;
+    }
 }
 
 }  // namespace
@@ -94,6 +122,7 @@ void HandleEvent(const SDL_Event& event, double now) {
             QuitRequested = true;
             break;
         case SDL_WINDOWEVENT:
+            NoteWindowState(event.window);
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
                     QuitRequested = true;
@@ -107,7 +136,9 @@ void HandleEvent(const SDL_Event& event, double now) {
             }
             break;
         case SDL_KEYDOWN:
-            KeyPressed(event.key, now);
+            if (!FreezeHolds()) {
+                KeyPressed(event.key, now);
+            }
             break;
         case SDL_KEYUP:
             if (!IsModifier(event.key.keysym.scancode)) {
@@ -115,7 +146,16 @@ void HandleEvent(const SDL_Event& event, double now) {
             }
             break;
         case SDL_TEXTINPUT:
-            TextTyped(Keys, TextToPcBytes(event.text.text));
+            if (!FreezeHolds()) {
+                TextTyped(Keys, TextToPcBytes(event.text.text));
+            }
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+        case SDL_CONTROLLERAXISMOTION:
+            HandleGamepadEvent(event, now);
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:

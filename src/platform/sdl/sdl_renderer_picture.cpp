@@ -153,7 +153,7 @@ void PresentRendererPicture() {
     int outputWidth = 0;
     int outputHeight = 0;
     SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
-    const Rect picture = PictureRect(outputWidth, outputHeight);
+    const Rect picture = PictureRect(outputWidth, outputHeight, Desk.scaling);
     const SDL_Rect target{picture.x, picture.y, picture.w, picture.h};
     SDL_Texture* step = EnlargedFor(sourceWidth, sourceHeight, picture);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);

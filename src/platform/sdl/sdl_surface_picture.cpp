@@ -27,6 +27,7 @@ SDL_Surface* lastSurface = nullptr;
 void* lastPixels = nullptr;
 int lastWidth = 0;
 int lastHeight = 0;
+Rect lastPicture{};
 // Where the window's pixels are not 32-bit RGB, the picture is scaled here and converted.
 SDL_Surface* converted = nullptr;
 
@@ -101,7 +102,10 @@ void PresentSurfacePicture(bool whole) {
         surface->h != lastHeight || width != shownWidth || height != shownHeight) {
         whole = true;
     }
-    const Rect picture = PictureRect(surface->w, surface->h);
+    const Rect picture = PictureRect(surface->w, surface->h, Desk.scaling);
+    if (!(picture == lastPicture)) {
+        whole = true;  // the bars moved
+    }
     PlanScale(scaler, width, height, picture.w, picture.h);
     std::vector<uint8_t> changed;
     if (!whole) {
@@ -156,6 +160,7 @@ void PresentSurfacePicture(bool whole) {
     lastPixels = surface->pixels;
     lastWidth = surface->w;
     lastHeight = surface->h;
+    lastPicture = picture;
 }
 
 }  // namespace desktop

@@ -88,14 +88,17 @@ bool OpenWindow(std::string& reason) {
         }
     }
     const int scale = InitialWindowScale(desktop.w, desktop.h);
-    window = SDL_CreateWindow("Vorna", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
-                              240 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Rect place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale};
+    RememberedWindowPlace(desktop, place);
+    window = SDL_CreateWindow("Vorna", place.x, place.y, place.w, place.h,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     const bool graphicsCard = probing ? GpuProbeAnswer() : true;
     if (!window) {
         reason = SDL_GetError();
         return false;
     }
     SDL_SetWindowMinimumSize(window, 320, 240);
+    SetWindowIcon(window);
     // The processor draws into the window's pixels on X without a graphics card. Elsewhere, or
     // when that cannot be had, SDL's renderer draws (and picks its software one for an
     // emulated OpenGL).
@@ -178,6 +181,23 @@ void ToggleFullScreen() {
         SDL_ShowCursor(SDL_ENABLE);
     }
     windowDirty = true;
+}
+
+bool WindowPlace(SDL_Rect& place) {
+    if (!window) {
+        return false;
+    }
+    if (fullScreen) {
+        place = savedWindow;  // the window it goes back to
+    } else {
+        SDL_GetWindowPosition(window, &place.x, &place.y);
+        SDL_GetWindowSize(window, &place.w, &place.h);
+    }
+    return true;
+}
+
+bool InFullScreen() {
+    return fullScreen;
 }
 
 void ResetRenderTargets() {

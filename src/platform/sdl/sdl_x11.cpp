@@ -1,8 +1,10 @@
 // The X connection under the window, so that short waits can watch its socket. Kept apart: the
 // X headers define names (Screen among them) that the game uses for its own.
 #include <SDL_syswm.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/sdl/sdl_backend.h"
 
@@ -10,6 +12,17 @@ namespace desktop {
 namespace {
 
 Display* x11Display = nullptr;
+
+// The connection to the X server is gone (the server ended, or its desktop was closed). Xlib
+// would call exit, whose clean-up would hand the window back to SDL, which then waits on the
+// dead connection forever. Nothing is left to save (every save replaces its file whole), so
+// the game ends here and now, touching neither SDL nor X again.
+int OnDisplayLost(Display*) {
+    constexpr char kReason[] = "vorna: the connection to the display was lost\n";
+    const ssize_t written = write(STDERR_FILENO, kReason, std::strlen(kReason));
+    static_cast<void>(written);
+    _exit(kDisplayLostStatus);
+}
 
 }  // namespace
 
@@ -19,6 +32,7 @@ void WatchWindowSystem(SDL_Window* window) {
     SDL_VERSION(&system.version);
     if (window && SDL_GetWindowWMInfo(window, &system) && system.subsystem == SDL_SYSWM_X11) {
         x11Display = system.info.x11.display;
+        XSetIOErrorHandler(OnDisplayLost);
     }
 }
 

@@ -1,0 +1,207 @@
+// The two folders of the game: the data the build made, and the player's own files.
+#include <dirent.h>
+#include <pwd.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/common/files.h"
+#include "platform/platform.h"
+#include "shell/errors.h"
+#include "shell/player_defaults.h"
+
+std::string DataFolder = ".";
+std::string PlayerFolder = ".";
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool chosen = false;
+// The player's folder is the game's own to make and fill (per-user or --save-dir), not a
+// portable game folder, which is used as it stands.
+bool playerFolderOwn = false;
+bool prepared = false;
+
+// Whether the folder has an entry of that name in any letter case.
+bool HasEntry(const std::string& folder, const char* name) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        return false;
+    }
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (::strcasecmp(entry->d_name, name) == 0) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+std::string Absolute(const std::string& path) {
+    std::error_code ignored;
+    std::string result = fs::absolute(path, ignored).lexically_normal().string();
+    // "dir/" normalises to "dir/"; the folder's name is wanted without it.
+    while (result.size() > 1 && result.back() == '/') {
+        result.pop_back();
+    }
+    return result;
+}
+
+// The folder of the executable's real file: links (a launcher in /usr/games, say) are followed
+// so that an installed tree finds its data wherever it has been moved.
+std::string ExecutableFolder(const std::string& executablePath) {
+    char real[PATH_MAX];
+    if (executablePath.empty()) {
+        const ssize_t length = ::readlink("/proc/self/exe", real, sizeof real - 1);
+        if (length > 0) {
+            real[length] = '\0';
+            return fs::path(real).parent_path().string();
+        }
+        return Absolute(".");
+    }
+    if (::realpath(executablePath.c_str(), real)) {
+        return fs::path(real).parent_path().string();
+    }
+    return fs::path(Absolute(executablePath)).parent_path().string();
+}
+
+std::string HomeFolder() {
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+        return home;
+    }
+    if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) {
+        return user->pw_dir;
+    }
+    return "";
+}
+
+// $XDG_DATA_HOME/vorna; a relative XDG_DATA_HOME is ignored, as the base-directory rules say.
+std::string PerUserFolder() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
+        return Absolute(std::string(xdg) + "/vorna");
+    }
+    const std::string home = HomeFolder();
+    return home.empty() ? "" : Absolute(home + "/.local/share/vorna");
+}
+
+// mkdir -p, each new folder private to the player.
+void MakeFolder(const std::string& folder) {
+    std::string sofar;
+    size_t at = 0;
+    while (at != std::string::npos) {
+        const size_t next = folder.find('/', at + 1);
+        sofar = folder.substr(0, next);
+        at = next;
+        if (sofar.empty() || sofar == "/") {
+            continue;
+        }
+        if (::mkdir(sofar.c_str(), 0700) != 0 && errno != EEXIST) {
+            FileFailure("create", sofar, errno);
+        }
+    }
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) {
+        FileFailure("create", folder, errno);
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        FileFailure("create", folder, ENOTDIR);
+    }
+}
+
+void ChooseIfNobodyDid() {
+    if (!chosen) {
+        ChooseFolders("", "", "");
+    }
+}
+
+}  // namespace
+
+void ChooseFolders(const std::string& executablePath, const std::string& dataDirOption,
+                   const std::string& saveDirOption) {
+    chosen = true;
+    prepared = false;
+    const std::string gameFolder = ExecutableFolder(executablePath);
+    bool dataFromGameFolder = true;
+    if (!dataDirOption.empty()) {
+        DataFolder = Absolute(dataDirOption);
+    } else if (HasEntry(gameFolder, "vorna.pce")) {
+        DataFolder = gameFolder;
+    } else {
+        DataFolder = Absolute(gameFolder + "/../share/vorna");
+        dataFromGameFolder = false;
+    }
+    if (!saveDirOption.empty()) {
+        PlayerFolder = Absolute(saveDirOption);
+        playerFolderOwn = true;
+        return;
+    }
+    // access() asks as the real user, who is the player even in a set-id program.
+    if (dataFromGameFolder && ::access(DataFolder.c_str(), W_OK) == 0 &&
+        HasEntry(DataFolder, "vorna.ini")) {
+        PlayerFolder = DataFolder;
+        playerFolderOwn = false;
+        return;
+    }
+    PlayerFolder = PerUserFolder();
+    playerFolderOwn = !PlayerFolder.empty();
+    if (PlayerFolder.empty()) {
+        PlayerFolder = DataFolder;  // no home at all: the data folder is the last resort
+    }
+}
+
+void UseOneFolder(const std::string& folder) {
+    chosen = true;
+    playerFolderOwn = false;
+    prepared = false;
+    DataFolder = folder;
+    PlayerFolder = folder;
+}
+
+const std::string& FolderOf(const std::string& bareName) {
+    ChooseIfNobodyDid();
+    for (const char* name : {"vorna.ini", "vorna.scr", "desktop.ini"}) {
+        if (::strcasecmp(bareName.c_str(), name) == 0) {
+            return PlayerFolder;
+        }
+    }
+    return DataFolder;
+}
+
+void PreparePlayerFolder() {
+    ChooseIfNobodyDid();
+    if (!playerFolderOwn || prepared) {
+        return;
+    }
+    prepared = true;
+    MakeFolder(PlayerFolder);
+    // The game needs both files before it first reads them; a player who deletes one gets a
+    // fresh one on the next start.
+    if (!HasEntry(PlayerFolder, "vorna.ini")) {
+        ReplaceFile("vorna.ini", DefaultSettingsFile());
+    }
+    if (!HasEntry(PlayerFolder, "vorna.scr")) {
+        ReplaceFile("vorna.scr", EmptyScoreFile());
+    }
+}
+
+std::string PlayerPath(const std::string& bareName) {
+    try {
+        PreparePlayerFolder();
+    } catch (const VornaError&) {
+        // Already said on standard error; the caller's own write reports its failure.
+    }
+    return PlayerFolder + "/" + bareName;
+}
+
+std::string DescribeFolders() {
+    ChooseIfNobodyDid();
+    return "data files:  " + DataFolder + "\nyour files:  " + PlayerFolder + "\n";
+}

@@ -1,0 +1,38 @@
+// The window's icon, read from the data folder. The icon is decoration: when it is missing or
+// unreadable the window simply keeps the desktop's default icon.
+#include <png.h>
+
+#include <vector>
+
+#include "platform/common/files.h"
+#include "platform/sdl/sdl_backend.h"
+
+namespace desktop {
+
+void SetWindowIcon(SDL_Window* window) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    const std::string path = ResolveFileName("icon.png");
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        return;
+    }
+    // An icon is small; anything larger than the largest desktop icon is no icon of ours.
+    if (image.width == 0 || image.height == 0 || image.width > 512 || image.height > 512) {
+        png_image_free(&image);
+        return;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        return;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        pixels.data(), static_cast<int>(image.width), static_cast<int>(image.height), 32,
+        static_cast<int>(PNG_IMAGE_ROW_STRIDE(image)), SDL_PIXELFORMAT_RGBA32);
+    if (surface) {
+        SDL_SetWindowIcon(window, surface);  // SDL keeps its own copy
+        SDL_FreeSurface(surface);
+    }
+}
+
+}  // namespace desktop

@@ -1,0 +1,182 @@
+// The browser machine's device half: retrace, keyboard, clock, speaker, memory figures, and the
+// waits that hand the browser its turn instead of spinning.
+#include <emscripten.h>
+#include <emscripten/heap.h>
+#include <emscripten/stack.h>
+#include <malloc.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+#include "platform/common/screen_memory.h"
+#include "platform/pc/tick_clock.h"
+#include "platform/platform.h"
+#include "platform/web/web_backend.h"
+
+// The page's half of a wait: resolves at the given moment of the browser's clock (ms), or at
+// the first key event when asked to.
+// clang-format off
+EM_ASYNC_JS(void, VornaRest, (double untilMs, int wakeOnKey), {
+    await Module.vornaRest(untilMs, wakeOnKey);
+});
+// clang-format on
+
+namespace web {
+
+Keyboard Keys;
+bool Silent = false;
+
+namespace {
+
+bool started = false;
+double origin = 0.0;             // Now() when the machine started
+double startSecondsOfDay = 0.0;  // local time of day at the origin
+int32_t lastTicks = -1;
+int64_t lastRetrace = -1;
+double toneEnd = 0.0;
+constexpr double kLateTone = 0.01;  // seconds
+
+double LocalSecondsOfDay() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + now.tv_nsec * 1e-9;
+}
+
+double Elapsed() {
+    return Now() - origin;
+}
+
+// Waits until the given moment of Now, handling keys meanwhile.
+void IdleUntil(double deadline) {
+    for (;;) {
+        Service();
+        const double now = Now();
+        if (now >= deadline) {
+            return;
+        }
+        Rest(std::min(deadline, NextRepeatDue(Keys)), true);
+    }
+}
+
+// Nothing the program can see changes before the next clock tick but a key (or a repeat of a
+// held key): a loop that only polls or reads the clock rests until one of them.
+void WaitForNextTick() {
+    if (!Keys.buffer.empty()) {
+        return;  // the next poll has something already
+    }
+    const double tick = origin + NextTickTime(startSecondsOfDay, Elapsed());
+    Rest(std::min(tick, NextRepeatDue(Keys)), true);
+    Service();
+}
+
+int32_t Clamp32(long long bytes) {
+    return static_cast<int32_t>(
+        std::clamp<long long>(bytes, 0, std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+double Now() {
+    return emscripten_get_now() / 1000.0;
+}
+
+void EnsureStarted() {
+    if (started) {
+        return;
+    }
+    started = true;
+    startSecondsOfDay = LocalSecondsOfDay();
+    origin = Now();
+}
+
+void Service() {
+    EnsureStarted();
+    TakeKeyEvents();
+    RepeatHeldKey(Keys, Now());
+}
+
+void Rest(double until, bool wakeOnKey) {
+    ShowFrame();
+    VornaRest(until * 1000.0, wakeOnKey ? 1 : 0);
+}
+
+}  // namespace web
+
+using namespace web;
+
+void OnConsoleLine(std::string_view line) {
+    std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
+    std::fflush(stdout);
+}
+
+void WaitRetrace() {
+    Service();
+    const double now = Elapsed();
+    const int64_t next = RetraceIndexAfter(now);
+    // A caller that comes back late by less than one refresh (the browser's timers are coarse)
+    // takes the boundary it missed at once, so a fade keeps 70 steps a second.
+    if (lastRetrace >= 0 && next - 1 == lastRetrace + 1) {
+        lastRetrace = next - 1;
+        ShowFrame();  // each step of a fade still reaches the canvas
+        return;
+    }
+    IdleUntil(origin + RetraceTime(next));
+    lastRetrace = next;
+}
+
+std::string PollKey() {
+    Service();
+    std::string key = TakeKey(Keys);
+    if (key.empty()) {
+        WaitForNextTick();
+        key = TakeKey(Keys);
+    }
+    return key;
+}
+
+float Clock() {
+    Service();
+    int32_t ticks = ClockTicks(startSecondsOfDay, Elapsed());
+    if (ticks == lastTicks) {
+        WaitForNextTick();
+        ticks = ClockTicks(startSecondsOfDay, Elapsed());
+    }
+    lastTicks = ticks;
+    return ClockValue(ticks);
+}
+
+void SetMachineOptions(const MachineOptions& options) {
+    Silent = options.noSound;
+}
+
+void Tone(int hertz, float ticks) {
+    Service();
+    // A tone handed over a little after the one before it ended (the browser was busy) still
+    // follows it without a gap: the audio clock plays further ahead of the page than that.
+    const double now = Now();
+    const double start = now < toneEnd + kLateTone ? toneEnd : now;
+    IdleUntil(start);
+    toneEnd = start + std::max(0.0, static_cast<double>(ticks)) * kTickSeconds;
+    if (!Silent) {
+        SoundTone(start, toneEnd, hertz);
+    }
+}
+
+// A page is closed, never sent a stop signal.
+bool StopRequested() { return false; }
+
+MemoryFigures FreeMemory() {
+    EnsureStarted();
+    Service();
+    // Strings live on the heap: the bytes free in it now. Arrays may take what the heap can still
+    // grow by. The stack has what is left of its fixed size.
+    const struct mallinfo heap = mallinfo();
+    const long long growth = static_cast<long long>(emscripten_get_heap_max()) -
+                             static_cast<long long>(emscripten_get_heap_size());
+    return {Clamp32(heap.fordblks), Clamp32(heap.fordblks + growth),
+            Clamp32(static_cast<long long>(emscripten_stack_get_free()))};
+}

@@ -1,0 +1,258 @@
+// The page's side of the browser machine, run before the program starts: the player's files in
+// the browser's own storage, the key events, the waits, the canvas and the speaker.
+(function () {
+  'use strict';
+  // The game's data is preloaded into /vorna; the player's folder lives in IndexedDB and is
+  // saved there after every write.
+  const playerFolder = '/player';
+
+  // ---- The player's files ------------------------------------------------------------------
+  let syncing = false;
+  let syncAgain = false;
+  let syncWaiters = [];
+
+  function syncPlayerFolder() {
+    if (syncing) {
+      syncAgain = true;
+      return;
+    }
+    syncing = true;
+    FS.syncfs(false, (error) => {
+      if (error) {
+        console.warn('vorna: the player files could not be saved:', error);
+      }
+      syncing = false;
+      if (syncAgain) {
+        syncAgain = false;
+        syncPlayerFolder();
+        return;
+      }
+      const waiters = syncWaiters;
+      syncWaiters = [];
+      waiters.forEach((resolve) => resolve());
+    });
+  }
+
+  // Resolves once everything written so far is in IndexedDB.
+  Module.vornaSaved = () => new Promise((resolve) => {
+    if (syncing) {
+      syncWaiters.push(resolve);
+    } else {
+      resolve();
+    }
+  });
+
+  // A file of the player's folder was written: the folder goes to IndexedDB.
+  function written(path) {
+    path = PATH.normalize(path.startsWith('/') ? path : FS.cwd() + '/' + path);
+    if (path.startsWith(playerFolder + '/')) {
+      syncPlayerFolder();
+    }
+  }
+
+  // Every way a file gets its content ends in a close of a stream opened for writing, or in a
+  // rename over it (the game writes a temporary file and renames it).
+  function watchPlayerFolder() {
+    const rename = FS.rename;
+    FS.rename = function (from, to) {
+      const result = rename.apply(this, arguments);
+      written(to);
+      return result;
+    };
+    const close = FS.close;
+    FS.close = function (stream) {
+      const path = stream.path;
+      const writing = (stream.flags & 3) !== 0;  // O_WRONLY or O_RDWR
+      const result = close.apply(this, arguments);
+      if (writing && path) {
+        written(path);
+      }
+      return result;
+    };
+  }
+
+  if (typeof Module.preRun === 'function') {
+    Module.preRun = [Module.preRun];
+  }
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(() => {
+    FS.mkdir(playerFolder);
+    FS.mount(IDBFS, {}, playerFolder);
+    addRunDependency('vorna-player-files');
+    FS.syncfs(true, (error) => {
+      if (error) {
+        console.warn('vorna: no saved player files:', error);
+      }
+      watchPlayerFolder();
+      removeRunDependency('vorna-player-files');
+    });
+  });
+
+  // ---- Keys --------------------------------------------------------------------------------
+  Module.vornaKeys = [];
+  const keyLimit = 64;  // more than the PC's buffer holds; the rest would be lost there anyway
+  const keyNumbers = new Map();
+  const browserKeys = new Set(['F5', 'F11', 'F12']);
+  const modifiers = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'CapsLock',
+    'NumLock', 'ScrollLock', 'Fn']);
+  let wake = null;  // ends a rest early when a key comes
+
+  function keyNumber(code) {
+    if (!keyNumbers.has(code)) {
+      keyNumbers.set(code, keyNumbers.size + 1);
+    }
+    return keyNumbers.get(code);
+  }
+
+  function queueKey(event) {
+    if (Module.vornaKeys.length < keyLimit) {
+      Module.vornaKeys.push(event);
+    }
+    if (wake) {
+      wake();
+    }
+  }
+
+  function onKey(event, down) {
+    startAudio();
+    // The browser keeps its own keys (reload, full screen, tools) and every Ctrl or Meta chord.
+    if (browserKeys.has(event.code) || event.ctrlKey || event.metaKey || modifiers.has(event.key)) {
+      return;
+    }
+    event.preventDefault();  // arrows and space must not scroll the page
+    const text = down && [...event.key].length === 1 ? event.key : '';
+    queueKey({
+      kind: down ? (event.repeat ? 2 : 1) : 3,
+      id: keyNumber(event.code || event.key),
+      code: event.code || '',
+      text: text,
+      numLock: event.getModifierState ? event.getModifierState('NumLock') : false,
+      time: performance.now(),
+    });
+  }
+
+  window.addEventListener('keydown', (event) => onKey(event, true), true);
+  window.addEventListener('keyup', (event) => onKey(event, false), true);
+  window.addEventListener('blur', () => queueKey({kind: 4, id: 0, code: '', text: '', time: performance.now()}));
+  window.addEventListener('pointerdown', () => startAudio(), true);
+
+  // ---- Waits -------------------------------------------------------------------------------
+  // Timers are coarse (4 ms at least once they nest): a wait that long sleeps on a timer and
+  // ends a little late, which the waits of the program allow for; a shorter one (a tone of a
+  // few milliseconds) is handed over in message turns, which come back at once.
+  const channel = new MessageChannel();
+  let channelTurn = null;
+  channel.port1.onmessage = () => {
+    const turn = channelTurn;
+    channelTurn = null;
+    if (turn) {
+      turn();
+    }
+  };
+
+  Module.vornaRest = (untilMs, wakeOnKey) => new Promise((resolve) => {
+    let timer = 0;
+    const done = () => {
+      clearTimeout(timer);
+      channelTurn = null;
+      wake = null;
+      resolve();
+    };
+    const step = () => {
+      if (wakeOnKey && Module.vornaKeys.length > 0) {
+        done();
+        return;
+      }
+      const left = untilMs - performance.now();
+      if (left <= 0) {
+        done();
+      } else if (left > 4) {
+        timer = setTimeout(step, Math.ceil(left));
+      } else {
+        channelTurn = step;
+        channel.port2.postMessage(0);
+      }
+    };
+    wake = wakeOnKey ? done : null;
+    step();
+  });
+
+  // ---- Canvas ------------------------------------------------------------------------------
+  let context = null;
+  let image = null;
+
+  Module.vornaShowFrame = (bytes, width, height) => {
+    const canvas = Module.canvas;
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+      image = null;
+    }
+    if (!context) {
+      context = canvas.getContext('2d', {alpha: false});
+    }
+    if (!image) {
+      image = context.createImageData(width, height);
+    }
+    image.data.set(bytes);
+    context.putImageData(image, 0, 0);
+    if (Module.onFirstPicture) {
+      const first = Module.onFirstPicture;
+      Module.onFirstPicture = null;
+      first();
+    }
+  };
+
+  // ---- Speaker -----------------------------------------------------------------------------
+  // Browsers let a page sound only after the player has pressed a key or clicked.
+  let audio = null;
+  let offset = 0;      // audio clock minus the browser's clock, in seconds, for the tones now
+  let voice = null;    // the oscillator of the running tone and the ones that follow it
+  let voiceEnd = -1;   // where its last tone ends, in seconds of the browser's clock
+  const scheduleLead = 0.03;  // the audio clock is read ahead of what it plays
+
+  function startAudio() {
+    if (audio) {
+      if (audio.state === 'suspended') {
+        audio.resume();
+      }
+      return;
+    }
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (Context) {
+      audio = new Context({latencyHint: 'interactive'});
+    }
+  }
+
+  Module.vornaTone = (start, end, hertz, amplitude, now) => {
+    if (!audio || audio.state !== 'running') {
+      return;
+    }
+    // A tone that starts where the one before it ends follows it on the same oscillator, without
+    // a gap or a jump in phase; the first tone after silence is placed from now.
+    const follows = voice && Math.abs(start - voiceEnd) < 1e-6 && voiceEnd + offset > audio.currentTime;
+    if (!follows) {
+      offset = audio.currentTime + scheduleLead - now;
+      const oscillator = audio.createOscillator();
+      oscillator.type = 'square';
+      const gain = audio.createGain();
+      gain.gain.value = 0;
+      oscillator.connect(gain);
+      gain.connect(audio.destination);
+      oscillator.start(start + offset);
+      voice = {oscillator, gain};
+    }
+    const at = start + offset;
+    voice.oscillator.frequency.setValueAtTime(hertz > 0 ? hertz : 440, at);
+    voice.gain.gain.setValueAtTime(hertz > 0 ? amplitude : 0, at);
+    voice.oscillator.stop(end + offset);
+    voiceEnd = end;
+  };
+
+  // ---- The end -----------------------------------------------------------------------------
+  Module.vornaEnded = (status) => {
+    if (Module.onGameEnded) {
+      Module.onGameEnded(status);
+    }
+  };
+})();

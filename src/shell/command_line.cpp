@@ -1,0 +1,135 @@
+// The command line: the six options, the usage and version texts, and the entry that acts on
+// them before the game starts.
+#include "shell/command_line.h"
+
+#include <cstdio>
+
+#include "platform/common/files.h"
+#include "platform/platform.h"
+#include "shell/shell.h"
+#include "shell/version.h"
+
+namespace {
+
+void Misuse(CommandLine& line, const std::string& problem) {
+    if (line.action != CommandAction::kMisuse) {
+        line.action = CommandAction::kMisuse;
+        line.problem = problem;
+    }
+}
+
+// Takes the folder of --data-dir or --save-dir: "--name=DIR" or "--name DIR". Returns false
+// when the argument is not this option.
+bool TakeFolder(const std::vector<std::string>& arguments, size_t& i, const std::string& name,
+                std::string& folder, CommandLine& line) {
+    const std::string& argument = arguments[i];
+    if (argument == name) {
+        if (i + 1 >= arguments.size()) {
+            Misuse(line, "option '" + name + "' needs a folder");
+            return true;
+        }
+        folder = arguments[++i];
+    } else if (argument.starts_with(name + "=")) {
+        folder = argument.substr(name.size() + 1);
+    } else {
+        return false;
+    }
+    if (folder.empty()) {
+        Misuse(line, "option '" + name + "' needs a folder");
+    }
+    return true;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+    CommandLine line;
+    bool help = false;
+    bool version = false;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--help" || argument == "-h") {
+            help = true;
+        } else if (argument == "--version") {
+            version = true;
+        } else if (argument == "--fullscreen") {
+            line.fullScreen = true;
+            line.windowed = false;
+        } else if (argument == "--window") {
+            line.fullScreen = false;
+            line.windowed = true;
+        } else if (argument == "--nosound") {
+            line.noSound = true;
+        } else if (TakeFolder(arguments, i, "--data-dir", line.dataDir, line) ||
+                   TakeFolder(arguments, i, "--save-dir", line.saveDir, line)) {
+        } else if (argument.starts_with("-")) {
+            Misuse(line, "unknown option '" + argument + "'");
+        } else {
+            Misuse(line, "unexpected argument '" + argument + "'");
+        }
+    }
+    if (line.action == CommandAction::kPlay && help) {
+        line.action = CommandAction::kHelp;
+    } else if (line.action == CommandAction::kPlay && version) {
+        line.action = CommandAction::kVersion;
+    }
+    return line;
+}
+
+std::string VersionText() {
+    return std::string("vorna ") + VORNA_VERSION + "\n";
+}
+
+std::string UsageText() {
+    std::string folders;
+    const std::string described = DescribeFolders();
+    for (size_t start = 0; start < described.size();) {
+        const size_t end = described.find('\n', start);
+        const size_t stop = end == std::string::npos ? described.size() : end + 1;
+        folders += "  " + described.substr(start, stop - start);
+        start = stop;
+    }
+    return "Usage: vorna [OPTION]...\n"
+           "Vorna, a falling-block puzzle game.\n"
+           "\n"
+           "Options:\n"
+           "  --fullscreen      start in full screen (Alt+Enter or F11 toggles it)\n"
+           "  --window          start in a window (the default)\n"
+           "  --nosound         keep the speaker silent\n"
+           "  --data-dir DIR    read the pictures, palettes and shapes from DIR\n"
+           "  --save-dir DIR    keep the settings, scores and screenshots in DIR\n"
+           "  -h, --help        show this help and exit\n"
+           "  --version         show the version and exit\n"
+           "\n"
+           "Files:\n" +
+           folders +
+           "  The data is read from the program's own folder when it holds it, else from\n"
+           "  share/vorna beside the program's bin folder. The settings (vorna.ini), the\n"
+           "  scores (vorna.scr) and screenshots are kept in $XDG_DATA_HOME/vorna (by\n"
+           "  default ~/.local/share/vorna), or beside the program in a writable game\n"
+           "  folder that holds its own vorna.ini.\n";
+}
+
+int RunCommandLine(const std::vector<std::string>& arguments) {
+    const CommandLine line = ParseCommandLine(arguments);
+    if (line.action == CommandAction::kMisuse) {
+        std::fprintf(stderr, "vorna: %s\n%s", line.problem.c_str(), UsageText().c_str());
+        return 2;
+    }
+    // Only chosen here, nothing made yet: the player's folder appears when a file needs it.
+    ChooseFolders("", line.dataDir, line.saveDir);
+    switch (line.action) {
+        case CommandAction::kHelp:
+            std::fputs(UsageText().c_str(), stdout);
+            return 0;
+        case CommandAction::kVersion:
+            std::fputs(VersionText().c_str(), stdout);
+            return 0;
+        case CommandAction::kMisuse:
+        case CommandAction::kPlay:
+            break;
+    }
+    SetMachineOptions(
+        {.fullScreen = line.fullScreen, .windowed = line.windowed, .noSound = line.noSound});
+    return RunVorna();
+}

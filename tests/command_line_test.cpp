@@ -1,0 +1,260 @@
+// The command line: the parser's table of cases, the entry's answers before the game starts,
+// and the real program's output and exit status.
+#include "shell/command_line.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fixture.h"
+#include "shell/player_defaults.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ParseCase {
+    std::vector<std::string> arguments;
+    CommandAction action;
+    bool fullScreen;
+    bool noSound;
+    std::string dataDir;
+    std::string saveDir;
+    std::string problem;  // for a misuse: the message
+};
+
+const ParseCase kParseCases[] = {
+    {{}, CommandAction::kPlay, false, false, "", "", ""},
+    {{"--fullscreen"}, CommandAction::kPlay, true, false, "", "", ""},
+    {{"--fullscreen", "--window"}, CommandAction::kPlay, false, false, "", "", ""},
+    {{"--window", "--fullscreen"}, CommandAction::kPlay, true, false, "", "", ""},
+    {{"--nosound"}, CommandAction::kPlay, false, true, "", "", ""},
+    {{"--data-dir", "/opt/v data", "--save-dir", "s"},
+     CommandAction::kPlay,
+     false,
+     false,
+     "/opt/v data",
+     "s",
+     ""},
+    {{"--data-dir=/d", "--save-dir=/s"}, CommandAction::kPlay, false, false, "/d", "/s", ""},
+    // The folder is taken as it is, even when it looks like an option.
+    {{"--save-dir", "--nosound"}, CommandAction::kPlay, false, false, "", "--nosound", ""},
+    {{"--data-dir", "a", "--data-dir", "b"}, CommandAction::kPlay, false, false, "b", "", ""},
+    {{"--help"}, CommandAction::kHelp, false, false, "", "", ""},
+    {{"-h", "--nosound"}, CommandAction::kHelp, false, true, "", "", ""},
+    {{"--version"}, CommandAction::kVersion, false, false, "", "", ""},
+    {{"--version", "--help"}, CommandAction::kHelp, false, false, "", "", ""},
+    {{"--data-dir"},
+     CommandAction::kMisuse,
+     false,
+     false,
+     "",
+     "",
+     "option '--data-dir' needs a folder"},
+    {{"--save-dir="},
+     CommandAction::kMisuse,
+     false,
+     false,
+     "",
+     "",
+     "option '--save-dir' needs a folder"},
+    {{"--fullscreen", "--sound"},
+     CommandAction::kMisuse,
+     true,
+     false,
+     "",
+     "",
+     "unknown option '--sound'"},
+    {{"-x"}, CommandAction::kMisuse, false, false, "", "", "unknown option '-x'"},
+    {{"--datadir", "x"},
+     CommandAction::kMisuse,
+     false,
+     false,
+     "",
+     "",
+     "unknown option '--datadir'"},
+    {{"level5"}, CommandAction::kMisuse, false, false, "", "", "unexpected argument 'level5'"},
+    // A misuse wins over help; the first problem is the one reported.
+    {{"--help", "--bad", "--worse"},
+     CommandAction::kMisuse,
+     false,
+     false,
+     "",
+     "",
+     "unknown option '--bad'"},
+    {{"--version", "--window=yes"},
+     CommandAction::kMisuse,
+     false,
+     false,
+     "",
+     "",
+     "unknown option '--window=yes'"},
+};
+
+TEST(CommandLineTest, ParsesEveryCase) {
+    for (const ParseCase& c : kParseCases) {
+        std::string joined;
+        for (const auto& a : c.arguments) {
+            joined += "[" + a + "]";
+        }
+        SCOPED_TRACE(joined);
+        const CommandLine line = ParseCommandLine(c.arguments);
+        EXPECT_EQ(line.action, c.action);
+        EXPECT_EQ(line.problem, c.problem);
+        if (c.action != CommandAction::kMisuse) {
+            EXPECT_EQ(line.fullScreen, c.fullScreen);
+            EXPECT_EQ(line.noSound, c.noSound);
+            EXPECT_EQ(line.dataDir, c.dataDir);
+            EXPECT_EQ(line.saveDir, c.saveDir);
+        }
+    }
+}
+
+TEST(CommandLineTest, WindowGivenLastWinsOverARememberedFullScreen) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool windowed;
+    } cases[] = {
+        {{}, false},
+        {{"--window"}, true},
+        {{"--window", "--fullscreen"}, false},
+        {{"--fullscreen", "--window"}, true},
+        {{"--nosound"}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseCommandLine(c.arguments).windowed, c.windowed) << c.arguments.size();
+    }
+}
+
+TEST(CommandLineTest, UsageNamesEveryOptionAndTheFolders) {
+    EXPECT_EQ(VersionText(), "vorna 1.0.0\n");
+    const std::string usage = UsageText();
+    EXPECT_TRUE(usage.starts_with("Usage: vorna [OPTION]...\n"));
+    for (const char* option :
+         {"--fullscreen", "--window", "--nosound", "--data-dir DIR", "--save-dir DIR", "--help",
+          "--version", "vorna.ini", "vorna.scr", "~/.local/share/vorna"}) {
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+}
+
+class CommandLineEntryTest : public HeadlessTest {};
+
+// Help, version and a misuse answer on the console streams and end before the machine is
+// touched: no start-up report, no options handed on.
+TEST_F(CommandLineEntryTest, AnswersBeforeTheGameStarts) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string out;  // "@" stands for the usage text, with the folders as chosen
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "@", ""},
+        {{"--version", "--fullscreen"}, 0, "vorna 1.0.0\n", ""},
+        {{"--nosound", "--frobnicate"}, 2, "", "vorna: unknown option '--frobnicate'\n@"},
+    };
+    auto expand = [](std::string text) {
+        const size_t at = text.find('@');
+        return at == std::string::npos ? text : text.replace(at, 1, UsageText());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        headless::Reset(dir);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int status = RunCommandLine(c.arguments);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(out, expand(c.out));
+        EXPECT_EQ(err, expand(c.err));
+        EXPECT_TRUE(headless::ConsoleTranscript().empty());
+        EXPECT_FALSE(headless::GivenMachineOptions().fullScreen);
+        EXPECT_FALSE(headless::GivenMachineOptions().noSound);
+    }
+}
+
+TEST_F(CommandLineEntryTest, HandsTheMachineItsOptionsAndFoldersThenRunsTheGame) {
+    // The data folder lacks the shapes: the game starts in the folders given, writes the
+    // player's first files into the save folder, and stops with 53 naming the missing file.
+    const std::string data = dir + "/data";
+    const std::string saves = dir + "/saves";
+    fs::create_directory(data);
+    testing::internal::CaptureStderr();
+    const int status =
+        RunCommandLine({"--fullscreen", "--data-dir", data, "--nosound", "--save-dir=" + saves});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 53);
+    EXPECT_TRUE(headless::GivenMachineOptions().fullScreen);
+    EXPECT_TRUE(headless::GivenMachineOptions().noSound);
+    ASSERT_FALSE(headless::ConsoleTranscript().empty());
+    EXPECT_EQ(headless::ConsoleTranscript().front(), "Main()");
+    EXPECT_EQ(ReadBack("saves/vorna.ini"), DefaultSettingsFile());
+    EXPECT_NE(err.find(data + "/vorna.pce"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(data + "/vorna.ini"));
+}
+
+TEST_F(CommandLineEntryTest, WithoutSoundTonesTakeTheirTimeSilently) {
+    SetMachineOptions({.fullScreen = false, .noSound = true});
+    Tone(440, 10.0f);
+    Tone(880, 1.0f);  // waits for the first tone to end
+    EXPECT_TRUE(headless::Tones().empty());
+    EXPECT_NEAR(headless::Now(), 10.0 * kTickSeconds, 1e-9);
+}
+
+#ifdef VORNA_GAME_PROGRAM
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// The real program, started without a display: it must answer without opening a window.
+TEST_F(CommandLineEntryTest, TheProgramAnswersWithoutAWindow) {
+    struct Case {
+        std::string arguments;
+        int status;
+        std::vector<std::string> out;  // lines the output holds
+        std::string errStart;
+    };
+    const Case cases[] = {
+        {"--help", 0, {"Usage: vorna [OPTION]...", "  --save-dir DIR    keep"}, ""},
+        // The folders as the options choose them, nothing made.
+        {"--data-dir " + dir + "/d --save-dir=" + dir + "/s --help",
+         0,
+         {"  data files:  " + dir + "/d", "  your files:  " + dir + "/s"},
+         ""},
+        {"--version", 0, {"vorna 1.0.0"}, ""},
+        {"--window --bogus", 2, {}, "vorna: unknown option '--bogus'\nUsage: vorna [OPTION]...\n"},
+        {"--save-dir", 2, {}, "vorna: option '--save-dir' needs a folder\nUsage: vorna"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY '" +
+                                    std::string(VORNA_GAME_PROGRAM) + "' " + c.arguments + " >" +
+                                    dir + "/out 2>" + dir + "/err </dev/null";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), c.status);
+        const std::string out = Slurp(dir + "/out");
+        for (const std::string& line : c.out) {
+            EXPECT_NE(("\n" + out).find("\n" + line), std::string::npos) << out;
+        }
+        if (c.out.empty()) {
+            EXPECT_EQ(out, "");
+        }
+        const std::string err = Slurp(dir + "/err");
+        EXPECT_TRUE(err.starts_with(c.errStart)) << err;
+        if (c.status == 0) {
+            EXPECT_EQ(err, "");
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir + "/s"));
+}
+#endif
+
+}  // namespace

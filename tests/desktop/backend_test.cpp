@@ -1,0 +1,249 @@
+// The desktop backend's own input handling, fed with the window system's events as SDL hands
+// them over: keys on several keyboard layouts and gamepads (SDL's virtual joystick). No window
+// is opened.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/sdl/sdl_backend.h"
+
+using namespace desktop;
+
+namespace {
+
+std::string Ext(int scan) {
+    return std::string{'\0', static_cast<char>(scan)};
+}
+
+std::vector<std::string> Drain() {
+    std::vector<std::string> keys;
+    for (std::string key = TakeKey(Keys); !key.empty(); key = TakeKey(Keys)) {
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+// One press as the window system reports it: the key, its text (if it types any), the release.
+void Press(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 mod, const char* text) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.scancode = scancode;
+    event.key.keysym.sym = keycode;
+    event.key.keysym.mod = mod;
+    HandleEvent(event, 0.0);
+    if (text) {
+        SDL_Event typed{};
+        typed.type = SDL_TEXTINPUT;
+        SDL_strlcpy(typed.text.text, text, sizeof typed.text.text);
+        HandleEvent(typed, 0.0);
+    }
+    event.type = SDL_KEYUP;
+    HandleEvent(event, 0.0);
+}
+
+}  // namespace
+
+TEST(DesktopLayouts, DigitKeysGiveDigitsByPlaceAndLettersFollowTheLayout) {
+    struct Case {
+        const char* layout;
+        SDL_Scancode scancode;
+        SDL_Keycode keycode;
+        Uint16 mod;
+        const char* text;
+        std::string seen;
+    };
+    const Case cases[] = {
+        {"QWERTY", SDL_SCANCODE_1, SDLK_1, KMOD_NONE, "1", "1"},
+        {"QWERTY", SDL_SCANCODE_0, SDLK_0, KMOD_NONE, "0", "0"},
+        {"QWERTY", SDL_SCANCODE_1, SDLK_1, KMOD_LSHIFT, "!", "!"},
+        {"QWERTY", SDL_SCANCODE_S, SDLK_s, KMOD_NONE, "s", "s"},
+        {"QWERTY", SDL_SCANCODE_P, SDLK_p, KMOD_LSHIFT, "P", "P"},
+        // The top row types punctuation without Shift; the game sees the digits.
+        {"AZERTY", SDL_SCANCODE_8, SDLK_UNDERSCORE, KMOD_NONE, "_", "8"},
+        {"AZERTY", SDL_SCANCODE_2, 0xE9, KMOD_NONE, "\xC3\xA9", "2"},
+        {"AZERTY", SDL_SCANCODE_4, SDLK_QUOTE, KMOD_NONE, "'", "4"},
+        {"AZERTY", SDL_SCANCODE_6, SDLK_MINUS, KMOD_NONE, "-", "6"},
+        {"AZERTY", SDL_SCANCODE_5, SDLK_LEFTPAREN, KMOD_NONE, "(", "5"},
+        {"AZERTY", SDL_SCANCODE_8, SDLK_UNDERSCORE, KMOD_LSHIFT, "8", "8"},
+        {"AZERTY", SDL_SCANCODE_0, 0xE0, KMOD_MODE, "@", "@"},  // AltGr: the layout's sign
+        {"AZERTY", SDL_SCANCODE_Q, SDLK_a, KMOD_NONE, "a", "a"},
+        {"AZERTY", SDL_SCANCODE_A, SDLK_q, KMOD_NONE, "q", "q"},
+        {"AZERTY", SDL_SCANCODE_S, SDLK_s, KMOD_NONE, "s", "s"},
+        {"QWERTZ", SDL_SCANCODE_Y, SDLK_z, KMOD_NONE, "z", "z"},
+        {"QWERTZ", SDL_SCANCODE_Z, SDLK_y, KMOD_NONE, "y", "y"},
+        {"QWERTZ", SDL_SCANCODE_7, SDLK_7, KMOD_NONE, "7", "7"},
+        {"QWERTZ", SDL_SCANCODE_7, SDLK_7, KMOD_RSHIFT, "/", "/"},
+        {"QWERTZ", SDL_SCANCODE_SEMICOLON, 0xF6, KMOD_NONE, "\xC3\xB6", "\x94"},
+        {"Dvorak", SDL_SCANCODE_S, SDLK_o, KMOD_NONE, "o", "o"},
+        {"Dvorak", SDL_SCANCODE_R, SDLK_p, KMOD_NONE, "p", "p"},
+        {"Dvorak", SDL_SCANCODE_SEMICOLON, SDLK_s, KMOD_NONE, "s", "s"},
+        {"Dvorak", SDL_SCANCODE_Q, SDLK_QUOTE, KMOD_NONE, "'", "'"},
+        {"Dvorak", SDL_SCANCODE_5, SDLK_5, KMOD_NONE, "5", "5"},
+        // The keypad: digits by place with NumLock, the cursor block without, the point as
+        // the layout has it.
+        {"QWERTZ", SDL_SCANCODE_KP_4, SDLK_KP_4, KMOD_NUM, "4", "4"},
+        {"AZERTY", SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM, "8", "8"},
+        {"AZERTY", SDL_SCANCODE_KP_4, SDLK_KP_4, KMOD_NONE, nullptr, Ext(75)},
+        {"QWERTZ", SDL_SCANCODE_KP_PERIOD, SDLK_KP_COMMA, KMOD_NUM, ",", ","},
+        {"QWERTY", SDL_SCANCODE_DOWN, SDLK_DOWN, KMOD_NONE, nullptr, Ext(80)},
+        {"QWERTY", SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_NONE, nullptr, "\r"},
+    };
+    for (const Case& c : cases) {
+        Keys = Keyboard{};
+        Press(c.scancode, c.keycode, c.mod, c.text);
+        const std::vector<std::string> seen = Drain();
+        ASSERT_EQ(seen.size(), 1u) << c.layout << " scancode " << c.scancode;
+        EXPECT_EQ(seen[0], c.seen) << c.layout << " scancode " << c.scancode;
+    }
+}
+
+TEST(DesktopLayouts, HeldDigitKeyRepeatsItsDigitNotTheLayoutsSign) {
+    Keys = Keyboard{};
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.scancode = SDL_SCANCODE_8;
+    event.key.keysym.sym = SDLK_UNDERSCORE;
+    HandleEvent(event, 0.0);
+    SDL_Event typed{};
+    typed.type = SDL_TEXTINPUT;
+    SDL_strlcpy(typed.text.text, "_", sizeof typed.text.text);
+    HandleEvent(typed, 0.0);
+    event.key.repeat = 1;  // the desktop's own repeat and its text are not the PC's
+    HandleEvent(event, 0.3);
+    HandleEvent(typed, 0.3);
+    RepeatHeldKey(Keys, 0.5);
+    EXPECT_EQ(Drain(), (std::vector<std::string>{"8", "8"}));
+}
+
+namespace {
+
+// A gamepad of SDL's own making, plugged in and pulled out by the test.
+class DesktopGamepad : public testing::Test {
+   protected:
+    void SetUp() override {
+        Keys = Keyboard{};
+        Desk = DesktopSettings{};
+        OpenGamepads();
+        ASSERT_TRUE(SDL_WasInit(SDL_INIT_GAMECONTROLLER));
+        Plug();
+    }
+    void TearDown() override { Unplug(); }
+    void Plug() {
+        index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                          SDL_CONTROLLER_BUTTON_MAX, 0);
+        ASSERT_GE(index, 0) << SDL_GetError();
+        ASSERT_TRUE(SDL_IsGameController(index));
+        joystick = SDL_JoystickOpen(index);
+        ASSERT_NE(joystick, nullptr);
+        Pump(0.0);
+    }
+    void Unplug() {
+        if (joystick) {
+            SDL_JoystickClose(joystick);
+            joystick = nullptr;
+            SDL_JoystickDetachVirtual(index);
+            Pump(now);
+        }
+    }
+    void Pump(double at) {
+        now = at;
+        SDL_PumpEvents();
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            HandleEvent(event, at);
+        }
+        RepeatHeldKey(Keys, at);
+    }
+    void Button(SDL_GameControllerButton button, bool down, double at) {
+        SDL_JoystickSetVirtualButton(joystick, button, down ? 1 : 0);
+        Pump(at);
+    }
+    void Axis(SDL_GameControllerAxis axis, Sint16 value, double at) {
+        SDL_JoystickSetVirtualAxis(joystick, axis, value);
+        Pump(at);
+    }
+
+    int index = -1;
+    SDL_Joystick* joystick = nullptr;
+    double now = 0.0;
+};
+
+}  // namespace
+
+TEST_F(DesktopGamepad, ButtonsTypeTheGamesKeys) {
+    const struct {
+        SDL_GameControllerButton button;
+        std::string key;
+    } cases[] = {
+        {SDL_CONTROLLER_BUTTON_A, "\r"},
+        {SDL_CONTROLLER_BUTTON_B, Ext(80)},
+        {SDL_CONTROLLER_BUTTON_X, Ext(72)},
+        {SDL_CONTROLLER_BUTTON_Y, "s"},
+        {SDL_CONTROLLER_BUTTON_START, "p"},
+        {SDL_CONTROLLER_BUTTON_BACK, "\x1B"},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, Ext(72)},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Ext(80)},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Ext(75)},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Ext(77)},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, ""},
+    };
+    for (const auto& c : cases) {
+        Button(c.button, true, 1.0);
+        Button(c.button, false, 1.1);
+        const std::vector<std::string> seen = Drain();
+        EXPECT_EQ(seen,
+                  c.key.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.key})
+            << SDL_GameControllerGetStringForButton(c.button);
+    }
+}
+
+TEST_F(DesktopGamepad, TheSettingsChooseTheButtonsKeys) {
+    Desk.padKeys[kPadA] = "space";
+    Desk.padKeys[kPadY] = "none";
+    Button(SDL_CONTROLLER_BUTTON_A, true, 1.0);
+    Button(SDL_CONTROLLER_BUTTON_A, false, 1.1);
+    Button(SDL_CONTROLLER_BUTTON_Y, true, 1.2);
+    Button(SDL_CONTROLLER_BUTTON_Y, false, 1.3);
+    EXPECT_EQ(Drain(), (std::vector<std::string>{" "}));
+}
+
+TEST_F(DesktopGamepad, HeldDirectionsRepeatLikeTheKeyboard) {
+    // The D-pad held from 1 s: the press, then repeats from 1.5 s, 30 a second.
+    Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true, 1.0);
+    Pump(1.45);
+    EXPECT_EQ(Drain().size(), 1u);
+    Pump(1.5 + 2.0 / 30.0 + 1e-6);
+    EXPECT_EQ(Drain(), std::vector<std::string>(3, Ext(75)));
+    Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false, 1.6);
+    Pump(3.0);
+    EXPECT_TRUE(Drain().empty()) << "let go: no more repeats";
+
+    // The left stick: past half way it is an arrow, held it repeats, back to the middle it
+    // stops; a little push does nothing.
+    Axis(SDL_CONTROLLER_AXIS_LEFTX, 8000, 4.0);
+    EXPECT_TRUE(Drain().empty());
+    Axis(SDL_CONTROLLER_AXIS_LEFTX, 30000, 4.0);
+    Axis(SDL_CONTROLLER_AXIS_LEFTX, 14000, 4.2);  // eased a little: still held
+    Pump(4.5);
+    EXPECT_EQ(Drain(), std::vector<std::string>(2, Ext(77)));
+    Axis(SDL_CONTROLLER_AXIS_LEFTX, 0, 4.6);
+    Pump(6.0);
+    EXPECT_TRUE(Drain().empty());
+    Axis(SDL_CONTROLLER_AXIS_LEFTY, 32767, 7.0);
+    Axis(SDL_CONTROLLER_AXIS_LEFTY, -32768, 7.1);  // straight across: down, then up
+    Axis(SDL_CONTROLLER_AXIS_LEFTY, 0, 7.2);
+    EXPECT_EQ(Drain(), (std::vector<std::string>{Ext(80), Ext(72)}));
+}
+
+TEST_F(DesktopGamepad, UnpluggingLetsHeldKeysGo) {
+    Button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true, 1.0);
+    Unplug();
+    Pump(5.0);
+    EXPECT_EQ(Drain(), (std::vector<std::string>{Ext(80)})) << "no repeats after unplugging";
+    // Plugged in again, it works again.
+    Plug();
+    Button(SDL_CONTROLLER_BUTTON_START, true, 6.0);
+    Button(SDL_CONTROLLER_BUTTON_START, false, 6.1);
+    EXPECT_EQ(Drain(), (std::vector<std::string>{"p"}));
+}

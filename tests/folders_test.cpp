@@ -1,0 +1,245 @@
+// The two folders: where the data files come from and where the player's files live.
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "fixture.h"
+#include "platform/common/files.h"
+#include "platform/platform.h"
+#include "shell/player_defaults.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Keeps HOME and XDG_DATA_HOME as they were before the test.
+class FoldersTest : public HeadlessTest {
+   protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
+            const char* value = std::getenv(name);
+            saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+        HeadlessTest::TearDown();
+    }
+    // Makes a file (and its folders) under the scratch folder.
+    void Make(const std::string& relative, const std::string& content = "") {
+        fs::create_directories(fs::path(dir + "/" + relative).parent_path());
+        WriteFile(relative, content);
+    }
+
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+std::string Bytes(const std::vector<uint8_t>& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
+
+}  // namespace
+
+TEST_F(FoldersTest, RulesForTheDataAndThePlayersFolder) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> files;  // made under the scratch folder, empty but vorna.ini
+        const char* executable;
+        const char* xdg;  // nullptr: unset; otherwise relative to the scratch folder unless "~"
+        const char* dataOption;
+        const char* saveOption;
+        const char* data;    // expected, relative to the scratch folder
+        const char* player;  // expected, relative to the scratch folder
+        bool madeOnFirstRun;
+    };
+    const Case cases[] = {
+        {"portable game folder: everything stays in it",
+         {"game/vorna", "game/vorna.pce", "game/vorna.ini"},
+         "game/vorna",
+         "xdg",
+         "",
+         "",
+         "game",
+         "game",
+         false},
+        {"portable folder in another letter case",
+         {"game/vorna", "game/VORNA.PCE", "game/VORNA.INI"},
+         "game/vorna",
+         "xdg",
+         "",
+         "",
+         "game",
+         "game",
+         false},
+        {"game folder without its own vorna.ini: the player's files go to the per-user folder",
+         {"game/vorna", "game/vorna.pce"},
+         "game/vorna",
+         "xdg",
+         "",
+         "",
+         "game",
+         "xdg/vorna",
+         true},
+        {"installed tree: data beside bin, player's files per user",
+         {"stage/bin/vorna", "stage/share/vorna/vorna.pce", "stage/share/vorna/vorna.ini"},
+         "stage/bin/vorna",
+         "xdg",
+         "",
+         "",
+         "stage/share/vorna",
+         "xdg/vorna",
+         true},
+        {"installed tree without XDG_DATA_HOME: ~/.local/share",
+         {"stage/bin/vorna", "stage/share/vorna/vorna.pce"},
+         "stage/bin/vorna",
+         nullptr,
+         "",
+         "",
+         "stage/share/vorna",
+         "home/.local/share/vorna",
+         true},
+        {"a relative XDG_DATA_HOME is ignored",
+         {"stage/bin/vorna", "stage/share/vorna/vorna.pce"},
+         "stage/bin/vorna",
+         "~",
+         "",
+         "",
+         "stage/share/vorna",
+         "home/.local/share/vorna",
+         true},
+        {"--save-dir wins over a portable folder",
+         {"game/vorna", "game/vorna.pce", "game/vorna.ini"},
+         "game/vorna",
+         "xdg",
+         "",
+         "saves/mine",
+         "game",
+         "saves/mine",
+         true},
+        {"--data-dir with its own vorna.ini is a portable folder",
+         {"stage/bin/vorna", "other/vorna.pce", "other/vorna.ini"},
+         "stage/bin/vorna",
+         "xdg",
+         "other",
+         "",
+         "other",
+         "other",
+         false},
+        {"an existing per-user folder keeps the player's files",
+         {"stage/bin/vorna", "stage/share/vorna/vorna.pce", "xdg/vorna/vorna.ini"},
+         "stage/bin/vorna",
+         "xdg",
+         "",
+         "",
+         "stage/share/vorna",
+         "xdg/vorna",
+         false},
+    };
+    const std::string playerIni = "[VORNA]\r\n 7 ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        for (const std::string file : c.files) {
+            const bool settings = ::strcasecmp(fs::path(file).filename().c_str(), "vorna.ini") == 0;
+            Make(file, settings ? playerIni : "");
+        }
+        ::setenv("HOME", (dir + "/home").c_str(), 1);
+        if (c.xdg == nullptr) {
+            ::unsetenv("XDG_DATA_HOME");
+        } else if (std::string(c.xdg) == "~") {
+            ::setenv("XDG_DATA_HOME", "relative/xdg", 1);
+        } else {
+            ::setenv("XDG_DATA_HOME", (dir + "/" + c.xdg).c_str(), 1);
+        }
+        const std::string dataOption = *c.dataOption ? dir + "/" + c.dataOption : "";
+        const std::string saveOption = *c.saveOption ? dir + "/" + c.saveOption : "";
+        ChooseFolders(dir + "/" + c.executable, dataOption, saveOption);
+        EXPECT_EQ(DataFolder, dir + "/" + c.data);
+        EXPECT_EQ(PlayerFolder, dir + "/" + c.player);
+        EXPECT_EQ(DescribeFolders(), "data files:  " + dir + "/" + c.data +
+                                         "\nyour files:  " + dir + "/" + c.player + "\n");
+        // Choosing writes nothing; the first file the game opens makes the player's folder.
+        EXPECT_EQ(fs::exists(dir + "/" + c.player), !c.madeOnFirstRun);
+        const std::string settings = Bytes(ReadFile("vorna.ini", kLongestFile));
+        if (c.madeOnFirstRun) {
+            EXPECT_EQ(settings, DefaultSettingsFile());
+            EXPECT_EQ(ReadBack(std::string(c.player) + "/vorna.scr"), EmptyScoreFile());
+            struct stat info {};
+            ASSERT_EQ(::stat((dir + "/" + c.player).c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0700u);
+        } else {
+            EXPECT_EQ(settings, playerIni);
+        }
+        // The data files come from the data folder, whatever the current folder is.
+        EXPECT_EQ(ReadFile("vorna.pce", kLongestFile).size(), 0u);
+        EXPECT_EQ(PlayerPath("desktop.ini"), dir + "/" + c.player + "/desktop.ini");
+    }
+}
+
+TEST_F(FoldersTest, FirstRunWritesTheDefaultBytes) {
+    Make("stage/bin/vorna");
+    Make("stage/share/vorna/vorna.pce");
+    ::setenv("XDG_DATA_HOME", (dir + "/xdg").c_str(), 1);
+    ChooseFolders(dir + "/stage/bin/vorna", "", "");
+    // PlayerPath makes the folder too, for the desktop's own files.
+    EXPECT_EQ(PlayerPath("vorna-1.png"), dir + "/xdg/vorna/vorna-1.png");
+    const std::string blanks12(12, ' ');
+    EXPECT_EQ(ReadBack("xdg/vorna/vorna.ini"),
+              "[VORNA]\r\n 1" + blanks12 + " 0" + blanks12 + "-1" + blanks12 + "-1 \r\n");
+    EXPECT_EQ(ReadBack("xdg/vorna/vorna.ini").size(), 56u);
+    const std::string entry = std::string(20, ' ') + "\r\n 0 \r\n";
+    std::string table;
+    for (int i = 0; i < 10; ++i) {
+        table += entry;
+    }
+    EXPECT_EQ(ReadBack("xdg/vorna/vorna.scr"), table);
+    // Nothing is written beside the installed data.
+    EXPECT_FALSE(FileExists("stage/share/vorna/vorna.ini"));
+    EXPECT_FALSE(FileExists("stage/share/vorna/vorna.scr"));
+}
+
+namespace {
+std::string scratch;
+}  // namespace
+
+// As an ordinary player: a game folder of someone else's that holds vorna.ini but may not be
+// written is no portable folder; the player's files go to the player's own folder.
+TEST_F(FoldersTest, ReadOnlyGameFolderSendsThePlayersFilesHome) {
+    Make("game/vorna");
+    Make("game/vorna.pce");
+    Make("game/vorna.ini", "[VORNA]\r\n 9 ");
+    fs::create_directories(dir + "/home");
+    ASSERT_EQ(::chown((dir + "/home").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    ::setenv("HOME", (dir + "/home").c_str(), 1);
+    ::unsetenv("XDG_DATA_HOME");
+    scratch = dir;
+    const int status = RunAsNobody([] {
+        ChooseFolders(scratch + "/game/vorna", "", "");
+        if (DataFolder != scratch + "/game") {
+            return 1;
+        }
+        if (PlayerFolder != scratch + "/home/.local/share/vorna") {
+            return 2;
+        }
+        return ReadFile("vorna.ini", kLongestFile).size() == 56 ? 0 : 3;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadBack("home/.local/share/vorna/vorna.ini"), DefaultSettingsFile());
+    EXPECT_EQ(ReadBack("game/vorna.ini"), "[VORNA]\r\n 9 ");
+    // As root the same folder may be written, so it is a portable folder.
+    ChooseFolders(dir + "/game/vorna", "", "");
+    EXPECT_EQ(PlayerFolder, dir + "/game");
+}

@@ -1,0 +1,241 @@
+#!/bin/bash
+# The game as a player and a packager meet it: installed into a staging prefix, played under
+# Xvfb by an unprivileged user from an unrelated folder with a fresh home, its desktop entry
+# and metadata validated, and its Debian package built and looked into.
+#
+#   tests/install/run.sh BUILD_DIR
+#
+# Exit status: 0 passed, 1 failed, 77 skipped (tools missing).
+set -u
+build=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
+work=$(mktemp -d /tmp/vorna-install-XXXXXX)
+chmod 755 "$work"  # the player below is another user
+xvfb_pid=
+game_pid=
+failures=0
+
+skip() {
+    if [ "${VORNA_REQUIRE_DESKTOP:-}" = 1 ]; then
+        echo "FAILED (cannot run): $*"
+        exit 1
+    fi
+    echo "SKIPPED: $*"
+    exit 77
+}
+fail() {
+    echo "FAILED: $*"
+    failures=$((failures + 1))
+}
+pass() { echo "ok: $*"; }
+check() {  # check DESCRIPTION COMMAND...: passes when the command succeeds
+    local what=$1
+    shift
+    if "$@"; then pass "$what"; else fail "$what"; fi
+}
+
+finish() {
+    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    if [ "$failures" -eq 0 ]; then
+        rm -rf "$work"
+    else
+        echo "(kept for a look: $work)"
+    fi
+}
+trap finish EXIT
+
+for tool in Xvfb xdotool xprop setpriv desktop-file-validate appstreamcli lintian dpkg-deb \
+    dpkg-shlibdeps fakeroot file cpack man; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+[ -x "$build/game/vorna" ] || skip "no $build/game/vorna"
+
+# ---- The installed tree ----------------------------------------------------------------------
+stage=$work/stage
+cmake --install "$build" --prefix "$stage" >"$work/install.log" 2>&1 ||
+    { fail "cmake --install"; cat "$work/install.log"; exit 1; }
+missing=
+for path in bin/vorna bin/vorna-pic share/vorna/vorna.pce share/vorna/vorna.pal \
+    share/vorna/Title_1.vrn share/vorna/Lev30_2.vrn share/vorna/save.pal share/vorna/icon.png \
+    share/applications/vorna.desktop share/metainfo/vorna.metainfo.xml \
+    share/man/man6/vorna.6.gz share/man/man6/vorna-pic.6.gz share/doc/vorna/LICENSE \
+    share/doc/vorna/README.md share/doc/vorna/copyright share/doc/vorna/changelog.gz; do
+    [ -f "$stage/$path" ] || missing="$missing $path"
+done
+[ -z "$missing" ] && pass "installed: programs, data, desktop entry, metadata, manuals, licence" ||
+    fail "not installed:$missing"
+wrong=
+for size in 32 48 64 128 256; do
+    icon=$stage/share/icons/hicolor/${size}x${size}/apps/vorna.png
+    file -b "$icon" 2>/dev/null | grep -q "^PNG image data, $size x $size, 8-bit/color RGBA" ||
+        wrong="$wrong ${size}x$size"
+done
+[ -z "$wrong" ] && pass "icons at 32, 48, 64, 128 and 256 pixels" || fail "icons wrong:$wrong"
+for name in vorna.ini vorna.scr vorna vorna-pic; do
+    [ -e "$stage/share/vorna/$name" ] && fail "share/vorna holds $name"
+done
+check "desktop entry valid" desktop-file-validate "$stage/share/applications/vorna.desktop"
+if appstreamcli validate --no-net --pedantic "$stage/share/metainfo/vorna.metainfo.xml" \
+    >"$work/appstream.txt" 2>&1; then
+    pass "AppStream metadata valid"
+else
+    fail "AppStream metadata: $(head -3 "$work/appstream.txt")"
+fi
+grep -q '<release version="1.0.0" date="' "$stage/share/metainfo/vorna.metainfo.xml" ||
+    fail "no release entry 1.0.0"
+manual=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$stage/share/man/man6/vorna.6.gz" 2>&1)
+echo "$manual" | grep -q -- "--save-dir DIR" && ! echo "$manual" | grep -q "warning" &&
+    pass "manual page reads without warnings" || fail "manual page: $(echo "$manual" | head -3)"
+[ "$("$stage/bin/vorna" --version)" = "vorna 1.0.0" ] && pass "installed vorna --version" ||
+    fail "installed vorna --version"
+
+# ---- Played by another user from elsewhere -------------------------------------------------
+# Everything under the stage as it was: the game must write nothing there.
+snapshot() { find "$stage" -printf '%P %s %T@ %m\n' | sort; }
+snapshot >"$work/stage.before"
+player_home=$work/home
+elsewhere=$work/elsewhere
+mkdir -p "$player_home" "$elsewhere"
+chown 65534:65534 "$player_home" "$elsewhere"
+
+. "$(cd "$(dirname "$0")/../desktop" && pwd)/session.sh"
+start_display || skip "Xvfb did not start"
+cd "$elsewhere" || exit 1
+setpriv --reuid=65534 --regid=65534 --clear-groups \
+    env -i HOME="$player_home" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin "$stage/bin/vorna" --nosound \
+    >"$work/play.out" 2>"$work/play.err" &
+game_pid=$!
+window=
+for _ in $(seq 100); do
+    window=$(xdotool search --name '^Vorna$' 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+if [ -z "$window" ]; then
+    fail "the installed game opened no window: $(head -3 "$work/play.err")"
+    exit 1
+fi
+xdotool windowfocus --sync "$window" 2>/dev/null
+key() { xdotool key --delay 120 "$@"; }
+xprop -id "$window" _NET_WM_ICON 2>/dev/null | head -1 | grep -q "Icon (64 x 64)" &&
+    pass "the window has the game's 64 x 64 icon" || fail "no window icon"
+for _ in $(seq 200); do
+    grep -qx "InitVGA" "$work/play.out" 2>/dev/null && break
+    sleep 0.05
+done
+sleep 2.5  # the title
+key space
+sleep 2  # the menu
+key Down Up Return  # Play
+sleep 3.5
+key q  # the game ends at once
+sleep 1.5
+key space  # the game-over box gives way to the high-score table
+sleep 2
+key space
+sleep 1.5
+key Down Down Down Down Return  # Quit: the closing picture
+sleep 1.5
+key space
+status=timeout
+for _ in $(seq 200); do
+    if ! kill -0 "$game_pid" 2>/dev/null; then
+        wait "$game_pid"
+        status=$?
+        game_pid=
+        break
+    fi
+    sleep 0.05
+done
+[ "$status" = 0 ] && pass "played to the high-score table and quit, status 0" ||
+    fail "the installed game ended with status $status: $(head -3 "$work/play.err")"
+
+# The player's files: the defaults, written into the player's own folder by the first run.
+saves=$player_home/.local/share/vorna
+"$build/tools/vorna-data" "$work/defaults" >/dev/null 2>&1
+for name in vorna.ini vorna.scr; do
+    if [ ! -f "$saves/$name" ]; then
+        fail "no $name in ~/.local/share/vorna"
+    elif ! cmp -s "$saves/$name" "$work/defaults/$name"; then
+        fail "$name in ~/.local/share/vorna is not the default"
+    elif [ "$(stat -c %u "$saves/$name")" != 65534 ]; then
+        fail "$name does not belong to the player"
+    else
+        pass "$name in ~/.local/share/vorna"
+    fi
+done
+# The table is written back after the game, seconds after the first run made both files.
+[ -f "$saves/vorna.scr" ] && [ "$(stat -c %Y "$saves/vorna.scr")" -gt "$(stat -c %Y "$saves/vorna.ini")" ] &&
+    pass "the score table was written back after the game" || fail "vorna.scr not written back"
+snapshot >"$work/stage.after"
+cmp -s "$work/stage.before" "$work/stage.after" && pass "nothing written under the stage" ||
+    fail "the stage changed: $(diff "$work/stage.before" "$work/stage.after" | head -3)"
+[ -z "$(ls -A "$elsewhere")" ] && pass "nothing written in the current folder" ||
+    fail "written in the current folder: $(ls -A "$elsewhere")"
+
+# ---- A reinstall keeps the player's files ----------------------------------------------------
+# A score of the player's own; the tree installed again over itself, the game started again.
+printf 'Someone Else         \r\n 1234 \r\n' >"$work/entry"
+for _ in $(seq 9); do printf '                     \r\n 0 \r\n'; done >>"$work/entry"
+cp "$work/entry" "$saves/vorna.scr"
+cmake --install "$build" --prefix "$stage" >"$work/reinstall.log" 2>&1 || fail "second install"
+cd "$elsewhere" || exit 1
+setpriv --reuid=65534 --regid=65534 --clear-groups \
+    env -i HOME="$player_home" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin "$stage/bin/vorna" --nosound \
+    >"$work/again.out" 2>"$work/again.err" &
+game_pid=$!
+for _ in $(seq 200); do
+    grep -qx "InitVGA" "$work/again.out" 2>/dev/null && break
+    sleep 0.05
+done
+kill -TERM "$game_pid" 2>/dev/null
+wait "$game_pid"
+game_pid=
+grep -qx "InitVGA" "$work/again.out" && cmp -s "$saves/vorna.scr" "$work/entry" &&
+    cmp -s "$saves/vorna.ini" "$work/defaults/vorna.ini" &&
+    pass "after a reinstall the game starts on the player's own files" ||
+    fail "after a reinstall: $(head -2 "$work/again.err")"
+
+# ---- The Debian package ----------------------------------------------------------------------
+cd "$work" || exit 1
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
+    { fail "cpack"; tail -5 "$work/cpack.log"; }
+deb=$work/package/vorna_1.0.0_amd64.deb
+if [ -f "$deb" ]; then
+    pass "cpack made vorna_1.0.0_amd64.deb"
+    field() { dpkg-deb -f "$deb" "$1"; }
+    [ "$(field Package) $(field Version) $(field Section) $(field Architecture)" = \
+        "vorna 1.0.0 games amd64" ] && pass "package vorna 1.0.0, section games, amd64" ||
+        fail "control: $(field Package) $(field Version) $(field Section) $(field Architecture)"
+    depends=$(field Depends)
+    for library in libc6 libsdl2-2.0-0 libpng16-16 libstdc++6; do
+        echo "$depends" | grep -q "$library (>=" || fail "no dependency on $library: $depends"
+    done
+    pass "dependencies from the programs: $depends"
+    dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
+    missing=
+    for path in ./usr/games/vorna ./usr/games/vorna-pic ./usr/share/vorna/vorna.pce \
+        ./usr/share/vorna/Title_1.vrn ./usr/share/applications/vorna.desktop \
+        ./usr/share/icons/hicolor/256x256/apps/vorna.png ./usr/share/metainfo/vorna.metainfo.xml \
+        ./usr/share/man/man6/vorna.6.gz ./usr/share/doc/vorna/copyright \
+        ./usr/share/doc/vorna/changelog.gz; do
+        grep -qx "$path" "$work/contents" || missing="$missing $path"
+    done
+    [ -z "$missing" ] && pass "package contents" || fail "not in the package:$missing"
+    grep -q "^./usr/bin/\|vorna\.ini$\|vorna\.scr$" "$work/contents" &&
+        fail "the package holds /usr/bin or player files"
+    mkdir "$work/unpacked" && dpkg-deb -x "$deb" "$work/unpacked"
+    file -b "$work/unpacked/usr/games/vorna" | grep -q ", stripped" &&
+        pass "the packaged game is stripped" || fail "not stripped: $(file -b "$work/unpacked/usr/games/vorna")"
+    lintian --pedantic "$deb" >"$work/lintian.txt" 2>&1
+    if grep -q "^E:" "$work/lintian.txt"; then
+        fail "lintian errors: $(grep "^E:" "$work/lintian.txt" | head -5)"
+    else
+        pass "lintian: no errors ($(grep -c "^[WIP]:" "$work/lintian.txt") other findings)"
+        grep "^[WIP]:" "$work/lintian.txt"
+    fi
+fi
+
+[ "$failures" -eq 0 ] && echo "PASSED" || echo "$failures check(s) failed"
+[ "$failures" -eq 0 ]

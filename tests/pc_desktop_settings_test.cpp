@@ -1,0 +1,279 @@
+// desktop.ini: good, odd and bad lines, and a written file that reads back as it was.
+#include <gtest/gtest.h>
+
+#include "platform/pc/desktop_settings.h"
+
+using namespace pc;
+
+namespace {
+
+DesktopSettings Defaults() {
+    return {};
+}
+
+}  // namespace
+
+TEST(DesktopSettingsFile, LinesSetTheirKeysAndBadOnesFallBackWithOneReport) {
+    struct Case {
+        const char* text;
+        DesktopSettings (*expected)();
+        size_t problems;
+    };
+    // Key names are assigned as ready strings: g++ 12 at -O2 takes the assignment of a literal
+    // for an overlapping copy (-Wrestrict).
+    const Case cases[] = {
+        // Good lines.
+        {"", Defaults, 0},
+        {"volume = 35\n",
+         [] {
+             auto s = Defaults();
+             s.volume = 35;
+             return s;
+         },
+         0},
+        {"volume=0",
+         [] {
+             auto s = Defaults();
+             s.volume = 0;
+             return s;
+         },
+         0},
+        {"volume = 100\r\n",
+         [] {
+             auto s = Defaults();
+             s.volume = 100;
+             return s;
+         },
+         0},
+        {"pause_when_inactive = no\n",
+         [] {
+             auto s = Defaults();
+             s.pauseWhenInactive = false;
+             return s;
+         },
+         0},
+        {"scaling = integer\n",
+         [] {
+             auto s = Defaults();
+             s.scaling = Scaling::kInteger;
+             return s;
+         },
+         0},
+        {"scaling = square\n",
+         [] {
+             auto s = Defaults();
+             s.scaling = Scaling::kSquare;
+             return s;
+         },
+         0},
+        {"fullscreen = yes\n",
+         [] {
+             auto s = Defaults();
+             s.fullScreen = true;
+             return s;
+         },
+         0},
+        {"window_width = 1280\nwindow_height = 960\n",
+         [] {
+             auto s = Defaults();
+             s.windowWidth = 1280;
+             s.windowHeight = 960;
+             return s;
+         },
+         0},
+        {"window_x = -1200\nwindow_y = 40\n",
+         [] {
+             auto s = Defaults();
+             s.windowPlaced = true;
+             s.windowX = -1200;
+             s.windowY = 40;
+             return s;
+         },
+         0},
+        {"pad_y = space\npad_start = P\n",
+         [] {
+             auto s = Defaults();
+             s.padKeys[kPadY] = std::string("space");
+             s.padKeys[kPadStart] = std::string("p");
+             return s;
+         },
+         0},
+        {"pad_a = =\n",
+         [] {
+             auto s = Defaults();
+             s.padKeys[kPadA] = std::string("=");
+             return s;
+         },
+         0},
+        {"pad_back = none\n",
+         [] {
+             auto s = Defaults();
+             s.padKeys[kPadBack] = std::string("none");
+             return s;
+         },
+         0},
+        // Odd but fine: comments, blank lines, case, spaces, tabs, a repeated key (the last wins).
+        {"# volume = 10\n; volume = 20\n\n   \n", Defaults, 0},
+        {"  VOLUME\t=\t55  \n",
+         [] {
+             auto s = Defaults();
+             s.volume = 55;
+             return s;
+         },
+         0},
+        {"Scaling = Square\n",
+         [] {
+             auto s = Defaults();
+             s.scaling = Scaling::kSquare;
+             return s;
+         },
+         0},
+        {"volume = +40\n",
+         [] {
+             auto s = Defaults();
+             s.volume = 40;
+             return s;
+         },
+         0},
+        {"volume = 10\nvolume = 90\n",
+         [] {
+             auto s = Defaults();
+             s.volume = 90;
+             return s;
+         },
+         0},
+        {"fullscreen = ON",
+         [] {
+             auto s = Defaults();
+             s.fullScreen = true;
+             return s;
+         },
+         0},
+        // Bad lines: each one reported, its setting left at the default, the rest still read.
+        {"volume = 101\n", Defaults, 1},
+        {"volume = -1\n", Defaults, 1},
+        {"volume = loud\n", Defaults, 1},
+        {"volume = 5 0\n", Defaults, 1},
+        {"volume = \n", Defaults, 1},
+        {"volume = 99999999999999999999\n", Defaults, 1},
+        {"volume 50\n", Defaults, 1},
+        {"colour = blue\n", Defaults, 1},
+        {"= 5\n", Defaults, 1},
+        {"scaling = blurry\n", Defaults, 1},
+        {"pause_when_inactive = maybe\n", Defaults, 1},
+        {"pad_a = fire\n", Defaults, 1},
+        {"window_width = 100\nwindow_height = 100\n", Defaults, 2},
+        {"window_width = 1280\n", Defaults, 0},  // half a size is no size
+        {"volume = 30\nnonsense\nscaling = integer\n",
+         [] {
+             auto s = Defaults();
+             s.volume = 30;
+             s.scaling = Scaling::kInteger;
+             return s;
+         },
+         1},
+        {"\xFF\xFE garbage \x01\n", Defaults, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> problems;
+        const DesktopSettings got = ParseDesktopSettings(c.text, problems);
+        EXPECT_TRUE(got == c.expected()) << '"' << c.text << '"';
+        EXPECT_EQ(problems.size(), c.problems) << '"' << c.text << '"';
+    }
+}
+
+TEST(DesktopSettingsFile, AProblemNamesItsLine) {
+    std::vector<std::string> problems;
+    ParseDesktopSettings("volume = 20\n\nvolume = many\n", problems);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("line 3"), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find("many"), std::string::npos) << problems[0];
+}
+
+TEST(DesktopSettingsFile, WrittenSettingsReadBackTheSame) {
+    DesktopSettings changed;
+    changed.pauseWhenInactive = false;
+    changed.volume = 0;
+    changed.scaling = Scaling::kInteger;
+    changed.fullScreen = true;
+    changed.windowWidth = 1600;
+    changed.windowHeight = 1200;
+    changed.windowPlaced = true;
+    changed.windowX = -5;
+    changed.windowY = 0;
+    changed.padKeys = {"space", "none", "left", "q", "=", "tab"};
+    for (const DesktopSettings& settings : {DesktopSettings{}, changed}) {
+        std::vector<std::string> problems;
+        const std::string text = FormatDesktopSettings(settings);
+        EXPECT_TRUE(ParseDesktopSettings(text, problems) == settings) << text;
+        EXPECT_TRUE(problems.empty()) << text;
+    }
+    // A window never placed leaves the place out, so the desktop centres it again.
+    EXPECT_EQ(FormatDesktopSettings(DesktopSettings{}).find("window_x"), std::string::npos);
+}
+
+TEST(DesktopSettingsFile, AnUpdateKeepsThePlayersLinesAndChangesOnlyWhatChanged) {
+    DesktopSettings small;
+    small.windowWidth = 640;
+    small.windowHeight = 480;
+    DesktopSettings loud;
+    loud.volume = 100;
+    const struct {
+        const char* before;
+        DesktopSettings settings;
+        const char* after;
+    } cases[] = {
+        // Nothing changed: the player's spelling, comments and unknown lines stay.
+        {"# mine\nVolume=70\nscaling = SHARP\nfoo = bar\n", DesktopSettings{},
+         "# mine\nVolume=70\nscaling = SHARP\nfoo = bar\npause_when_inactive = yes\n"
+         "fullscreen = no\npad_a = enter\npad_b = down\npad_x = up\npad_y = s\npad_start = p\n"
+         "pad_back = esc\n"},
+        // A changed value takes its line's place; keys the file lacks come at the end.
+        {"volume = 20 \r\n; quiet\r\n", loud,
+         "volume = 100\r\n; quiet\r\npause_when_inactive = yes\nscaling = sharp\n"
+         "fullscreen = no\npad_a = enter\npad_b = down\npad_x = up\npad_y = s\npad_start = p\n"
+         "pad_back = esc\n"},
+        // A bad value is put right; every line of a repeated key gets the value.
+        {"volume = loud\nvolume = 5\nwindow_width = 800\nwindow_height=600", small,
+         "volume = 70\nvolume = 70\nwindow_width = 640\nwindow_height = 480\n"
+         "pause_when_inactive = yes\nscaling = sharp\nfullscreen = no\npad_a = enter\n"
+         "pad_b = down\npad_x = up\npad_y = s\npad_start = p\npad_back = esc\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string after = UpdateDesktopSettings(c.before, c.settings);
+        EXPECT_EQ(after, c.after) << c.before;
+        std::vector<std::string> problems;
+        EXPECT_TRUE(ParseDesktopSettings(after, problems) == c.settings) << after;
+    }
+    // No file yet: the whole file with its comments.
+    EXPECT_EQ(UpdateDesktopSettings("", loud), FormatDesktopSettings(loud));
+    EXPECT_EQ(UpdateDesktopSettings(" \n", loud), FormatDesktopSettings(loud));
+}
+
+TEST(DesktopSettingsFile, PadKeyNamesTypeTheGamesKeys) {
+    const struct {
+        const char* name;
+        std::string code;
+    } cases[] = {
+        {"enter", "\r"},
+        {"ESC", "\x1B"},
+        {"space", " "},
+        {"tab", "\t"},
+        {"backspace", "\b"},
+        {"up", std::string{'\0', 72}},
+        {"down", std::string{'\0', 80}},
+        {"left", std::string{'\0', 75}},
+        {"right", std::string{'\0', 77}},
+        {"S", "s"},
+        {"p", "p"},
+        {"8", "8"},
+        {"none", ""},
+        {"fire", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PadKeyCode(c.name), c.code) << c.name;
+    }
+    EXPECT_TRUE(IsPadKeyName("none"));
+    EXPECT_FALSE(IsPadKeyName("fire"));
+}
