@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -165,8 +166,9 @@ TEST_F(LimitsTest, AHugeFileIsReadOnlyAsFarAsItsFormatReaches) {
 
 TEST_F(LimitsTest, BytesPastTheFormatsReachAreNeverLookedAt) {
     // A picture with gigabytes after the block it declares loads as the block.
-    std::vector<uint8_t> half = {0xFD, 0, 0, 0, 0, 0x04, 0x7D, 0x00, 0x0A, 100, 0};
-    half.resize(11 + 32000, 55);
+    const uint8_t halfHeader[] = {0xFD, 0, 0, 0, 0, 0x04, 0x7D, 0x00, 0x0A, 100, 0};
+    std::vector<uint8_t> half(11 + 32000, 55);
+    std::copy(std::begin(halfHeader), std::end(halfHeader), half.begin());
     WriteFile("Title_2.vrn", half);
     Sparse("Title_2.vrn", off_t{3} << 30);
     LoadScreen(1);
