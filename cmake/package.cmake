@@ -25,4 +25,7 @@ The game keeps the screens, the timing and the speaker beeps of its DOS
 original, shown enlarged in a window or in full screen.")
 # The programs move from bin/ to games/ in the package only; `cmake --install` keeps bin/.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/debian_games_folder.cmake)
+# `cpack --config CPackSourceConfig.cmake`: the sources without the build folders.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\.git" "/build/" "/build-[^/]*/")
 include(CPack)

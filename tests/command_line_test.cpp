@@ -5,12 +5,16 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "fixture.h"
+#include "shell/player_defaults.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct ParseCase {
     std::vector<std::string> arguments;
@@ -109,6 +113,22 @@ TEST(CommandLineTest, ParsesEveryCase) {
     }
 }
 
+TEST(CommandLineTest, WindowGivenLastWinsOverARememberedFullScreen) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool windowed;
+    } cases[] = {
+        {{}, false},
+        {{"--window"}, true},
+        {{"--window", "--fullscreen"}, false},
+        {{"--fullscreen", "--window"}, true},
+        {{"--nosound"}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseCommandLine(c.arguments).windowed, c.windowed) << c.arguments.size();
+    }
+}
+
 TEST(CommandLineTest, UsageNamesEveryOptionAndTheFolders) {
     EXPECT_EQ(VersionText(), "vorna 1.0.0\n");
     const std::string usage = UsageText();
@@ -128,42 +148,53 @@ TEST_F(CommandLineEntryTest, AnswersBeforeTheGameStarts) {
     struct Case {
         std::vector<std::string> arguments;
         int status;
-        std::string out;
+        std::string out;  // "@" stands for the usage text, with the folders as chosen
         std::string err;
     };
     const Case cases[] = {
-        {{"--help"}, 0, UsageText(), ""},
+        {{"--help"}, 0, "@", ""},
         {{"--version", "--fullscreen"}, 0, "vorna 1.0.0\n", ""},
-        {{"--nosound", "--frobnicate"},
-         2,
-         "",
-         "vorna: unknown option '--frobnicate'\n" + UsageText()},
+        {{"--nosound", "--frobnicate"}, 2, "", "vorna: unknown option '--frobnicate'\n@"},
+    };
+    auto expand = [](std::string text) {
+        const size_t at = text.find('@');
+        return at == std::string::npos ? text : text.replace(at, 1, UsageText());
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0]);
         headless::Reset(dir);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        const int status = RunCommandLine("vorna", c.arguments);
+        const int status = RunCommandLine(c.arguments);
         const std::string out = testing::internal::GetCapturedStdout();
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(status, c.status);
-        EXPECT_EQ(out, c.out);
-        EXPECT_EQ(err, c.err);
+        EXPECT_EQ(out, expand(c.out));
+        EXPECT_EQ(err, expand(c.err));
         EXPECT_TRUE(headless::ConsoleTranscript().empty());
         EXPECT_FALSE(headless::GivenMachineOptions().fullScreen);
         EXPECT_FALSE(headless::GivenMachineOptions().noSound);
     }
 }
 
-TEST_F(CommandLineEntryTest, HandsTheMachineItsOptionsThenRunsTheGame) {
-    // No settings file: the game starts, reports and stops with 53, the options already given.
-    const int status = RunCommandLine("vorna", {"--fullscreen", "--nosound"});
+TEST_F(CommandLineEntryTest, HandsTheMachineItsOptionsAndFoldersThenRunsTheGame) {
+    // The data folder lacks the shapes: the game starts in the folders given, writes the
+    // player's first files into the save folder, and stops with 53 naming the missing file.
+    const std::string data = dir + "/data";
+    const std::string saves = dir + "/saves";
+    fs::create_directory(data);
+    testing::internal::CaptureStderr();
+    const int status =
+        RunCommandLine({"--fullscreen", "--data-dir", data, "--nosound", "--save-dir=" + saves});
+    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 53);
     EXPECT_TRUE(headless::GivenMachineOptions().fullScreen);
     EXPECT_TRUE(headless::GivenMachineOptions().noSound);
     ASSERT_FALSE(headless::ConsoleTranscript().empty());
     EXPECT_EQ(headless::ConsoleTranscript().front(), "Main()");
+    EXPECT_EQ(ReadBack("saves/vorna.ini"), DefaultSettingsFile());
+    EXPECT_NE(err.find(data + "/vorna.pce"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(data + "/vorna.ini"));
 }
 
 TEST_F(CommandLineEntryTest, WithoutSoundTonesTakeTheirTimeSilently) {
@@ -187,14 +218,19 @@ TEST_F(CommandLineEntryTest, TheProgramAnswersWithoutAWindow) {
     struct Case {
         std::string arguments;
         int status;
-        std::string out;
+        std::vector<std::string> out;  // lines the output holds
         std::string errStart;
     };
     const Case cases[] = {
-        {"--help", 0, UsageText(), ""},
-        {"--version", 0, "vorna 1.0.0\n", ""},
-        {"--window --bogus", 2, "", "vorna: unknown option '--bogus'\nUsage: vorna"},
-        {"--save-dir", 2, "", "vorna: option '--save-dir' needs a folder\nUsage: vorna"},
+        {"--help", 0, {"Usage: vorna [OPTION]...", "  --save-dir DIR    keep"}, ""},
+        // The folders as the options choose them, nothing made.
+        {"--data-dir " + dir + "/d --save-dir=" + dir + "/s --help",
+         0,
+         {"  data files:  " + dir + "/d", "  your files:  " + dir + "/s"},
+         ""},
+        {"--version", 0, {"vorna 1.0.0"}, ""},
+        {"--window --bogus", 2, {}, "vorna: unknown option '--bogus'\nUsage: vorna [OPTION]...\n"},
+        {"--save-dir", 2, {}, "vorna: option '--save-dir' needs a folder\nUsage: vorna"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -204,15 +240,20 @@ TEST_F(CommandLineEntryTest, TheProgramAnswersWithoutAWindow) {
         const int raw = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(raw));
         EXPECT_EQ(WEXITSTATUS(raw), c.status);
-        EXPECT_EQ(Slurp(dir + "/out"), c.out);
+        const std::string out = Slurp(dir + "/out");
+        for (const std::string& line : c.out) {
+            EXPECT_NE(("\n" + out).find("\n" + line), std::string::npos) << out;
+        }
+        if (c.out.empty()) {
+            EXPECT_EQ(out, "");
+        }
         const std::string err = Slurp(dir + "/err");
         EXPECT_TRUE(err.starts_with(c.errStart)) << err;
-        if (c.status == 2) {
-            EXPECT_TRUE(err.ends_with(UsageText())) << err;
-        } else {
+        if (c.status == 0) {
             EXPECT_EQ(err, "");
         }
     }
+    EXPECT_FALSE(fs::exists(dir + "/s"));
 }
 #endif
 

@@ -219,7 +219,8 @@ TEST_F(LineClearingTest, RubbleFillsOnlyTheBottomRowsOneNumberPerCell) {
         int16_t setting;
         int rows;  // rubble rows the game uses
     };
-    const Case cases[] = {{14, 14}, {1, 1}, {20, 14}, {99, 14}, {0, 0}, {-3, 0}};
+    const Case cases[] = {{14, 14}, {1, 1}, {15, 14}, {20, 14},    {21, 14},
+                          {99, 14}, {0, 0}, {-3, 0},  {32767, 14}, {-32768, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);
         headless::Reset(dir);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/common/files.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
 #include "shell/version.h"
@@ -53,8 +54,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             version = true;
         } else if (argument == "--fullscreen") {
             line.fullScreen = true;
+            line.windowed = false;
         } else if (argument == "--window") {
             line.fullScreen = false;
+            line.windowed = true;
         } else if (argument == "--nosound") {
             line.noSound = true;
         } else if (TakeFolder(arguments, i, "--data-dir", line.dataDir, line) ||
@@ -78,6 +81,14 @@ std::string VersionText() {
 }
 
 std::string UsageText() {
+    std::string folders;
+    const std::string described = DescribeFolders();
+    for (size_t start = 0; start < described.size();) {
+        const size_t end = described.find('\n', start);
+        const size_t stop = end == std::string::npos ? described.size() : end + 1;
+        folders += "  " + described.substr(start, stop - start);
+        start = stop;
+    }
     return "Usage: vorna [OPTION]...\n"
            "Vorna, a falling-block puzzle game.\n"
            "\n"
@@ -90,17 +101,23 @@ std::string UsageText() {
            "  -h, --help        show this help and exit\n"
            "  --version         show the version and exit\n"
            "\n"
-           "Files:\n"
-           "  The game's data is read from the folder of the program when it holds the\n"
-           "  data, else from share/vorna beside the program's bin folder.\n"
-           "  The settings (vorna.ini), the scores (vorna.scr) and screenshots are kept\n"
-           "  in $XDG_DATA_HOME/vorna (by default ~/.local/share/vorna); a writable game\n"
-           "  folder that holds its own vorna.ini keeps them beside the program instead.\n";
+           "Files:\n" +
+           folders +
+           "  The data is read from the program's own folder when it holds it, else from\n"
+           "  share/vorna beside the program's bin folder. The settings (vorna.ini), the\n"
+           "  scores (vorna.scr) and screenshots are kept in $XDG_DATA_HOME/vorna (by\n"
+           "  default ~/.local/share/vorna), or beside the program in a writable game\n"
+           "  folder that holds its own vorna.ini.\n";
 }
 
-int RunCommandLine(const std::string& program, const std::vector<std::string>& arguments) {
-    (void)program;
+int RunCommandLine(const std::vector<std::string>& arguments) {
     const CommandLine line = ParseCommandLine(arguments);
+    if (line.action == CommandAction::kMisuse) {
+        std::fprintf(stderr, "vorna: %s\n%s", line.problem.c_str(), UsageText().c_str());
+        return 2;
+    }
+    // Only chosen here, nothing made yet: the player's folder appears when a file needs it.
+    ChooseFolders("", line.dataDir, line.saveDir);
     switch (line.action) {
         case CommandAction::kHelp:
             std::fputs(UsageText().c_str(), stdout);
@@ -109,11 +126,10 @@ int RunCommandLine(const std::string& program, const std::vector<std::string>& a
             std::fputs(VersionText().c_str(), stdout);
             return 0;
         case CommandAction::kMisuse:
-            std::fprintf(stderr, "vorna: %s\n%s", line.problem.c_str(), UsageText().c_str());
-            return 2;
         case CommandAction::kPlay:
             break;
     }
-    SetMachineOptions({.fullScreen = line.fullScreen, .noSound = line.noSound});
+    SetMachineOptions(
+        {.fullScreen = line.fullScreen, .windowed = line.windowed, .noSound = line.noSound});
     return RunVorna();
 }

@@ -14,6 +14,7 @@ enum class CommandAction {
 struct CommandLine {
     CommandAction action = CommandAction::kPlay;
     bool fullScreen = false;  // --fullscreen; a later --window takes it back
+    bool windowed = false;    // --window came last: a window even after a run left in full screen
     bool noSound = false;
     std::string dataDir;  // empty: the game finds its data itself
     std::string saveDir;  // empty: the player's usual folder
@@ -27,10 +28,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // "vorna 1.0.0".
 std::string VersionText();
-// The usage: how to start the game, every option, and where its files are.
+// The usage: how to start the game, every option, and where its files are (the folders as
+// chosen last).
 std::string UsageText();
 
-// The program's entry for a command line: parses it, answers --help, --version and misuse
-// (returning the exit status before any window opens), else hands the options to the machine
-// and runs the game. `program` is the path the program was started by.
-int RunCommandLine(const std::string& program, const std::vector<std::string>& arguments);
+// The program's entry for a command line: parses it, answers a misuse (before anything else),
+// chooses the folders, answers --help and --version (returning the exit status before any
+// window opens), else hands the options to the machine and runs the game.
+int RunCommandLine(const std::vector<std::string>& arguments);

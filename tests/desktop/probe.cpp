@@ -10,8 +10,10 @@
 //                                                  FIRST..LAST
 //   vorna-probe size SHOT.png                      prints "WIDTH HEIGHT"
 //   vorna-probe tones RECORDING.raw HERTZ          the stretches where HERTZ sounds alone
+//   vorna-probe peak RECORDING.raw                 the largest sample, as its magnitude
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -152,7 +154,7 @@ int FindTones(const std::vector<uint8_t>& bytes, int hertz) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: vorna-probe pixel SHOT X Y | colour PAL INDEX |\n"
-                 "       count SHOT X0 Y0 X1 Y1 PAL FIRST LAST | tones RAW HERTZ\n");
+                 "       count SHOT X0 Y0 X1 Y1 PAL FIRST LAST | tones RAW HERTZ | peak RAW\n");
     return 2;
 }
 
@@ -194,6 +196,16 @@ int main(int argc, char** argv) {
     if (command == "tones" && argc == 4) {
         const int found = FindTones(ReadBytes(argv[2]), std::atoi(argv[3]));
         std::printf("%d\n", found);
+        return 0;
+    }
+    if (command == "peak" && argc == 3) {
+        const std::vector<uint8_t> bytes = ReadBytes(argv[2]);
+        int peak = 0;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            const auto sample = static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8));
+            peak = std::max(peak, std::abs(static_cast<int>(sample)));
+        }
+        std::printf("%d\n", peak);
         return 0;
     }
     return Usage();

@@ -165,11 +165,37 @@ for name in vorna.ini vorna.scr; do
         pass "$name in ~/.local/share/vorna"
     fi
 done
+# The table is written back after the game, seconds after the first run made both files.
+[ -f "$saves/vorna.scr" ] && [ "$(stat -c %Y "$saves/vorna.scr")" -gt "$(stat -c %Y "$saves/vorna.ini")" ] &&
+    pass "the score table was written back after the game" || fail "vorna.scr not written back"
 snapshot >"$work/stage.after"
 cmp -s "$work/stage.before" "$work/stage.after" && pass "nothing written under the stage" ||
     fail "the stage changed: $(diff "$work/stage.before" "$work/stage.after" | head -3)"
 [ -z "$(ls -A "$elsewhere")" ] && pass "nothing written in the current folder" ||
     fail "written in the current folder: $(ls -A "$elsewhere")"
+
+# ---- A reinstall keeps the player's files ----------------------------------------------------
+# A score of the player's own; the tree installed again over itself, the game started again.
+printf 'Someone Else         \r\n 1234 \r\n' >"$work/entry"
+for _ in $(seq 9); do printf '                     \r\n 0 \r\n'; done >>"$work/entry"
+cp "$work/entry" "$saves/vorna.scr"
+cmake --install "$build" --prefix "$stage" >"$work/reinstall.log" 2>&1 || fail "second install"
+cd "$elsewhere" || exit 1
+setpriv --reuid=65534 --regid=65534 --clear-groups \
+    env -i HOME="$player_home" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin "$stage/bin/vorna" --nosound \
+    >"$work/again.out" 2>"$work/again.err" &
+game_pid=$!
+for _ in $(seq 200); do
+    grep -qx "InitVGA" "$work/again.out" 2>/dev/null && break
+    sleep 0.05
+done
+kill -TERM "$game_pid" 2>/dev/null
+wait "$game_pid"
+game_pid=
+grep -qx "InitVGA" "$work/again.out" && cmp -s "$saves/vorna.scr" "$work/entry" &&
+    cmp -s "$saves/vorna.ini" "$work/defaults/vorna.ini" &&
+    pass "after a reinstall the game starts on the player's own files" ||
+    fail "after a reinstall: $(head -2 "$work/again.err")"
 
 # ---- The Debian package ----------------------------------------------------------------------
 cd "$work" || exit 1

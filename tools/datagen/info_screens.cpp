@@ -39,28 +39,31 @@ void PaintHelp(Canvas& canvas) {
         DrawText(canvas, 12, y, title, Plain(kSectionText));
         y += 10;
     };
-    auto key = [&](const std::string& keys, const std::string& action) {
+    // The keys, what they do, and the gamepad button that does the same everywhere.
+    auto key = [&](const std::string& keys, const std::string& action,
+                   const std::string& button = "") {
         DrawText(canvas, 20, y, keys, Plain(kKeyText));
         DrawText(canvas, 116, y, action, Plain(kBodyText));
+        DrawText(canvas, 252, y, button, Plain(kKeyText));
         y += 9;
     };
+    DrawText(canvas, 252, y, "Gamepad", Plain(kSectionText));
     section("In the game");
-    key("Left or 4", "move left");
-    key("Right or 6", "move right");
-    key("Up or 8", "turn");
-    key("Down or 5", "drop");
-    key("S", "swap with the next piece");
-    key("P", "pause");
-    key("Q or Esc", "quit the game");
+    key("Left or 4", "move left", "D-pad");
+    key("Right or 6", "move right", "D-pad");
+    key("Up or 8", "turn", "X");
+    key("Down or 5", "drop", "B");
+    key("S", "swap with next", "Y");
+    key("P", "pause", "Start");
+    key("Q or Esc", "quit the game", "Back");
+    key("Up/Down 8/2", "choose (menu)", "D-pad");
+    key("Enter", "start (menu)", "A");
     y += 2;
-    section("In the menu");
-    key("Up/Down 8/2", "choose");
-    key("Enter", "start");
+    key("Alt+Enter", "full screen (or F11)");
+    key("PrintScreen", "save a screenshot");
+    key("F8", "sound off and on");
     y += 2;
-    section("Points for rows cleared at once");
-    key("Rows", "1     2     3     4");
-    key("Points", "10    30    50    70");
-    y += 2;
+    key("Points", "10/30/50/70 for 1-4 rows");
     DrawText(canvas, 12, y, "Level rises every ten rows, up to 30.", Plain(kBodyText));
     y += 9;
     DrawText(canvas, 12, y, "Pause over ten seconds: screen saver.", Plain(kBodyText));

@@ -1,4 +1,4 @@
-// Whole-file reads and atomic replacement, with names matched as the original system did.
+// Whole-file reads, error codes and lines, and names matched as the original system did.
 #include "platform/common/files.h"
 
 #include <dirent.h>
@@ -59,11 +59,6 @@ int16_t ErrorCodeFromErrno(int error) {
 
 namespace {
 
-std::string Folder(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 bool Exists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
@@ -76,32 +71,48 @@ void CheckBareName(const std::string& name) {
     }
 }
 
-std::vector<uint8_t> ReadPath(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::vector<uint8_t> ReadPath(const std::string& path, size_t reach) {
+    // Without blocking: opening a pipe for reading would wait for a writer for good.
+    int fd = -1;
+    while ((fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == EINTR) {
+        OnInterrupted();
+    }
     if (fd < 0) {
         FileFailure("read", path, errno);
     }
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        FileFailure("read", path, error);
+    }
+    // A folder, a pipe or a device is no file of the game, however it got its name.
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        FileFailure("read", path, S_ISDIR(info.st_mode) ? "Is a directory" : "Not a regular file",
+                    kPathFileAccessError);
+    }
+    // Never more than the format can use, so a huge file costs no more than a valid one.
+    std::vector<uint8_t> bytes(reach);
+    size_t got = 0;
+    while (got < reach) {
+        const ssize_t part = ::read(fd, bytes.data() + got, reach - got);
+        if (part < 0) {
             if (errno == EINTR) {
+                OnInterrupted();
                 continue;
             }
             const int error = errno;
             ::close(fd);
-            if (error == EISDIR) {
-                FileFailure("read", path, "Is a directory", kPathFileAccessError);
-            }
             FileFailure("read", path, error);
         }
-        if (got == 0) {
+        if (part == 0) {
             break;
         }
-        bytes.insert(bytes.end(), chunk, chunk + got);
+        got += static_cast<size_t>(part);
     }
     ::close(fd);
+    bytes.resize(got);
     return bytes;
 }
 
@@ -133,65 +144,31 @@ std::string ResolveFileName(const std::string& name) {
     return exact;
 }
 
-std::vector<uint8_t> ReadFile(const std::string& name) {
-    return ReadPath(ResolveFileName(name));
+void OnInterrupted() {
+    if (StopRequested()) {
+        throw ProgramExit{0};
+    }
 }
 
-std::vector<uint8_t> ReadRawFile(const std::string& name) {
+std::vector<uint8_t> ReadFile(const std::string& name, size_t reach) {
+    return ReadPath(ResolveFileName(name), reach);
+}
+
+std::vector<uint8_t> ReadRawFile(const std::string& name, size_t reach) {
     const std::string path = ResolveFileName(name);
     if (!Exists(path)) {
-        // Opening for raw bytes creates a missing file, empty.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) {
+        // Opening for raw bytes creates a missing file, empty; made exclusively, so nothing
+        // planted under the name is written through.
+        const int fd =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            return {};
+        }
+        if (errno != EEXIST) {
             FileFailure("write", path, errno);
         }
-        ::close(fd);
-        return {};
+        // The name is taken after all (a link to nothing, or made meanwhile): read what is there.
     }
-    return ReadPath(path);
-}
-
-void ReplaceFile(const std::string& name, std::string_view content) {
-    const std::string path = ResolveFileName(name);
-    const std::string temporary = path + ".new";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        FileFailure("write", path, errno);
-    }
-    // The player is told about the file that was to be replaced, not the temporary one.
-    auto fail = [&](int error) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        FileFailure("write", path, error);
-    };
-    size_t written = 0;
-    while (written < content.size()) {
-        const ssize_t put = ::write(fd, content.data() + written, content.size() - written);
-        if (put < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail(errno);
-        }
-        written += static_cast<size_t>(put);
-    }
-    // The new content must be on the disk before it takes the old file's place.
-    if (::fsync(fd) != 0) {
-        fail(errno);
-    }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        FileFailure("write", path, error);
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        FileFailure("write", path, error);
-    }
-    if (const int dir = ::open(Folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    return ReadPath(path, reach);
 }

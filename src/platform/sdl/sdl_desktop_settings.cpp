@@ -21,8 +21,9 @@ namespace {
 std::string fileText;  // the file as read or last written
 bool muted = false;
 
+// Beside the game's own settings; only writing makes the player's folder.
 std::string SettingsPath() {
-    return PlayerPath("desktop.ini");
+    return FolderOf("desktop.ini") + "/desktop.ini";
 }
 
 bool ReadText(const std::string& path, std::string& text) {
@@ -85,21 +86,15 @@ void LoadDesktopSettings() {
 }
 
 void SaveDesktopSettings() {
-    const std::string text = FormatDesktopSettings(Desk);
+    const std::string text = UpdateDesktopSettings(fileText, Desk);
     if (text == fileText) {
         return;
     }
-    std::vector<std::string> ignored;
-    if (!fileText.empty() && ParseDesktopSettings(fileText, ignored) == Desk) {
-        return;  // the same settings in the player's own words: left as they are
-    }
-    if (WriteAtomically(SettingsPath(), text)) {
-        fileText = text;
-    } else {
+    if (!WriteAtomically(PlayerPath("desktop.ini"), text)) {
         std::fprintf(stderr, "vorna: cannot write %s: %s\n", SettingsPath().c_str(),
                      std::strerror(errno));
-        fileText = text;  // said once; the game goes on
     }
+    fileText = text;  // a failure is said once; the game goes on
 }
 
 void RememberedWindowPlace(const SDL_Rect& usable, SDL_Rect& place) {

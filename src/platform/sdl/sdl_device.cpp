@@ -202,7 +202,7 @@ void EnsureStarted() {
         std::fflush(stderr);
         RaiseError(kIllegalFunctionCall);
     }
-    if (Options.fullScreen || Desk.fullScreen) {
+    if (Options.fullScreen || (Desk.fullScreen && !Options.windowed)) {
         ToggleFullScreen();
     }
     if (!Options.noSound) {
@@ -244,6 +244,8 @@ void Service() {
 }  // namespace desktop
 
 using namespace desktop;
+
+bool StopRequested() { return stopSignal != 0; }
 
 void OnConsoleLine(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stdout);

@@ -23,6 +23,8 @@ void Service();
 void Rest(double until, bool wakeOnKey);
 
 extern Keyboard Keys;
+// The speaker stays silent (the tones still take their time).
+extern bool Silent;
 
 // ---- web_screen.cpp ----------------------------------------------------------------------
 // Puts the screen memory on the canvas when it changed since the last time.

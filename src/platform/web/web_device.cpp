@@ -26,6 +26,7 @@ EM_ASYNC_JS(void, VornaRest, (double untilMs, int wakeOnKey), {
 namespace web {
 
 Keyboard Keys;
+bool Silent = false;
 
 namespace {
 
@@ -35,6 +36,7 @@ double startSecondsOfDay = 0.0;  // local time of day at the origin
 int32_t lastTicks = -1;
 int64_t lastRetrace = -1;
 double toneEnd = 0.0;
+constexpr double kLateTone = 0.01;  // seconds
 
 double LocalSecondsOfDay() {
     timespec now{};
@@ -119,6 +121,7 @@ void WaitRetrace() {
     // takes the boundary it missed at once, so a fade keeps 70 steps a second.
     if (lastRetrace >= 0 && next - 1 == lastRetrace + 1) {
         lastRetrace = next - 1;
+        ShowFrame();  // each step of a fade still reaches the canvas
         return;
     }
     IdleUntil(origin + RetraceTime(next));
@@ -146,13 +149,25 @@ float Clock() {
     return ClockValue(ticks);
 }
 
+void SetMachineOptions(const MachineOptions& options) {
+    Silent = options.noSound;
+}
+
 void Tone(int hertz, float ticks) {
     Service();
-    const double start = std::max(Now(), toneEnd);
+    // A tone handed over a little after the one before it ended (the browser was busy) still
+    // follows it without a gap: the audio clock plays further ahead of the page than that.
+    const double now = Now();
+    const double start = now < toneEnd + kLateTone ? toneEnd : now;
     IdleUntil(start);
     toneEnd = start + std::max(0.0, static_cast<double>(ticks)) * kTickSeconds;
-    SoundTone(start, toneEnd, hertz);
+    if (!Silent) {
+        SoundTone(start, toneEnd, hertz);
+    }
 }
+
+// A page is closed, never sent a stop signal.
+bool StopRequested() { return false; }
 
 MemoryFigures FreeMemory() {
     EnsureStarted();

@@ -1,22 +1,18 @@
-// The page's program: the player's saved files into place, the game, then the page is told
-// that it has ended.
+// The page's program: the two folders, the game, then the page is told that it has ended.
 #include <emscripten.h>
-#include <unistd.h>
 
+#include "platform/common/files.h"
 #include "platform/web/web_backend.h"
 #include "shell/shell.h"
 
 // clang-format off
-EM_JS(void, VornaRestorePlayerFiles, (), { Module.vornaRestorePlayerFiles(); });
 EM_JS(void, VornaEnded, (int status), { Module.vornaEnded(status); });
 // clang-format on
 
 int main() {
-    // The data is preloaded into /vorna; the game opens its files by bare name there.
-    if (chdir("/vorna") != 0) {
-        return 1;
-    }
-    VornaRestorePlayerFiles();
+    // The data is preloaded into /vorna; the player's folder is the one the page keeps in
+    // IndexedDB, given its first vorna.ini and vorna.scr on the first visit.
+    ChooseFolders("", "/vorna", "/player");
     const int status = RunVorna();
     web::ShowFrame();  // the text console the game leaves behind
     VornaEnded(status);

@@ -2,11 +2,9 @@
 // the browser's own storage, the key events, the waits, the canvas and the speaker.
 (function () {
   'use strict';
-  // The game's data is preloaded here; the player's files are used beside it and copied to
-  // IndexedDB after every write.
-  const dataFolder = '/vorna';
+  // The game's data is preloaded into /vorna; the player's folder lives in IndexedDB and is
+  // saved there after every write.
   const playerFolder = '/player';
-  const playerFiles = ['vorna.ini', 'vorna.scr'];
 
   // ---- The player's files ------------------------------------------------------------------
   let syncing = false;
@@ -44,58 +42,34 @@
     }
   });
 
-  function exists(path) {
-    return FS.analyzePath(path).exists;
-  }
-
-  // A player file of the data folder was written: its copy goes to IndexedDB.
-  function mirror(path) {
-    path = PATH.normalize(path);
-    const slash = path.lastIndexOf('/');
-    const name = path.slice(slash + 1).toLowerCase();
-    if (path.slice(0, slash) !== dataFolder || !playerFiles.includes(name)) {
-      return;
+  // A file of the player's folder was written: the folder goes to IndexedDB.
+  function written(path) {
+    path = PATH.normalize(path.startsWith('/') ? path : FS.cwd() + '/' + path);
+    if (path.startsWith(playerFolder + '/')) {
+      syncPlayerFolder();
     }
-    FS.writeFile(playerFolder + '/' + name, FS.readFile(path));
-    syncPlayerFolder();
   }
 
   // Every way a file gets its content ends in a close of a stream opened for writing, or in a
   // rename over it (the game writes a temporary file and renames it).
-  function watchPlayerFiles() {
+  function watchPlayerFolder() {
     const rename = FS.rename;
     FS.rename = function (from, to) {
       const result = rename.apply(this, arguments);
-      mirror(to);
+      written(to);
       return result;
     };
     const close = FS.close;
     FS.close = function (stream) {
       const path = stream.path;
-      const written = (stream.flags & 3) !== 0;  // O_WRONLY or O_RDWR
+      const writing = (stream.flags & 3) !== 0;  // O_WRONLY or O_RDWR
       const result = close.apply(this, arguments);
-      if (written && path) {
-        mirror(path);
+      if (writing && path) {
+        written(path);
       }
       return result;
     };
   }
-
-  // Called by the program before the game starts, when the data is in place: the saved player
-  // files replace the fresh ones; a first visit saves the fresh ones.
-  Module.vornaRestorePlayerFiles = () => {
-    for (const name of playerFiles) {
-      const saved = playerFolder + '/' + name;
-      const used = dataFolder + '/' + name;
-      if (exists(saved)) {
-        FS.writeFile(used, FS.readFile(saved));
-      } else if (exists(used)) {
-        FS.writeFile(saved, FS.readFile(used));
-      }
-    }
-    watchPlayerFiles();
-    syncPlayerFolder();
-  };
 
   if (typeof Module.preRun === 'function') {
     Module.preRun = [Module.preRun];
@@ -109,6 +83,7 @@
       if (error) {
         console.warn('vorna: no saved player files:', error);
       }
+      watchPlayerFolder();
       removeRunDependency('vorna-player-files');
     });
   });
@@ -162,8 +137,9 @@
   window.addEventListener('pointerdown', () => startAudio(), true);
 
   // ---- Waits -------------------------------------------------------------------------------
-  // Timers are coarse (4 ms at least once they nest); the last few milliseconds of a wait are
-  // handed over in message turns, which come back at once.
+  // Timers are coarse (4 ms at least once they nest): a wait that long sleeps on a timer and
+  // ends a little late, which the waits of the program allow for; a shorter one (a tone of a
+  // few milliseconds) is handed over in message turns, which come back at once.
   const channel = new MessageChannel();
   let channelTurn = null;
   channel.port1.onmessage = () => {
@@ -190,8 +166,8 @@
       const left = untilMs - performance.now();
       if (left <= 0) {
         done();
-      } else if (left > 5) {
-        timer = setTimeout(step, left - 1.5);
+      } else if (left > 4) {
+        timer = setTimeout(step, Math.ceil(left));
       } else {
         channelTurn = step;
         channel.port2.postMessage(0);

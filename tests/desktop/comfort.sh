@@ -1,0 +1,241 @@
+#!/bin/bash
+# The desktop comforts in the real window on a virtual X display: the machine frozen while its
+# window is left, volume 0 and the F8 mute silent in the recording, volume 50 half of 100, the
+# window coming back at its size and place, and the integer scaling's black bars.
+#
+#   tests/desktop/comfort.sh BUILD_DIR
+#
+# Exit status: 0 passed, 1 failed, 77 skipped (tools or game pictures missing).
+set -u
+build=$(cd "${1:?usage: comfort.sh BUILD_DIR}" && pwd)
+probe=$build/vorna-probe
+work=$(mktemp -d /tmp/vorna-comfort-XXXXXX)
+xvfb_pid=
+game_pid=
+other_pid=
+failures=0
+
+skip() {
+    if [ "${VORNA_REQUIRE_DESKTOP:-}" = 1 ]; then
+        echo "FAILED (cannot run): $*"
+        exit 1
+    fi
+    echo "SKIPPED: $*"
+    exit 77
+}
+fail() {
+    echo "FAILED: $*"
+    failures=$((failures + 1))
+}
+pass() { echo "ok: $*"; }
+
+finish() {
+    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+    [ -n "$other_pid" ] && kill "$other_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    if [ "$failures" -eq 0 ]; then
+        rm -rf "$work"
+    else
+        echo "(kept for a look: $work)"
+    fi
+}
+trap finish EXIT
+
+for tool in Xvfb xdotool import xlogo; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+[ -x "$probe" ] || skip "no $probe (configure with -DVORNA_WITH_SDL=ON)"
+[ -x "$build/game/vorna" ] || skip "no $build/game/vorna"
+for name in vorna.pal vorna.pce vorna.ini vorna.scr Title_1.vrn Menu_1.vrn Lev1_1.vrn; do
+    [ -e "$build/game/$name" ] || skip "the game folder has no $name yet"
+done
+
+. "$(cd "$(dirname "$0")" && pwd)/session.sh"
+start_display || skip "Xvfb did not start"
+# The other window, there from the start: it also keeps the display from resetting itself each
+# time the game's connection closes, which would refuse the next run's window.
+xlogo -geometry 200x200+1000+700 &
+other_pid=$!
+other=
+for _ in $(seq 50); do
+    other=$(xdotool search --onlyvisible --name '^xlogo$' 2>/dev/null | head -1)
+    [ -n "$other" ] && break
+    sleep 0.1
+done
+[ -n "$other" ] || skip "the other window did not appear"
+
+game=$work/game
+cp -r "$build/game" "$game"
+rm -f "$game"/vorna-*.png "$game"/desktop.ini
+cd "$game" || exit 1
+
+key() {
+    xdotool key --delay 120 "$@"
+}
+shot() {
+    import -window "$window" "$work/$1.png" 2>/dev/null || fail "no screenshot $1"
+}
+# The processor time the game has used so far, in clock ticks (user + system).
+cpu_ticks() {
+    awk '{print $14 + $15}' "/proc/$game_pid/stat"
+}
+# How often the game's main thread has gone to sleep and woken up so far.
+wakeups() {
+    awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$game_pid/task/$game_pid/status"
+}
+stop_game() {
+    kill -TERM "$game_pid"
+    for _ in $(seq 60); do
+        kill -0 "$game_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    wait "$game_pid" 2>/dev/null
+    game_pid=
+}
+# From the title to the first piece of a game.
+into_game() {
+    sleep 2.5
+    key space
+    sleep 2
+    key Down Up Return
+    sleep 3.5
+}
+run() {  # run NAME: the game started with the desktop.ini in place
+    start_vorna "$1" && return 0
+    fail "$1: no window"
+    return 1
+}
+
+# ---- Frozen while the window is left ---------------------------------------------------------
+# Another window takes the focus for five seconds.
+focus_away() {
+    xdotool windowfocus --sync "$other"
+    sleep 0.5
+    shot "$1-start"
+    before=$(cpu_ticks)
+    woke=$(wakeups)
+    sleep 5
+    after=$(cpu_ticks)
+    woke=$(($(wakeups) - woke))
+    shot "$1-end"
+    changed=$(compare -metric AE "$work/$1-start.png" "$work/$1-end.png" null: 2>&1)
+    used=$((after - before))
+}
+focus_back() {
+    xdotool windowfocus --sync "$window"
+}
+
+if run freeze; then
+    into_game
+    focus_away frozen
+    [ "$changed" = 0 ] && pass "frozen for 5 s: the picture (the falling piece) stood still" ||
+        fail "frozen: $changed pixels changed in 5 s"
+    # Five seconds are 500 ticks.
+    [ "$used" -le 5 ] && pass "frozen: $used ticks of processor time in 5 s" ||
+        fail "frozen: $used ticks of processor time in 5 s"
+    # It wakes four times a second to look at the window system, and for nothing else.
+    [ "$woke" -le 30 ] && pass "frozen: the game woke $woke times in 5 s" ||
+        fail "frozen: the game woke $woke times in 5 s"
+    focus_back
+    sleep 3
+    shot thawed
+    went=$(compare -metric AE "$work/frozen-end.png" "$work/thawed.png" null: 2>&1)
+    [ "$went" != 0 ] && pass "focus back: the game goes on" || fail "focus back: nothing moved"
+    stop_game
+fi
+# Without the freeze the piece falls on while the window is left.
+printf 'pause_when_inactive = no\n' >desktop.ini
+if run no-freeze; then
+    into_game
+    focus_away unfrozen
+    [ "$changed" != 0 ] &&
+        pass "pause_when_inactive = no: the game goes on without the focus ($used ticks, $woke wake-ups in 5 s)" ||
+        fail "pause_when_inactive = no: the picture stood still"
+    focus_back
+    stop_game
+fi
+
+# ---- Volume and mute ---------------------------------------------------------------------------
+# Seven steps left: the piece reaches the wall, the rest are refused with a 500 Hz tone.
+refusals() {
+    key Left Left Left Left Left Left Left Left
+    sleep 0.5
+}
+for volume in 100 50 0; do
+    # A line the game cannot use is reported and passed over.
+    printf 'volume = %s\ncolour = blue\n' "$volume" >desktop.ini
+    run "volume-$volume" || continue
+    into_game
+    refusals
+    stop_game
+    peak=$("$probe" peak "$work/volume-$volume.raw")
+    eval "peak_$volume=$peak"
+done
+reports=$(grep -c 'unknown key "colour"' "$work/volume-0.err")
+[ "$reports" -eq 1 ] && pass "desktop.ini: an unknown key is reported once on standard error" ||
+    fail "desktop.ini: the unknown key was reported $reports times"
+[ "${peak_0:-1}" -eq 0 ] && pass "volume 0: the recording is silent" ||
+    fail "volume 0: peak ${peak_0:-none}"
+if [ "${peak_100:-0}" -gt 0 ] && [ "${peak_50:-0}" -gt 0 ]; then
+    ratio=$((peak_50 * 100 / peak_100))
+    [ "$ratio" -ge 45 ] && [ "$ratio" -le 55 ] &&
+        pass "volume 50 peaks at $ratio % of volume 100 ($peak_50 of $peak_100)" ||
+        fail "volume 50 peaks at $ratio % of volume 100 ($peak_50 of $peak_100)"
+else
+    fail "no tones at volume 100 or 50 (${peak_100:-none}, ${peak_50:-none})"
+fi
+
+rm -f desktop.ini
+if run mute; then
+    sleep 1
+    key F8
+    sleep 0.3
+    title=$(xdotool getwindowname "$window")
+    [ "$title" != "Vorna" ] && pass "F8: the title says \"$title\"" || fail "F8: title unchanged"
+    into_game
+    refusals
+    stop_game
+    peak=$("$probe" peak "$work/mute.raw")
+    [ "$peak" -eq 0 ] && pass "muted: the recording is silent" || fail "muted: peak $peak"
+fi
+
+# ---- The window comes back as it was left --------------------------------------------------------
+rm -f desktop.ini
+if run place; then
+    xdotool windowsize --sync "$window" 800 600
+    xdotool windowmove --sync "$window" 130 70
+    sleep 0.5
+    stop_game
+    grep -qx "window_width = 800" desktop.ini && grep -qx "window_height = 600" desktop.ini &&
+        grep -qx "window_x = 130" desktop.ini && grep -qx "window_y = 70" desktop.ini &&
+        pass "leaving writes the window's size and place into desktop.ini" ||
+        fail "desktop.ini after leaving: $(tr '\n' ' ' <desktop.ini)"
+fi
+if run placed-again; then
+    geometry=$(xdotool getwindowgeometry "$window" | tr -s ' ' | tr '\n' ' ')
+    case "$geometry" in
+    *"Position: 130,70 "*"Geometry: 800x600"*)
+        pass "the window comes back at 800x600, at 130,70" ;;
+    *) fail "the window came back as: $geometry" ;;
+    esac
+    stop_game
+fi
+
+# ---- Integer scaling ---------------------------------------------------------------------------
+printf 'scaling = integer\nwindow_width = 960\nwindow_height = 720\n' >desktop.ini
+if run integer; then
+    into_game
+    shot integer
+    stop_game
+    # 3 x 3 blocks: a 960 x 600 picture with bars of 60 rows above and below.
+    bar=$("$probe" pixel "$work/integer.png" 480 30)
+    wall=$("$probe" pixel "$work/integer.png" $((97 * 3 + 1)) $((60 + 100 * 3)))
+    shades=" $("$probe" colour vorna.pal 25) | $("$probe" colour vorna.pal 26) | $("$probe" colour vorna.pal 27) "
+    [ "$bar" = "0 0 0" ] && [[ "$shades" == *" $wall "* ]] &&
+        pass "integer scaling: black bars of 60 rows, the wall 3 pixels a pixel" ||
+        fail "integer scaling: bar $bar, wall $wall (should be one of$shades)"
+fi
+
+[ "$failures" -eq 0 ] && echo "PASSED" || echo "$failures check(s) failed"
+[ "$failures" -eq 0 ]

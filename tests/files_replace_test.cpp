@@ -1,0 +1,199 @@
+// Replacing a player's file: its temporary file, write-protected files, linked files.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+
+#include "fixture.h"
+#include "platform/common/files.h"
+#include "platform/platform.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ReplaceTest : public HeadlessTest {
+   protected:
+    std::string Path(const std::string& name) { return dir + "/" + name; }
+    mode_t ModeOf(const std::string& name) {
+        struct stat info {};
+        EXPECT_EQ(::lstat(Path(name).c_str(), &info), 0) << name;
+        return info.st_mode;
+    }
+    // The entries of a folder of the scratch folder, sorted.
+    std::vector<std::string> Entries(const std::string& folder = "") {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Path(folder))) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    void Age(const std::string& name, int seconds) {
+        const timeval old[2] = {{std::time(nullptr) - seconds, 0},
+                                {std::time(nullptr) - seconds, 0}};
+        ASSERT_EQ(::lutimes(Path(name).c_str(), old), 0);
+    }
+};
+
+using Names = std::vector<std::string>;
+
+std::string scratch;
+
+}  // namespace
+
+TEST_F(ReplaceTest, ALinkPlantedWhereATemporaryMightBeIsNeverWrittenThrough) {
+    WriteFile("victim", "the player's own");
+    WriteFile("vorna.ini", "old");
+    // The names a save's temporary could take, as links to the victim and as a plain file.
+    for (const char* name : {"vorna.ini.new", "vorna.ini.tmp", "vorna.ini~"}) {
+        ASSERT_EQ(::symlink(Path("victim").c_str(), Path(name).c_str()), 0);
+    }
+    WriteFile(".vorna.ini", "keep");
+    ReplaceFile("vorna.ini", "new");
+    EXPECT_EQ(ReadBack("victim"), "the player's own");
+    EXPECT_EQ(ReadBack("vorna.ini"), "new");
+    EXPECT_TRUE(S_ISREG(ModeOf("vorna.ini")));
+    EXPECT_TRUE(S_ISLNK(ModeOf("vorna.ini.new")));
+    EXPECT_EQ(ReadBack(".vorna.ini"), "keep");
+    EXPECT_EQ(Entries(), (Names{".vorna.ini", "victim", "vorna.ini", "vorna.ini.new",
+                                "vorna.ini.tmp", "vorna.ini~"}));
+}
+
+TEST_F(ReplaceTest, AStaleTemporaryOfAKilledSaveIsRemoved) {
+    WriteFile("vorna.scr", "old");
+    WriteFile(".vorna.scr.a1B2c3", "half a table");  // left by a save killed long ago
+    Age(".vorna.scr.a1B2c3", 3600);
+    ASSERT_EQ(::symlink("/nowhere", Path(".vorna.scr.Zz9Yy8").c_str()), 0);
+    Age(".vorna.scr.Zz9Yy8", 3600);
+    WriteFile(".vorna.scr.q7W8e9", "another game saving this very moment");
+    WriteFile(".vorna.ini.a1B2c3", "not this file's");
+    Age(".vorna.ini.a1B2c3", 3600);
+    WriteFile("vorna.scr.a1B2c3", "not the game's name");
+    Age("vorna.scr.a1B2c3", 3600);
+    ReplaceFile("vorna.scr", "new");
+    EXPECT_EQ(ReadBack("vorna.scr"), "new");
+    EXPECT_EQ(Entries(),
+              (Names{".vorna.ini.a1B2c3", ".vorna.scr.q7W8e9", "vorna.scr", "vorna.scr.a1B2c3"}));
+}
+
+TEST_F(ReplaceTest, AReplacedFileKeepsItsPermissionsAndOwner) {
+    for (const mode_t mode : {0600, 0640, 0664, 0604, 0200}) {
+        SCOPED_TRACE(mode);
+        WriteFile("vorna.ini", "old");
+        ASSERT_EQ(::chmod(Path("vorna.ini").c_str(), mode), 0);
+        ASSERT_EQ(::chown(Path("vorna.ini").c_str(), kNobody, kNobody), 0);
+        ReplaceFile("vorna.ini", "new");
+        EXPECT_EQ(ReadBack("vorna.ini"), "new");
+        EXPECT_EQ(ModeOf("vorna.ini") & 07777, mode);
+        struct stat info {};
+        ASSERT_EQ(::stat(Path("vorna.ini").c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, kNobody);
+        EXPECT_EQ(info.st_gid, kNobody);
+    }
+    // A new file is made as any new file of the player's: 0666 less the umask.
+    const mode_t mask = ::umask(027);
+    ReplaceFile("vorna.scr", "first");
+    ::umask(mask);
+    EXPECT_EQ(ModeOf("vorna.scr") & 07777, 0640u);
+}
+
+TEST_F(ReplaceTest, AFileThatMayNotBeWrittenIsLeftAsItIs) {
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    scratch = dir;
+    struct Case {
+        const char* what;
+        mode_t mode;
+        uid_t owner;
+        bool asNobody;
+    };
+    const Case cases[] = {
+        {"write-protected, even for root", 0444, 0, false},
+        {"no write bit at all", 0400, kNobody, false},
+        {"the player's own write-protected file", 0444, kNobody, true},
+        // The folder is the player's, so a rename could replace the file: the file's own
+        // permission decides.
+        {"someone else's file in the player's folder", 0644, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = Path("saves");
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+        UseOneFolder(folder);
+        WriteFile("saves/vorna.scr", "the old table");
+        ASSERT_EQ(::chown(Path("saves/vorna.scr").c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(Path("saves/vorna.scr").c_str(), c.mode), 0);
+        const auto attempt = [] { return ErrorOf([] { ReplaceFile("vorna.scr", "new"); }); };
+        EXPECT_EQ(c.asNobody ? RunAsNobody(attempt) : attempt(), 70);
+        EXPECT_EQ(ReadBack("saves/vorna.scr"), "the old table");
+        EXPECT_EQ(ModeOf("saves/vorna.scr") & 07777, c.mode);
+        EXPECT_EQ(Entries("saves"), Names{"vorna.scr"});
+    }
+    // The same player may replace a file that is writable for them.
+    ASSERT_EQ(::chown(Path("saves/vorna.scr").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(Path("saves/vorna.scr").c_str(), 0644), 0);
+    EXPECT_EQ(RunAsNobody([] { return ErrorOf([] { ReplaceFile("vorna.scr", "new"); }); }), 0);
+    EXPECT_EQ(ReadBack("saves/vorna.scr"), "new");
+}
+
+TEST_F(ReplaceTest, ALinkedFileHasItsTargetReplacedInTheTargetsFolder) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> links;  // name, what it points to
+        const char* target;  // the file that must hold the new content
+    };
+    const Case cases[] = {
+        {"relative link into another folder", {{"vorna.ini", "kept/real.ini"}}, "kept/real.ini"},
+        {"absolute link", {{"vorna.ini", "@/kept/real.ini"}}, "kept/real.ini"},
+        {"a link to a link",
+         {{"vorna.ini", "kept/step"}, {"kept/step", "../kept/real.ini"}},
+         "kept/real.ini"},
+        {"a link to a file not made yet", {{"vorna.ini", "kept/new.ini"}}, "kept/new.ini"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Path("kept"));
+        fs::remove(Path("vorna.ini"));
+        fs::create_directories(Path("kept"));
+        WriteFile("kept/real.ini", "old");
+        ASSERT_EQ(::chmod(Path("kept/real.ini").c_str(), 0640), 0);
+        for (const auto& [name, to] : c.links) {
+            std::string where = to;
+            if (where[0] == '@') {
+                where = dir + where.substr(1);
+            }
+            ASSERT_EQ(::symlink(where.c_str(), Path(name).c_str()), 0);
+        }
+        ReplaceFile("vorna.ini", "new");
+        EXPECT_EQ(ReadBack(c.target), "new");
+        EXPECT_TRUE(S_ISLNK(ModeOf("vorna.ini")));
+        EXPECT_TRUE(S_ISREG(ModeOf(c.target)));
+        if (std::string(c.target) == "kept/real.ini") {
+            EXPECT_EQ(ModeOf(c.target) & 07777, 0640u);
+        }
+        EXPECT_EQ(Entries(), (Names{"kept", "vorna.ini"}));
+        for (const std::string& entry : Entries("kept")) {
+            EXPECT_NE(entry[0], '.') << entry;
+        }
+    }
+}
+
+TEST_F(ReplaceTest, ANameTakenByNoRegularFileIsRefused) {
+    ASSERT_EQ(::mkdir(Path("vorna.ini").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo(Path("vorna.scr").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/null", Path("desktop.ini").c_str()), 0);
+    for (const char* name : {"vorna.ini", "vorna.scr", "desktop.ini"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ErrorOf([name] { ReplaceFile(name, "new"); }), 75);
+    }
+    EXPECT_TRUE(fs::is_directory(Path("vorna.ini")));
+    EXPECT_TRUE(fs::is_fifo(Path("vorna.scr")));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(Entries(), (Names{"desktop.ini", "vorna.ini", "vorna.scr"}));
+}

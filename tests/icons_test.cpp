@@ -1,0 +1,110 @@
+// The icons the data generator draws: the desktop's sizes and the window's own, each cell in
+// the start palette's block colours, the corners clear.
+#include "fixture.h"
+
+#if defined(VORNA_DATA_TOOL) && defined(VORNA_PICTURE_TOOL)
+
+#include <png.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+struct Rgba {
+    int r, g, b, a;
+    bool operator==(const Rgba&) const = default;
+};
+
+struct Icon {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+    Rgba At(int x, int y) const {
+        const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+};
+
+Icon ReadIcon(const std::string& path) {
+    Icon icon;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        return icon;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    icon.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, icon.rgba.data(), 0, nullptr)) {
+        icon.width = static_cast<int>(image.width);
+        icon.height = static_cast<int>(image.height);
+    }
+    return icon;
+}
+
+class IconsTest : public HeadlessTest {
+   protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        const std::string command =
+            std::string(VORNA_DATA_TOOL) + " " + dir + " --icons " + dir + "/hicolor";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const std::string palette = ReadBack("vorna.pal");
+        ASSERT_EQ(palette.size(), 768u);
+        start.assign(palette.begin(), palette.end());
+    }
+    // Start palette entry i on the icon's 8-bit scale, opaque.
+    Rgba Entry(int i) const {
+        return {start[3 * i] * 255 / 63, start[3 * i + 1] * 255 / 63, start[3 * i + 2] * 255 / 63,
+                255};
+    }
+    std::vector<uint8_t> start;
+};
+
+TEST_F(IconsTest, EverySizeShowsTheBlocksInTheStartPaletteColours) {
+    // The 4 x 4 grid: the tee (kind 3) on top, the square (kind 2) bottom left, the step
+    // (kind 6) on the right; cell (0, 0) is empty.
+    for (int size : {32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        const std::string name = std::to_string(size) + "x" + std::to_string(size);
+        const Icon icon = ReadIcon(dir + "/hicolor/" + name + "/apps/vorna.png");
+        ASSERT_EQ(icon.width, size);
+        ASSERT_EQ(icon.height, size);
+        EXPECT_EQ(icon.At(0, 0).a, 0);  // rounded corners stay clear
+        EXPECT_EQ(icon.At(size - 1, size - 1).a, 0);
+        const int margin = static_cast<int>(size * 0.12 + 0.5);
+        const int side = (size - 2 * margin) / 4;
+        const int first = (size - 4 * side) / 2;
+        auto cellPixel = [&](int col, int row, int dx, int dy) {
+            return icon.At(first + col * side + dx, first + row * side + dy);
+        };
+        // The lit rim at a cell's top-left corner, the shaded one at its bottom-right.
+        EXPECT_EQ(cellPixel(1, 0, 0, 0), Entry(3 * 3 - 2 + 1));
+        EXPECT_EQ(cellPixel(1, 0, side - 1, side - 1), Entry(3 * 3 - 2 + 2));
+        EXPECT_EQ(cellPixel(0, 2, 0, 0), Entry(3 * 2 - 2 + 1));
+        EXPECT_EQ(cellPixel(3, 1, side - 1, side - 1), Entry(3 * 6 - 2 + 2));
+        if (side >= 9) {  // big enough for the face between the rings
+            EXPECT_EQ(cellPixel(1, 1, side / 2, side / 2), Entry(3 * 3 - 2));
+            EXPECT_EQ(cellPixel(1, 3, side / 2, side / 2), Entry(3 * 2 - 2));
+            EXPECT_EQ(cellPixel(2, 3, side / 2, side / 2), Entry(3 * 6 - 2));
+        }
+        // The empty cells show the dark tile.
+        for (const Rgba& empty :
+             {cellPixel(0, 0, side / 2, side / 2), cellPixel(3, 3, side / 2, side / 2)}) {
+            EXPECT_EQ(empty.a, 255);
+            EXPECT_LT(empty.r + empty.g + empty.b, 60);
+        }
+    }
+}
+
+TEST_F(IconsTest, TheWindowIconLiesBesideTheDataAndMatchesTheDesktopsOwn) {
+    EXPECT_EQ(ReadBack("icon.png"), ReadBack("hicolor/64x64/apps/vorna.png"));
+    EXPECT_EQ(ReadIcon(dir + "/icon.png").width, 64);
+}
+
+}  // namespace
+
+#endif

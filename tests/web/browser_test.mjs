@@ -1,0 +1,476 @@
+// The page in the system's Chromium, headless, played by typed keys: the start-up report, the
+// title and its fade, the menu's highlight, a game with a move and a drop checked cell by cell
+// against the start palette, the tones on the page's audio graph, the game-over box and the
+// name entry, the score table after a reload, the CPU in the menu, and the end of the game.
+//
+//   node tests/web/browser_test.mjs PAGE_FOLDER DATA_FOLDER
+//
+// Prints one line per check and the figures; exit status 0 when every check passed.
+import {spawn} from 'node:child_process';
+import {readFileSync} from 'node:fs';
+import {dirname, join} from 'node:path';
+import {fileURLToPath} from 'node:url';
+import {chromium} from 'playwright-core';
+
+const [pageFolder, dataFolder] = process.argv.slice(2);
+if (!pageFolder || !dataFolder) {
+  console.error('usage: browser_test.mjs PAGE_FOLDER DATA_FOLDER');
+  process.exit(2);
+}
+const here = dirname(fileURLToPath(import.meta.url));
+
+let failures = 0;
+function check(ok, text) {
+  console.log(ok ? `ok: ${text}` : `FAILED: ${text}`);
+  if (!ok) {
+    failures++;
+  }
+  return ok;
+}
+
+// ---- What the screen must show, from the game's own data files --------------------------------
+const kTickSeconds = 65536 / 1193182;
+const kRetraceHz = 70.086;
+const level = (c) => Math.floor(((c & 63) * 255 + 31) / 63);  // a DAC component as 8 bits
+
+function readPalette(name) {
+  const bytes = readFileSync(join(dataFolder, name + '.pal'));
+  const colours = [];
+  for (let i = 0; i < 256; i++) {
+    colours.push([level(bytes[3 * i]), level(bytes[3 * i + 1]), level(bytes[3 * i + 2])]);
+  }
+  return colours;
+}
+const startPalette = readPalette('vorna');
+
+// A picture's palette indices, 320 x 200: two half-screen files, each a 7-byte header, the
+// block's width in bits and its height, then the pixels.
+function readPicture(name) {
+  const indices = new Uint8Array(320 * 200);
+  for (const half of [1, 2]) {
+    const bytes = readFileSync(join(dataFolder, `${name}_${half}.vrn`));
+    const width = (bytes[7] | (bytes[8] << 8)) / 8;
+    const height = bytes[9] | (bytes[10] << 8);
+    const top = half === 1 ? 0 : 100;
+    for (let y = 0; y < height; y++) {
+      for (let x = 0; x < width; x++) {
+        indices[(top + y) * 320 + x] = bytes[11 + y * width + x];
+      }
+    }
+  }
+  return indices;
+}
+
+// How many pixels of the frame differ from the picture shown through its palette, entries
+// 0..39 from the start palette, with some entries replaced.
+function pictureMismatches(frame, name, replaced = {}) {
+  const indices = readPicture(name);
+  const palette = readPalette(name);
+  for (let i = 0; i < 40; i++) {
+    palette[i] = startPalette[i];
+  }
+  for (const [index, rgb] of Object.entries(replaced)) {
+    palette[index] = rgb.map(level);
+  }
+  let wrong = 0;
+  for (let p = 0; p < 320 * 200; p++) {
+    const c = palette[indices[p]];
+    if (frame.data[4 * p] !== c[0] || frame.data[4 * p + 1] !== c[1] || frame.data[4 * p + 2] !== c[2]) {
+      wrong++;
+    }
+  }
+  return wrong;
+}
+
+// A board cell as drawn in block colour c: bevelled outlines in c, c + 1, c + 2 around a core.
+const cellPattern = (() => {
+  const pattern = Array.from({length: 9}, () => new Array(11).fill(0));
+  const outline = (x1, y1, x2, y2, shade) => {
+    for (let x = x1; x <= x2; x++) {
+      pattern[y1][x] = pattern[y2][x] = shade;
+    }
+    for (let y = y1; y <= y2; y++) {
+      pattern[y][x1] = pattern[y][x2] = shade;
+    }
+  };
+  outline(0, 0, 10, 8, 1);
+  outline(1, 1, 10, 8, 2);
+  outline(1, 1, 9, 7, 0);
+  outline(2, 2, 8, 6, 2);
+  outline(3, 3, 8, 6, 1);
+  for (let y = 3; y <= 5; y++) {
+    for (let x = 3; x <= 7; x++) {
+      pattern[y][x] = 0;
+    }
+  }
+  return pattern;
+})();
+const colX = (c) => 92 + 11 * c;
+const rowY = (r) => 9 * r - 4;
+
+// The piece kind (1..7) whose colours the cell shows exactly, or 0.
+function cellKind(frame, col, row) {
+  for (let kind = 1; kind <= 7; kind++) {
+    const base = 3 * kind - 2;
+    let all = true;
+    for (let y = 0; y < 9 && all; y++) {
+      for (let x = 0; x < 11 && all; x++) {
+        const p = 4 * ((rowY(row) + y) * 320 + colX(col) + x);
+        const c = startPalette[base + cellPattern[y][x]];
+        all = frame.data[p] === c[0] && frame.data[p + 1] === c[1] && frame.data[p + 2] === c[2];
+      }
+    }
+    if (all) {
+      return kind;
+    }
+  }
+  return 0;
+}
+
+// The cells of the well (columns 1..11, rows 1..20) that show a block, as "col,row" of a kind.
+function wellBlocks(frame) {
+  const blocks = [];
+  for (let row = 1; row <= 20; row++) {
+    for (let col = 1; col <= 11; col++) {
+      const kind = cellKind(frame, col, row);
+      if (kind) {
+        blocks.push({col, row, kind});
+      }
+    }
+  }
+  return blocks;
+}
+
+function pixelsOf(frame, x1, y1, x2, y2, rgb) {
+  let count = 0;
+  for (let y = y1; y <= y2; y++) {
+    for (let x = x1; x <= x2; x++) {
+      const p = 4 * (y * 320 + x);
+      if (frame.data[p] === rgb[0] && frame.data[p + 1] === rgb[1] && frame.data[p + 2] === rgb[2]) {
+        count++;
+      }
+    }
+  }
+  return count;
+}
+
+// ---- Watching the page from outside ----------------------------------------------------------
+// Every frame put on the canvas and every tone given to the audio graph is noted, with times.
+function watchPage() {
+  window.__frames = [];
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
+    let light = 0;
+    for (let p = 0; p < image.data.length; p += 4 * 97) {
+      light += image.data[p] + image.data[p + 1] + image.data[p + 2];
+    }
+    window.__frames.push({t: performance.now(), w: image.width, h: image.height, light});
+    return put.call(this, image, ...rest);
+  };
+  window.__tones = [];
+  const Context = window.AudioContext;
+  const create = Context.prototype.createOscillator;
+  Context.prototype.createOscillator = function () {
+    const oscillator = create.call(this);
+    const voice = {starts: [], stops: [], frequencies: []};
+    window.__tones.push(voice);
+    const start = oscillator.start;
+    oscillator.start = function (when) {
+      voice.starts.push(when);
+      return start.apply(this, arguments);
+    };
+    const stop = oscillator.stop;
+    oscillator.stop = function (when) {
+      voice.stops.push(when);
+      return stop.apply(this, arguments);
+    };
+    const set = oscillator.frequency.setValueAtTime;
+    oscillator.frequency.setValueAtTime = function (value, when) {
+      voice.frequencies.push({value, when});
+      return set.apply(this, arguments);
+    };
+    return oscillator;
+  };
+}
+
+async function frameOf(page) {
+  const shot = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = '';
+    for (let i = 0; i < data.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+    }
+    return {width: canvas.width, height: canvas.height, data: btoa(text)};
+  });
+  return {width: shot.width, height: shot.height, data: Buffer.from(shot.data, 'base64')};
+}
+
+// Waits until no frame has been put on the canvas for half a second (looking at the canvas
+// itself costs the page time, which would disturb a fade).
+async function waitForStill(page, seconds) {
+  const end = Date.now() + seconds * 1000;
+  while (Date.now() < end) {
+    const still = await page.evaluate(() => {
+      const last = window.__frames.at(-1);
+      return last !== undefined && last.w === 320 && performance.now() - last.t > 500;
+    });
+    if (still) {
+      return;
+    }
+    await page.waitForTimeout(100);
+  }
+}
+
+// Waits until the canvas shows what `test` accepts; returns that frame, or null after `seconds`.
+async function waitForFrame(page, seconds, test) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    const frame = await frameOf(page);
+    if (frame.width === 320 && test(frame)) {
+      return frame;
+    }
+    if (Date.now() > end) {
+      return null;
+    }
+    await page.waitForTimeout(100);
+  }
+}
+
+const sleep = (page, seconds) => page.waitForTimeout(seconds * 1000);
+
+// ---- The run -------------------------------------------------------------------------------------
+const server = spawn(process.execPath, [join(here, '../../web/serve.mjs'), pageFolder],
+                     {stdio: ['ignore', 'pipe', 'inherit']});
+const address = await new Promise((resolve) => server.stdout.once('data', (d) => resolve(String(d).trim())));
+const browser = await chromium.launch({
+  executablePath: process.env.VORNA_CHROMIUM || '/usr/bin/chromium',
+  headless: true,
+  args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
+});
+const requests = [];
+try {
+  const context = await browser.newContext({viewport: {width: 1024, height: 768}});
+  await context.addInitScript(watchPage);
+  const page = await context.newPage();
+  const consoleLines = [];
+  page.on('console', (message) => consoleLines.push(message.text()));
+  page.on('pageerror', (error) => check(false, `no error in the page: ${error}`));
+  page.on('request', (request) => requests.push(request.url()));
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Performance.enable');
+
+  await page.goto(address);
+  await waitForStill(page, 15);
+  const title = await waitForFrame(page, 15, (f) => pictureMismatches(f, 'Title') === 0);
+  check(title !== null, 'the title picture, every pixel through its palette');
+  check(consoleLines[0] === 'Main()' && consoleLines.includes('InitVGA'),
+        `the start-up report on the console (first line "${consoleLines[0]}")`);
+  const frames = await page.evaluate(() => window.__frames);
+  const firstPicture = frames.length ? frames[0].t : NaN;
+  check(frames.length > 0 && frames[0].w === 640 && frames[0].h === 400,
+        'the start-up console drawn in the canvas at 640 x 400');
+  const first = await page.evaluate(() => new TextDecoder().decode(FS.readFile('/player/vorna.ini')));
+  check(first.startsWith('[VORNA]\r\n') && first.length === 56,
+        `the first visit makes the player's vorna.ini (${first.length} bytes)`);
+
+  // The title fades in: one step per retrace, 64 steps.
+  const fade = [];
+  for (const f of frames) {
+    if (f.w === 320 && (fade.length > 0 || f.light > 0)) {
+      fade.push(f);
+    }
+  }
+  const fadeSeconds = fade.length > 1 ? (fade[fade.length - 1].t - fade[0].t) / 1000 : 0;
+  const expected = 63 / kRetraceHz;
+  check(fade.length === 64, `the title's fade in shows 64 steps (${fade.length})`);
+  check(Math.abs(fadeSeconds - expected) < 0.04,
+        `64 steps in ${(fadeSeconds + 1 / kRetraceHz).toFixed(3)} s, one per retrace ` +
+        `(${((fade.length - 1) / fadeSeconds).toFixed(1)} a second)`);
+
+  // Any key leaves the title; the menu shows item 1 lit through palette entry 101.
+  await page.keyboard.press('Space');
+  const lit = (item) => {
+    const entries = {};
+    entries[100 + item] = [22, 22, 22];
+    for (let other = 1; other < item; other++) {
+      entries[100 + other] = [0, 0, 0];
+    }
+    return entries;
+  };
+  let menu = await waitForFrame(page, 6, (f) => pictureMismatches(f, 'Menu', lit(1)) === 0);
+  check(menu !== null, 'the menu with item 1 lit (entry 101 at 22, 22, 22)');
+
+  // CPU while the menu waits for a key.
+  const metric = async () => {
+    const {metrics} = await cdp.send('Performance.getMetrics');
+    return Object.fromEntries(metrics.map((m) => [m.name, m.value]));
+  };
+  const before = await metric();
+  await sleep(page, 3);
+  const after = await metric();
+  const cpu = (after.TaskDuration - before.TaskDuration) / (after.Timestamp - before.Timestamp);
+  check(cpu < 0.05, `the page rests in the menu: ${(cpu * 100).toFixed(1)} % of one core`);
+
+  await page.keyboard.press('ArrowDown');
+  menu = await waitForFrame(page, 2, (f) => pictureMismatches(f, 'Menu', lit(2)) === 0);
+  check(menu !== null, 'Down lights item 2 (entry 102) and dims item 1');
+  await page.keyboard.press('ArrowUp');
+  menu = await waitForFrame(page, 2, (f) => pictureMismatches(f, 'Menu', {101: [22, 22, 22], 102: [0, 0, 0]}) === 0);
+  check(menu !== null, 'Up lights item 1 again');
+
+  // The player's table holds ten entries of -1 points, so that this game's score enters it.
+  await page.evaluate(() => {
+    let table = '';
+    for (let i = 0; i < 10; i++) {
+      table += ' '.repeat(20) + '\r\n-1 \r\n';
+    }
+    FS.writeFile('/player/vorna.scr', table);
+  });
+
+  await page.keyboard.press('Enter');
+  const spawned = await waitForFrame(page, 8, (f) => wellBlocks(f).length === 4);
+  let piece = spawned ? wellBlocks(spawned) : [];
+  check(piece.length === 4 && piece.every((b) => b.kind === piece[0].kind && b.col >= 5 &&
+        b.col <= 8 && b.row <= 4),
+        `a piece of 4 cells in its kind's colours in the box at column 5, row 1: ` +
+        JSON.stringify(piece.map((b) => [b.col, b.row])));
+  const kind = piece.length ? piece[0].kind : 0;
+  const shape = (blocks) => {
+    const left = Math.min(...blocks.map((b) => b.col));
+    const top = Math.min(...blocks.map((b) => b.row));
+    return blocks.map((b) => `${b.col - left},${b.row - top}`).sort().join(' ');
+  };
+
+  const tonesBefore = (await page.evaluate(() => window.__tones)).length;
+  await page.keyboard.press('ArrowLeft');
+  const moved = await waitForFrame(page, 2, (f) => {
+    const blocks = wellBlocks(f);
+    return blocks.length === 4 && Math.min(...blocks.map((b) => b.col)) ===
+           Math.min(...piece.map((b) => b.col)) - 1;
+  });
+  check(moved !== null, 'Left moves the piece one column');
+  if (moved) {
+    piece = wellBlocks(moved);
+  }
+  await page.keyboard.press('ArrowDown');
+  const dropped = await waitForFrame(page, 4, (f) => {
+    const bottom = wellBlocks(f).filter((b) => b.row >= 15);
+    return bottom.length === 4 && bottom.some((b) => b.row === 20);
+  });
+  const landed = dropped ? wellBlocks(dropped).filter((b) => b.row >= 15) : [];
+  check(landed.length === 4 && landed.every((b) => b.kind === kind) &&
+        shape(landed) === shape(piece) && Math.max(...landed.map((b) => b.row)) === 20 &&
+        Math.min(...landed.map((b) => b.col)) === Math.min(...piece.map((b) => b.col)),
+        `Down drops it to the floor in its column, same shape and colours: ` +
+        JSON.stringify(landed.map((b) => [b.col, b.row])));
+
+  // A turn plays 46 tones of 0.05 ticks, 50 to 500 Hz: one oscillator, each tone exactly where
+  // the one before it ends.
+  await sleep(page, 0.3);
+  await page.keyboard.press('ArrowUp');
+  await sleep(page, 0.5);
+  const tones = (await page.evaluate(() => window.__tones)).slice(tonesBefore);
+  const landing = tones.find((v) => v.frequencies.length === 1 && v.frequencies[0].value === 50);
+  check(landing !== undefined && Math.abs(landing.stops.at(-1) - landing.starts[0] - 0.8 * kTickSeconds) < 1e-6,
+        'the landing tone: 50 Hz for 0.8 ticks');
+  const sweep = tones.find((v) => v.frequencies.length >= 46 && v.frequencies[0].value === 50);
+  let even = false;
+  if (sweep) {
+    const f = sweep.frequencies.slice(0, 46);
+    even = f.every((step, i) => step.value === 50 + 10 * i &&
+                   Math.abs(step.when - f[0].when - i * 0.05 * kTickSeconds) < 1e-6) &&
+           sweep.starts[0] === f[0].when;
+  }
+  if (!check(even, 'the turn\'s 46 tones 50..500 Hz follow each other every 0.05 ticks on one oscillator')) {
+    console.log(JSON.stringify(tones.map((v) => v.frequencies.map((f) => [f.value, +f.when.toFixed(5)]))));
+  }
+
+  // The game ends at once on "q"; the box, then the name entry.
+  await page.keyboard.press('q');
+  await sleep(page, 1.5);
+  const over = await frameOf(page);
+  check(over.width === 320 && pixelsOf(over, 114, 83, 212, 107, startPalette[16]) > 100,
+        'the game-over box with its text in colour 16');
+  const overTones = (await page.evaluate(() => window.__tones)).slice(tonesBefore).find(
+      (v) => v.frequencies.length === 2 && v.frequencies[0].value === 150 && v.frequencies[1].value === 50);
+  check(overTones !== undefined &&
+        Math.abs(overTones.frequencies[1].when - overTones.frequencies[0].when - 5 * kTickSeconds) < 1e-6,
+        'the game-over tones: 150 Hz then 50 Hz, 5 ticks each');
+  await page.keyboard.press('Space');
+  const naming = await waitForFrame(page, 5, (f) => pictureMismatches(f, 'Name') > 0 &&
+                                    pixelsOf(f, 16, 0, 300, 23, startPalette[16]) > 200);
+  check(naming !== null, 'the name entry asks for a name');
+  await page.keyboard.type('Tester');
+  await page.keyboard.press('Enter');
+  const nameArea = (f, entry) => pixelsOf(f, 16, 72 + 8 * entry, 175, 79 + 8 * entry, startPalette[1]);
+  const table = await waitForFrame(page, 5, (f) => nameArea(f, 1) > 20);
+  check(table !== null && [2, 3, 4, 5, 6, 7, 8, 9, 10].every((e) => nameArea(table, e) === 0),
+        'the score table: the new name on the first row, the other names blank');
+  const firstRow = table ? nameArea(table, 1) : -1;
+  await page.evaluate(() => Module.vornaSaved());
+
+  // A reload finds the table in the browser's storage.
+  await page.reload();
+  await waitForStill(page, 15);
+  const again = await waitForFrame(page, 15, (f) => pictureMismatches(f, 'Title') === 0);
+  check(again !== null, 'after a reload the title again');
+  const saved = await page.evaluate(() => new TextDecoder().decode(FS.readFile('/player/vorna.scr')));
+  check(saved.startsWith('Tester' + ' '.repeat(14) + '\r\n 0 \r\n'),
+        `the saved table begins with the new entry: ${JSON.stringify(saved.slice(0, 30))}`);
+  await page.keyboard.press('Space');
+  await waitForFrame(page, 6, (f) => pictureMismatches(f, 'Menu', lit(1)) === 0);
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  const shown = await waitForFrame(page, 5, (f) => nameArea(f, 1) > 20);
+  check(shown !== null && nameArea(shown, 1) === firstRow,
+        'the menu\'s table after the reload shows the same first row');
+
+  // The picture: 4:3, as large as the window holds above the key line, sharp; full screen.
+  const box = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const rect = canvas.getBoundingClientRect();
+    const bar = document.getElementById('bar').getBoundingClientRect();
+    return {w: rect.width, h: rect.height, bottom: rect.bottom, barTop: bar.top,
+            rendering: getComputedStyle(canvas).imageRendering, width: innerWidth};
+  });
+  check(Math.abs(box.w / box.h - 4 / 3) < 0.01 && box.bottom <= box.barTop + 0.5 &&
+        (Math.abs(box.w - box.width) < 1 || Math.abs(box.h - box.barTop) < 1) &&
+        box.rendering === 'pixelated',
+        `the canvas fills the window at 4:3, sharp: ${box.w.toFixed(0)} x ${box.h.toFixed(0)}, ` +
+        box.rendering);
+  await page.click('#full');
+  const fullScreen = await page.waitForFunction(() => document.fullscreenElement?.id === 'stage',
+                                                null, {timeout: 3000}).then(() => true, () => false);
+  check(fullScreen, 'the full-screen button shows the picture full screen');
+  await page.evaluate(() => document.fullscreenElement && document.exitFullscreen());
+
+  // Quit: the closing picture, then the page says the game has ended and offers another.
+  await page.keyboard.press('Space');
+  await waitForFrame(page, 6, (f) => pictureMismatches(f, 'Menu', lit(1)) === 0);
+  for (let i = 0; i < 4; i++) {
+    await page.keyboard.press('ArrowDown');
+  }
+  await page.keyboard.press('Enter');
+  const end = await waitForFrame(page, 5, (f) => pictureMismatches(f, 'End') === 0);
+  check(end !== null, 'Quit shows the closing picture');
+  await page.keyboard.press('Space');
+  await page.waitForSelector('#again:not([hidden])', {timeout: 10000}).catch(() => {});
+  const notice = await page.evaluate(() => document.getElementById('message').textContent);
+  check(notice === 'The game has ended.', `the page says so: "${notice}"`);
+  await page.click('#again');
+  const restarted = await waitForFrame(page, 15, (f) => pictureMismatches(f, 'Title') === 0);
+  check(restarted !== null, 'Play again starts the game anew');
+
+  const outside = requests.filter((url) => !url.startsWith(address));
+  check(outside.length === 0, `nothing fetched from outside the page's folder (${outside.length})`);
+  console.log(`figure: first picture ${firstPicture.toFixed(0)} ms after navigation start`);
+  console.log(`figure: CPU in the menu ${(cpu * 100).toFixed(2)} % of one core`);
+} catch (error) {
+  check(false, `the run went through: ${error.stack || error}`);
+} finally {
+  await browser.close();
+  server.kill();
+}
+console.log(failures === 0 ? 'PASSED' : `${failures} check(s) failed`);
+process.exit(failures === 0 ? 0 : 1);
