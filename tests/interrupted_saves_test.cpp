@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -214,6 +215,10 @@ TEST_F(InterruptedSaves, EveryKillLeavesOneWholeVersionOfEachFile) {
             << "after kill " << kill << ": " << others[0] << ", " << others[1];
         leftOver += others.size();
     }
+    std::printf(
+        "interrupted saves: %d kills, %d after some save went through, %d with a "
+        "temporary file left, last version %d\n",
+        kills, advanced, leftOver, settings);
     // The kills really fell among the saves: most let some saves through, some caught one
     // half done.
     EXPECT_GT(advanced, kills / 2);
