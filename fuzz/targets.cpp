@@ -1,6 +1,8 @@
 // The fuzz targets: each file reader of the game and the picture tool, then a use of what it read.
 #include "targets.h"
 
+#include <zlib.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -261,10 +263,30 @@ std::string PictureFiles(const uint8_t* data, size_t size) {
     });
 }
 
+// Every chunk's check sum made right again, so a changed byte reaches the decoder instead of
+// failing the check sum of its chunk.
+std::string WithChunkSums(const uint8_t* data, size_t size) {
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    size_t at = 8;  // after the signature
+    while (at + 12 <= bytes.size()) {
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + at;
+        const uint32_t length = (uint32_t{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+        if (length > bytes.size() - at - 12) {
+            break;
+        }
+        const uint32_t sum = static_cast<uint32_t>(crc32(0, p + 4, length + 4));
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + 8 + length + i] = static_cast<char>(sum >> (24 - 8 * i));
+        }
+        at += 12 + length;
+    }
+    return bytes;
+}
+
 std::string PngFiles(const uint8_t* data, size_t size) {
     BeginRun(kRunLimit);
     const std::string png = WorkFolder() + "/in.png";
-    PutFile("in.png", std::string_view(reinterpret_cast<const char*>(data), size));
+    PutFile("in.png", WithChunkSums(data, size));
     return Verdict([&] {
         if (!FromPng(png, WorkFolder(), "Title").empty()) {
             return;

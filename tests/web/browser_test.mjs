@@ -426,6 +426,25 @@ try {
   check(shown !== null && nameArea(shown, 1) === firstRow,
         'the menu\'s table after the reload shows the same first row');
 
+  // The picture: 4:3, as large as the window holds above the key line, sharp; full screen.
+  const box = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const rect = canvas.getBoundingClientRect();
+    const bar = document.getElementById('bar').getBoundingClientRect();
+    return {w: rect.width, h: rect.height, bottom: rect.bottom, barTop: bar.top,
+            rendering: getComputedStyle(canvas).imageRendering, width: innerWidth};
+  });
+  check(Math.abs(box.w / box.h - 4 / 3) < 0.01 && box.bottom <= box.barTop + 0.5 &&
+        (Math.abs(box.w - box.width) < 1 || Math.abs(box.h - box.barTop) < 1) &&
+        box.rendering === 'pixelated',
+        `the canvas fills the window at 4:3, sharp: ${box.w.toFixed(0)} x ${box.h.toFixed(0)}, ` +
+        box.rendering);
+  await page.click('#full');
+  const fullScreen = await page.waitForFunction(() => document.fullscreenElement?.id === 'stage',
+                                                null, {timeout: 3000}).then(() => true, () => false);
+  check(fullScreen, 'the full-screen button shows the picture full screen');
+  await page.evaluate(() => document.fullscreenElement && document.exitFullscreen());
+
   // Quit: the closing picture, then the page says the game has ended and offers another.
   await page.keyboard.press('Space');
   await waitForFrame(page, 6, (f) => pictureMismatches(f, 'Menu', lit(1)) === 0);

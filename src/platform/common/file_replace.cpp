@@ -147,6 +147,7 @@ void ReplaceFile(const std::string& name, std::string_view content) {
         const ssize_t put = ::write(fd, content.data() + written, content.size() - written);
         if (put < 0) {
             if (errno == EINTR) {
+                OnInterrupted();
                 continue;
             }
             fail(errno);

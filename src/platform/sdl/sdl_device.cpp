@@ -235,6 +235,8 @@ void Service() {
 
 using namespace desktop;
 
+bool StopRequested() { return stopSignal != 0; }
+
 void OnConsoleLine(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
