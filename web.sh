@@ -4,16 +4,20 @@
 #
 #   ./web.sh           build
 #   ./web.sh --serve   build, then serve the page on localhost and print its address
+#   ./web.sh --test    build, then build the PC model's tests with Emscripten and run them
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/scripts/packages.sh"
-ensure_packages emscripten node-acorn nodejs cmake ninja-build g++ libgtest-dev
+ensure_packages emscripten node-acorn cmake ninja-build g++ libgtest-dev
+command -v node > /dev/null || ensure_packages nodejs
 
 serve=false
+pc_tests=false
 for argument in "$@"; do
     case "$argument" in
         --serve) serve=true ;;
-        *) echo "usage: $0 [--serve]" >&2; exit 2 ;;
+        --test) pc_tests=true ;;
+        *) echo "usage: $0 [--serve | --test]" >&2; exit 2 ;;
     esac
 done
 
@@ -36,6 +40,12 @@ emcmake cmake -S "$here" -B "$out/wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DVORNA_WEB_DATA="$out/data" -DVORNA_WEB_PAGE="$out/page" > /dev/null
 cmake --build "$out/wasm"
 echo "The page: $out/page/index.html"
+
+if $pc_tests; then
+    # The PC model the desktop and the page share, tested as the browser's compiler builds it.
+    cmake --build "$out/wasm" --target vorna_pc_tests
+    node "$out/wasm/vorna_pc_tests.js" --gtest_brief=1
+fi
 
 if $serve; then
     echo "Serving it (Ctrl+C stops):"

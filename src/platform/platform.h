@@ -80,6 +80,7 @@ bool StopRequested();
 // How the player asked the machine to run, from the command line; set before the game starts.
 struct MachineOptions {
     bool fullScreen = false;  // the window starts in full screen
+    bool windowed = false;    // the window starts as a window, whatever the last run left
     bool noSound = false;     // the speaker stays silent; tones still take their time
 };
 void SetMachineOptions(const MachineOptions& options);

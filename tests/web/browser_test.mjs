@@ -353,6 +353,19 @@ try {
   if (moved) {
     piece = wellBlocks(moved);
   }
+  // Held down, a key repeats as on the PC (after half a second, 30 times a second), whatever
+  // the browser's own repeat: 1.2 s of Right carry the piece across to the right wall.
+  await page.keyboard.down('ArrowRight');
+  await sleep(page, 1.2);
+  await page.keyboard.up('ArrowRight');
+  const across = await waitForFrame(page, 2, (f) => {
+    const blocks = wellBlocks(f);
+    return blocks.length === 4 && Math.max(...blocks.map((b) => b.col)) === 11;
+  });
+  check(across !== null, 'a held key repeats: Right carries the piece to the right wall');
+  if (across) {
+    piece = wellBlocks(across);
+  }
   await page.keyboard.press('ArrowDown');
   const dropped = await waitForFrame(page, 4, (f) => {
     const bottom = wellBlocks(f).filter((b) => b.row >= 15);
@@ -426,6 +439,25 @@ try {
   check(shown !== null && nameArea(shown, 1) === firstRow,
         'the menu\'s table after the reload shows the same first row');
 
+  // The picture: 4:3, as large as the window holds above the key line, sharp; full screen.
+  const box = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const rect = canvas.getBoundingClientRect();
+    const bar = document.getElementById('bar').getBoundingClientRect();
+    return {w: rect.width, h: rect.height, bottom: rect.bottom, barTop: bar.top,
+            rendering: getComputedStyle(canvas).imageRendering, width: innerWidth};
+  });
+  check(Math.abs(box.w / box.h - 4 / 3) < 0.01 && box.bottom <= box.barTop + 0.5 &&
+        (Math.abs(box.w - box.width) < 1 || Math.abs(box.h - box.barTop) < 1) &&
+        box.rendering === 'pixelated',
+        `the canvas fills the window at 4:3, sharp: ${box.w.toFixed(0)} x ${box.h.toFixed(0)}, ` +
+        box.rendering);
+  await page.click('#full');
+  const fullScreen = await page.waitForFunction(() => document.fullscreenElement?.id === 'stage',
+                                                null, {timeout: 3000}).then(() => true, () => false);
+  check(fullScreen, 'the full-screen button shows the picture full screen');
+  await page.evaluate(() => document.fullscreenElement && document.exitFullscreen());
+
   // Quit: the closing picture, then the page says the game has ended and offers another.
   await page.keyboard.press('Space');
   await waitForFrame(page, 6, (f) => pictureMismatches(f, 'Menu', lit(1)) === 0);
@@ -446,6 +478,9 @@ try {
   const outside = requests.filter((url) => !url.startsWith(address));
   check(outside.length === 0, `nothing fetched from outside the page's folder (${outside.length})`);
   console.log(`figure: first picture ${firstPicture.toFixed(0)} ms after navigation start`);
+  if (fade.length) {
+    console.log(`figure: the title fully shown ${fade.at(-1).t.toFixed(0)} ms after navigation start`);
+  }
   console.log(`figure: CPU in the menu ${(cpu * 100).toFixed(2)} % of one core`);
 } catch (error) {
   check(false, `the run went through: ${error.stack || error}`);

@@ -6,10 +6,15 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 . "$root/scripts/packages.sh"
-ensure_packages chromium nodejs npm
+ensure_packages chromium
+# A node from elsewhere (with its own npm) is as good as Debian's.
+command -v node > /dev/null || ensure_packages nodejs
+command -v npm > /dev/null || ensure_packages npm
 
 if [ ! -f "$here/node_modules/playwright-core/package.json" ]; then
     (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
 fi
-"$root/web.sh"
+# The page, and the PC model's tests as the browser's compiler builds them.
+"$root/web.sh" --test
+
 exec node "$here/browser_test.mjs" "$root/build-web/page" "$root/build-web/data"

@@ -12,6 +12,7 @@ endif()
 # The game throws its one error type through waits that hand the browser its turn.
 target_compile_options(vorna_core PRIVATE -fexceptions)
 target_compile_options(platform_pc PRIVATE -fexceptions)
+target_compile_options(platform_headless PRIVATE -fexceptions)
 
 file(GLOB VORNA_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp)
 list(REMOVE_ITEM VORNA_WEB_SOURCES ${CMAKE_SOURCE_DIR}/src/platform/web/web_entry.cpp)
@@ -39,7 +40,27 @@ set_target_properties(vorna PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${VORNA_WEB_PAGE}
   LINK_DEPENDS ${VORNA_WEB_PAGE_JS})
 
-# The hand-written page and its one picture of the keys are copied as they are.
-add_custom_command(TARGET vorna POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/index.html
-    ${VORNA_WEB_PAGE}/index.html)
+# The hand-written page goes beside the program as it is.
+add_custom_command(OUTPUT ${VORNA_WEB_PAGE}/index.html
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${VORNA_WEB_PAGE}/index.html
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html)
+add_custom_target(web_page ALL DEPENDS ${VORNA_WEB_PAGE}/index.html)
+
+# The PC model's own tests, compiled for the browser's machine too and run under node: the
+# desktop and the page share that model, so it must behave the same on both compilers.
+set(VORNA_GTEST_SOURCE /usr/src/googletest/googletest)
+if(EXISTS ${VORNA_GTEST_SOURCE}/src/gtest-all.cc)
+  add_library(vorna_web_gtest STATIC EXCLUDE_FROM_ALL ${VORNA_GTEST_SOURCE}/src/gtest-all.cc
+    ${VORNA_GTEST_SOURCE}/src/gtest_main.cc)
+  target_include_directories(vorna_web_gtest SYSTEM PUBLIC ${VORNA_GTEST_SOURCE}/include
+    PRIVATE ${VORNA_GTEST_SOURCE})
+  target_compile_options(vorna_web_gtest PRIVATE -fexceptions -w)
+  file(GLOB VORNA_PC_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/pc_*_test.cpp)
+  add_executable(vorna_pc_tests EXCLUDE_FROM_ALL ${VORNA_PC_TEST_SOURCES})
+  target_include_directories(vorna_pc_tests PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_options(vorna_pc_tests PRIVATE -fexceptions)
+  target_link_libraries(vorna_pc_tests PRIVATE platform_headless platform_pc vorna_core vorna_web_gtest)
+  target_link_options(vorna_pc_tests PRIVATE -fexceptions -sENVIRONMENT=node -sNODERAWFS=1
+    -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+  set_target_properties(vorna_pc_tests PROPERTIES SUFFIX ".js")
+endif()

@@ -137,8 +137,9 @@
   window.addEventListener('pointerdown', () => startAudio(), true);
 
   // ---- Waits -------------------------------------------------------------------------------
-  // Timers are coarse (4 ms at least once they nest); the last few milliseconds of a wait are
-  // handed over in message turns, which come back at once.
+  // Timers are coarse (4 ms at least once they nest): a wait that long sleeps on a timer and
+  // ends a little late, which the waits of the program allow for; a shorter one (a tone of a
+  // few milliseconds) is handed over in message turns, which come back at once.
   const channel = new MessageChannel();
   let channelTurn = null;
   channel.port1.onmessage = () => {
@@ -165,8 +166,8 @@
       const left = untilMs - performance.now();
       if (left <= 0) {
         done();
-      } else if (left > 5) {
-        timer = setTimeout(step, left - 1.5);
+      } else if (left > 4) {
+        timer = setTimeout(step, Math.ceil(left));
       } else {
         channelTurn = step;
         channel.port2.postMessage(0);
