@@ -353,6 +353,19 @@ try {
   if (moved) {
     piece = wellBlocks(moved);
   }
+  // Held down, a key repeats as on the PC (after half a second, 30 times a second), whatever
+  // the browser's own repeat: 1.2 s of Right carry the piece across to the right wall.
+  await page.keyboard.down('ArrowRight');
+  await sleep(page, 1.2);
+  await page.keyboard.up('ArrowRight');
+  const across = await waitForFrame(page, 2, (f) => {
+    const blocks = wellBlocks(f);
+    return blocks.length === 4 && Math.max(...blocks.map((b) => b.col)) === 11;
+  });
+  check(across !== null, 'a held key repeats: Right carries the piece to the right wall');
+  if (across) {
+    piece = wellBlocks(across);
+  }
   await page.keyboard.press('ArrowDown');
   const dropped = await waitForFrame(page, 4, (f) => {
     const bottom = wellBlocks(f).filter((b) => b.row >= 15);
@@ -465,6 +478,9 @@ try {
   const outside = requests.filter((url) => !url.startsWith(address));
   check(outside.length === 0, `nothing fetched from outside the page's folder (${outside.length})`);
   console.log(`figure: first picture ${firstPicture.toFixed(0)} ms after navigation start`);
+  if (fade.length) {
+    console.log(`figure: the title fully shown ${fade.at(-1).t.toFixed(0)} ms after navigation start`);
+  }
   console.log(`figure: CPU in the menu ${(cpu * 100).toFixed(2)} % of one core`);
 } catch (error) {
   check(false, `the run went through: ${error.stack || error}`);
