@@ -1,6 +1,8 @@
 // The fuzz targets: each file reader of the game and the picture tool, then a use of what it read.
 #include "targets.h"
 
+#include <zlib.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -48,8 +50,11 @@ void ShortGame() {
 std::string Settings(const uint8_t* data, size_t size) {
     BeginRun(kRunLimit);
     PutFile("vorna.ini", std::string_view(reinterpret_cast<const char*>(data), size));
-    return Verdict([] {
-        ReadSettings();
+    // Whatever the file held, once it is read the game goes on without any error.
+    if (const std::string read = Verdict([] { ReadSettings(); }); !read.empty()) {
+        return read;
+    }
+    return MustWork([] {
         const int16_t read[4] = {StartLevel, StartLines, SoundOn, LevelFades};
         WriteSettings();
         StartLevel = StartLines = SoundOn = LevelFades = 12345;
@@ -94,9 +99,11 @@ std::string Scores(const uint8_t* data, size_t size) {
     const std::vector<std::string> parts = Unpack(data, size, 2);
     PutFile("vorna.scr", parts[0]);
     const std::string& typed = parts[1];
-    return Verdict([&] {
-        HighScoreTable table{};
-        ReadHighScores(table);
+    HighScoreTable table{};
+    if (const std::string read = Verdict([&] { ReadHighScores(table); }); !read.empty()) {
+        return read;
+    }
+    return MustWork([&] {
         WriteHighScores(table);
         HighScoreTable back{};
         ReadHighScores(back);
@@ -149,8 +156,10 @@ std::string Shapes(const uint8_t* data, size_t size) {
     const std::vector<std::string> parts = Unpack(data, size, 2);
     PutFile("vorna.pce", parts[0]);
     const std::string& script = parts[1];
-    return Verdict([&] {
-        InitPieces();
+    if (const std::string read = Verdict([] { InitPieces(); }); !read.empty()) {
+        return read;
+    }
+    return MustWork([&] {
         // Each byte a key (low three bits) and the pause before it (the next three).
         static const std::string kKeys[8] = {kLeft, kRight, kUp, kDown, "s", "p", "x", ""};
         double at = 2.5;
@@ -172,8 +181,10 @@ std::string Palette(const uint8_t* data, size_t size) {
     const std::vector<std::string> parts = Unpack(data, size, 2);
     PutFile("vorna.pal", parts[0]);
     PutFile("save.pal", parts[1]);
-    return Verdict([&] {
-        InitVGA();
+    if (const std::string read = Verdict([] { InitVGA(); }); !read.empty()) {
+        return read;
+    }
+    return MustWork([&] {
         auto showsSaved = [](int from, const char* after) {
             for (int i = from; i <= 255; ++i) {
                 for (int c = 1; c <= 3; ++c) {
@@ -261,10 +272,30 @@ std::string PictureFiles(const uint8_t* data, size_t size) {
     });
 }
 
+// Every chunk's check sum made right again, so a changed byte reaches the decoder instead of
+// failing the check sum of its chunk.
+std::string WithChunkSums(const uint8_t* data, size_t size) {
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    size_t at = 8;  // after the signature
+    while (at + 12 <= bytes.size()) {
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + at;
+        const uint32_t length = (uint32_t{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+        if (length > bytes.size() - at - 12) {
+            break;
+        }
+        const uint32_t sum = static_cast<uint32_t>(crc32(0, p + 4, length + 4));
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + 8 + length + i] = static_cast<char>(sum >> (24 - 8 * i));
+        }
+        at += 12 + length;
+    }
+    return bytes;
+}
+
 std::string PngFiles(const uint8_t* data, size_t size) {
     BeginRun(kRunLimit);
     const std::string png = WorkFolder() + "/in.png";
-    PutFile("in.png", std::string_view(reinterpret_cast<const char*>(data), size));
+    PutFile("in.png", WithChunkSums(data, size));
     return Verdict([&] {
         if (!FromPng(png, WorkFolder(), "Title").empty()) {
             return;

@@ -113,6 +113,22 @@ TEST(CommandLineTest, ParsesEveryCase) {
     }
 }
 
+TEST(CommandLineTest, WindowGivenLastWinsOverARememberedFullScreen) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool windowed;
+    } cases[] = {
+        {{}, false},
+        {{"--window"}, true},
+        {{"--window", "--fullscreen"}, false},
+        {{"--fullscreen", "--window"}, true},
+        {{"--nosound"}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseCommandLine(c.arguments).windowed, c.windowed) << c.arguments.size();
+    }
+}
+
 TEST(CommandLineTest, UsageNamesEveryOptionAndTheFolders) {
     EXPECT_EQ(VersionText(), "vorna 1.0.0\n");
     const std::string usage = UsageText();

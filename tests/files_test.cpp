@@ -19,9 +19,9 @@ class FilesTest : public HeadlessTest {};
 
 TEST_F(FilesTest, NamesMatchWithoutRegardToCaseExactFirst) {
     WriteFile("title_1.vrn", "lower");
-    EXPECT_EQ(ReadFile("Title_1.vrn"), std::vector<uint8_t>({'l', 'o', 'w', 'e', 'r'}));
+    EXPECT_EQ(ReadFile("Title_1.vrn", kLongestFile), std::vector<uint8_t>({'l', 'o', 'w', 'e', 'r'}));
     WriteFile("Title_1.vrn", "exact");
-    EXPECT_EQ(ReadFile("Title_1.vrn"), std::vector<uint8_t>({'e', 'x', 'a', 'c', 't'}));
+    EXPECT_EQ(ReadFile("Title_1.vrn", kLongestFile), std::vector<uint8_t>({'e', 'x', 'a', 'c', 't'}));
     // Replacing a file found under another case keeps its name.
     WriteFile("Save.pal", "old");
     ReplaceFile("save.pal", "new");
@@ -30,17 +30,17 @@ TEST_F(FilesTest, NamesMatchWithoutRegardToCaseExactFirst) {
 }
 
 TEST_F(FilesTest, RawReadCreatesAMissingFileEmpty) {
-    EXPECT_TRUE(ReadRawFile("vorna.pal").empty());
+    EXPECT_TRUE(ReadRawFile("vorna.pal", kLongestFile).empty());
     EXPECT_TRUE(FileExists("vorna.pal"));
     EXPECT_EQ(ReadBack("vorna.pal"), "");
-    EXPECT_EQ(ErrorOf([] { ReadFile("missing.scr"); }), 53);
+    EXPECT_EQ(ErrorOf([] { ReadFile("missing.scr", kLongestFile); }), 53);
     EXPECT_FALSE(FileExists("missing.scr"));
 }
 
 TEST_F(FilesTest, BareNamesOnly) {
-    EXPECT_EQ(ErrorOf([] { ReadFile("../vorna.ini"); }), 64);
+    EXPECT_EQ(ErrorOf([] { ReadFile("../vorna.ini", kLongestFile); }), 64);
     EXPECT_EQ(ErrorOf([] { ReplaceFile("sub/vorna.ini", "x"); }), 64);
-    EXPECT_EQ(ErrorOf([] { ReadFile(""); }), 64);
+    EXPECT_EQ(ErrorOf([] { ReadFile("", kLongestFile); }), 64);
 }
 
 TEST_F(FilesTest, ReplaceWritesWholeContentAndLeavesNoTemporary) {
@@ -59,7 +59,7 @@ TEST_F(FilesTest, ReplaceWritesWholeContentAndLeavesNoTemporary) {
 TEST_F(FilesTest, WriteIntoMissingDirectoryFails) {
     UseOneFolder(dir + "/nowhere");
     EXPECT_EQ(ErrorOf([] { ReplaceFile("vorna.ini", "x"); }), 53);
-    EXPECT_EQ(ErrorOf([] { ReadFile("vorna.ini"); }), 53);
+    EXPECT_EQ(ErrorOf([] { ReadFile("vorna.ini", kLongestFile); }), 53);
 }
 
 TEST(ErrorCodes, SystemErrorsMapToTheGameCodes) {
@@ -99,9 +99,9 @@ TEST_F(FilesTest, AFailureNamesTheFileAndTheReasonOnStandardError) {
         std::string line;
     };
     const Case cases[] = {
-        {"a missing data file", [] { return ErrorOf([] { ReadFile("Lev7_1.vrn"); }); }, 53,
+        {"a missing data file", [] { return ErrorOf([] { ReadFile("Lev7_1.vrn", kLongestFile); }); }, 53,
          "vorna: cannot read " + dir + "/Lev7_1.vrn: No such file or directory\n"},
-        {"a missing score file", [] { return ErrorOf([] { ReadFile("vorna.scr"); }); }, 53,
+        {"a missing score file", [] { return ErrorOf([] { ReadFile("vorna.scr", kLongestFile); }); }, 53,
          "vorna: cannot read " + dir + "/vorna.scr: No such file or directory\n"},
         {"a folder the player may not write",
          [] { return RunAsNobody([] { return ErrorOf([] { ReplaceFile("vorna.scr", "x"); }); }); },
@@ -138,7 +138,7 @@ TEST_F(FilesTest, APlayersFolderThatCannotBeMadeIsNamed) {
     const std::string savedXdg = xdg ? xdg : "";
     ::setenv("XDG_DATA_HOME", (dir + "/home").c_str(), 1);
     ChooseFolders(dir + "/vorna", "", "");
-    const auto [code, said] = FailureOf([] { return ErrorOf([] { ReadFile("vorna.ini"); }); });
+    const auto [code, said] = FailureOf([] { return ErrorOf([] { ReadFile("vorna.ini", kLongestFile); }); });
     if (xdg) {
         ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
     } else {

@@ -172,7 +172,7 @@ TEST_F(FoldersTest, RulesForTheDataAndThePlayersFolder) {
                                          "\nyour files:  " + dir + "/" + c.player + "\n");
         // Choosing writes nothing; the first file the game opens makes the player's folder.
         EXPECT_EQ(fs::exists(dir + "/" + c.player), !c.madeOnFirstRun);
-        const std::string settings = Bytes(ReadFile("vorna.ini"));
+        const std::string settings = Bytes(ReadFile("vorna.ini", kLongestFile));
         if (c.madeOnFirstRun) {
             EXPECT_EQ(settings, DefaultSettingsFile());
             EXPECT_EQ(ReadBack(std::string(c.player) + "/vorna.scr"), EmptyScoreFile());
@@ -183,7 +183,7 @@ TEST_F(FoldersTest, RulesForTheDataAndThePlayersFolder) {
             EXPECT_EQ(settings, playerIni);
         }
         // The data files come from the data folder, whatever the current folder is.
-        EXPECT_EQ(ReadFile("vorna.pce").size(), 0u);
+        EXPECT_EQ(ReadFile("vorna.pce", kLongestFile).size(), 0u);
         EXPECT_EQ(PlayerPath("desktop.ini"), dir + "/" + c.player + "/desktop.ini");
     }
 }
@@ -234,7 +234,7 @@ TEST_F(FoldersTest, ReadOnlyGameFolderSendsThePlayersFilesHome) {
         if (PlayerFolder != scratch + "/home/.local/share/vorna") {
             return 2;
         }
-        return ReadFile("vorna.ini").size() == 56 ? 0 : 3;
+        return ReadFile("vorna.ini", kLongestFile).size() == 56 ? 0 : 3;
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadBack("home/.local/share/vorna/vorna.ini"), DefaultSettingsFile());

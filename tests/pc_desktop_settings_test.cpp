@@ -212,6 +212,44 @@ TEST(DesktopSettingsFile, WrittenSettingsReadBackTheSame) {
     EXPECT_EQ(FormatDesktopSettings(DesktopSettings{}).find("window_x"), std::string::npos);
 }
 
+TEST(DesktopSettingsFile, AnUpdateKeepsThePlayersLinesAndChangesOnlyWhatChanged) {
+    DesktopSettings small;
+    small.windowWidth = 640;
+    small.windowHeight = 480;
+    DesktopSettings loud;
+    loud.volume = 100;
+    const struct {
+        const char* before;
+        DesktopSettings settings;
+        const char* after;
+    } cases[] = {
+        // Nothing changed: the player's spelling, comments and unknown lines stay.
+        {"# mine\nVolume=70\nscaling = SHARP\nfoo = bar\n", DesktopSettings{},
+         "# mine\nVolume=70\nscaling = SHARP\nfoo = bar\npause_when_inactive = yes\n"
+         "fullscreen = no\npad_a = enter\npad_b = down\npad_x = up\npad_y = s\npad_start = p\n"
+         "pad_back = esc\n"},
+        // A changed value takes its line's place; keys the file lacks come at the end.
+        {"volume = 20 \r\n; quiet\r\n", loud,
+         "volume = 100\r\n; quiet\r\npause_when_inactive = yes\nscaling = sharp\n"
+         "fullscreen = no\npad_a = enter\npad_b = down\npad_x = up\npad_y = s\npad_start = p\n"
+         "pad_back = esc\n"},
+        // A bad value is put right; every line of a repeated key gets the value.
+        {"volume = loud\nvolume = 5\nwindow_width = 800\nwindow_height=600", small,
+         "volume = 70\nvolume = 70\nwindow_width = 640\nwindow_height = 480\n"
+         "pause_when_inactive = yes\nscaling = sharp\nfullscreen = no\npad_a = enter\n"
+         "pad_b = down\npad_x = up\npad_y = s\npad_start = p\npad_back = esc\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string after = UpdateDesktopSettings(c.before, c.settings);
+        EXPECT_EQ(after, c.after) << c.before;
+        std::vector<std::string> problems;
+        EXPECT_TRUE(ParseDesktopSettings(after, problems) == c.settings) << after;
+    }
+    // No file yet: the whole file with its comments.
+    EXPECT_EQ(UpdateDesktopSettings("", loud), FormatDesktopSettings(loud));
+    EXPECT_EQ(UpdateDesktopSettings(" \n", loud), FormatDesktopSettings(loud));
+}
+
 TEST(DesktopSettingsFile, PadKeyNamesTypeTheGamesKeys) {
     const struct {
         const char* name;

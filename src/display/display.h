@@ -1,12 +1,15 @@
 // The display: palette and fades, pictures, cells, frames, waits, sound effects, screen saver.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "shell/globals.h"
 
 // ---- palette.cpp ------------------------------------------------------------------------
+// A palette file: 256 entries of red, green and blue; bytes after them are never read.
+constexpr size_t kPaletteFileBytes = 768;
 void InitVGA();
 // 1 restore, 2 black, 3 fade in, 4 fade out; any other mode does nothing.
 void SetPalette(int16_t mode);

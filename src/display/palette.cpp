@@ -15,7 +15,7 @@ void WriteEntry(int index, const int16_t* components) {
 
 void InitVGA() {
     PrintText("InitVGA", true);
-    const std::vector<uint8_t> bytes = ReadRawFile("vorna.pal");
+    const std::vector<uint8_t> bytes = ReadRawFile("vorna.pal", kPaletteFileBytes);
     size_t next = 0;
     for (int i = 0; i <= 255; ++i) {
         for (int c = 1; c <= 3; ++c) {

@@ -16,7 +16,7 @@ int Word(const std::vector<uint8_t>& bytes, size_t at) { return bytes[at] | (byt
 int Word(const uint8_t* bytes) { return bytes[0] | (bytes[1] << 8); }
 
 void LoadHalf(const std::string& name, int top, uint8_t* buffer) {
-    const std::vector<uint8_t> file = ReadFile(name);
+    const std::vector<uint8_t> file = ReadFile(name, kHeaderBytes + kBufferBytes);
     if (file.size() < kHeaderBytes) {
         RaiseError(kBadFileMode);
     }
@@ -46,7 +46,7 @@ void LoadHalf(const std::string& name, int top, uint8_t* buffer) {
 void LoadScreen(int16_t n) {
     std::vector<uint8_t> buffer(kBufferBytes, 0);
     const std::string& name = ScreenName[n];
-    const std::vector<uint8_t> palette = ReadRawFile(name + ".pal");
+    const std::vector<uint8_t> palette = ReadRawFile(name + ".pal", kPaletteFileBytes);
     size_t next = 0;
     for (int i = 0; i <= 255; ++i) {
         for (int c = 1; c <= 3; ++c) {

@@ -16,7 +16,7 @@ void CyclePalette(const std::string& fileName) {
     int16_t table[257][3];
     std::memset(table, 0, sizeof table);
     auto entry = [&](int i) -> int16_t* { return table[i + 1]; };
-    const std::vector<uint8_t> bytes = ReadRawFile(fileName);
+    const std::vector<uint8_t> bytes = ReadRawFile(fileName, kPaletteFileBytes);
     size_t next = 0;
     for (int i = 0; i <= 255; ++i) {
         for (int c = 0; c < 3; ++c) {

@@ -12,7 +12,7 @@ const std::string kScoreFile = "vorna.scr";
 }  // namespace
 
 void ReadHighScores(HighScoreTable& table) {
-    TextReader reader(ReadFile(kScoreFile));
+    TextReader reader(ReadFile(kScoreFile, kLongestFile + 1), kLongestFile);
     for (int i = 1; i <= 10; ++i) {
         table[i].Name = NameField(reader.ReadLine());
         table[i].Score = reader.ReadInteger();

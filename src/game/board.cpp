@@ -7,7 +7,7 @@
 #include "shell/globals.h"
 
 void InitPieces() {
-    const std::vector<uint8_t> bytes = ReadFile("vorna.pce");
+    const std::vector<uint8_t> bytes = ReadFile("vorna.pce", kShapeBytes);
     PrintText("InitPieces", false);
     size_t next = 0;
     for (int k = 1; k <= 7; ++k) {

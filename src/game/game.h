@@ -1,11 +1,14 @@
 // The game: board and pieces, motion, line clearing, scoring, playfield, game loop, pause.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "shell/globals.h"
 
 // ---- board.cpp --------------------------------------------------------------------------
+// The shapes file: 7 kinds x 4 rotations x 16 cells; bytes after them are never read.
+constexpr size_t kShapeBytes = 448;
 // The cells a piece may stand on; for a piece there, every cell outside is solid.
 struct CellArea {
     int16_t firstCol, lastCol, firstRow, lastRow;

@@ -6,6 +6,7 @@
 // text grid, files, random numbers, line entry) is shared by both in platform/common.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -72,10 +73,14 @@ struct MemoryFigures {
 };
 // Three free-memory byte counts for the start-up report.
 MemoryFigures FreeMemory();
+// Whether the process has been told to stop (SIGTERM, SIGINT): a call that such a signal broke
+// off ends the program as a stop, not as an error.
+bool StopRequested();
 
 // How the player asked the machine to run, from the command line; set before the game starts.
 struct MachineOptions {
     bool fullScreen = false;  // the window starts in full screen
+    bool windowed = false;    // the window starts as a window, whatever the last run left
     bool noSound = false;     // the speaker stays silent; tones still take their time
 };
 void SetMachineOptions(const MachineOptions& options);
@@ -86,14 +91,19 @@ void SeedRandom(float seed);
 float Random();
 
 // ---- Files (common) ---------------------------------------------------------------------
-// Names are bare names in the game's directory. A name is matched exactly first, then without
-// regard to letter case, as on the system the data files were made for. Failures raise the
-// matching error code.
+// Names are bare names; the file layer alone knows in which folder each lives. A name is
+// matched exactly first, then without regard to letter case, as on the system the data files
+// were made for. Failures raise the matching error code and name the file on standard error.
+// Only regular files are read (links to them are followed): a folder, a pipe or a device under
+// a game's name is error 75 at once.
 //
-// The whole file; error 53 when it does not exist.
-std::vector<uint8_t> ReadFile(const std::string& name);
-// The whole file opened for raw bytes: a missing file is created empty and reads as no bytes.
-std::vector<uint8_t> ReadRawFile(const std::string& name);
+// No file of the game is longer than a half-screen picture; nothing past that is ever read.
+constexpr size_t kLongestFile = 32011;
+// The file's first `reach` bytes, or all of it when shorter; error 53 when it does not exist.
+std::vector<uint8_t> ReadFile(const std::string& name, size_t reach);
+// The same for a file opened for raw bytes: a missing file is created empty and reads as no
+// bytes.
+std::vector<uint8_t> ReadRawFile(const std::string& name, size_t reach);
 // Replaces the file's whole content atomically (a temporary file beside it, flushed, then
 // renamed over it), so a failed or interrupted write leaves the previous file intact.
 void ReplaceFile(const std::string& name, std::string_view content);

@@ -54,8 +54,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             version = true;
         } else if (argument == "--fullscreen") {
             line.fullScreen = true;
+            line.windowed = false;
         } else if (argument == "--window") {
             line.fullScreen = false;
+            line.windowed = true;
         } else if (argument == "--nosound") {
             line.noSound = true;
         } else if (TakeFolder(arguments, i, "--data-dir", line.dataDir, line) ||
@@ -127,6 +129,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
         case CommandAction::kPlay:
             break;
     }
-    SetMachineOptions({.fullScreen = line.fullScreen, .noSound = line.noSound});
+    SetMachineOptions(
+        {.fullScreen = line.fullScreen, .windowed = line.windowed, .noSound = line.noSound});
     return RunVorna();
 }

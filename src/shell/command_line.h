@@ -14,6 +14,7 @@ enum class CommandAction {
 struct CommandLine {
     CommandAction action = CommandAction::kPlay;
     bool fullScreen = false;  // --fullscreen; a later --window takes it back
+    bool windowed = false;    // --window came last: a window even after a run left in full screen
     bool noSound = false;
     std::string dataDir;  // empty: the game finds its data itself
     std::string saveDir;  // empty: the player's usual folder

@@ -42,6 +42,23 @@ void TextWriter::LineEnd() {
     lineStart = content.size();
 }
 
+TextReader::TextReader(std::vector<uint8_t> data, size_t reach) : bytes(std::move(data)) {
+    if (bytes.size() > reach) {
+        bytes.resize(reach);
+        overlong = true;
+    }
+}
+
+bool TextReader::AtEnd() const {
+    if (position < bytes.size()) {
+        return false;
+    }
+    if (overlong) {
+        RaiseError(kInputPastEnd);
+    }
+    return true;
+}
+
 std::string TextReader::ReadLine() {
     if (AtEnd()) {
         RaiseError(kInputPastEnd);

@@ -1,6 +1,7 @@
 // How numbers and strings look on screen and in the text files, and how text files are read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,9 +36,13 @@ struct TextWriter {
 struct TextReader {
     std::vector<uint8_t> bytes;
     size_t position = 0;
+    bool overlong = false;
 
-    explicit TextReader(std::vector<uint8_t> data) : bytes(std::move(data)) {}
-    bool AtEnd() const { return position >= bytes.size(); }
+    // Bytes from `reach` on lie past any valid file of the format: a read that needs one ends
+    // with error 62, as a file that ends too early does.
+    explicit TextReader(std::vector<uint8_t> data, size_t reach = SIZE_MAX);
+    // Error 62 at the reach of a file that goes on past it.
+    bool AtEnd() const;
     // The characters up to the next CR or the end; error 62 when nothing is left to read.
     std::string ReadLine();
     // Skips blanks, takes a decimal integer up to a blank, comma or line end, skips blanks and

@@ -13,7 +13,7 @@ const std::string kHeader = "[VORNA]";
 }  // namespace
 
 void ReadSettings() {
-    TextReader reader(ReadFile(kSettingsFile));
+    TextReader reader(ReadFile(kSettingsFile, kLongestFile + 1), kLongestFile);
     if (reader.ReadLine() != kHeader) {
         PrintText("Invalid " + kSettingsFile + " file", true);
         StartLevel = 1;

@@ -1,4 +1,5 @@
 // The program entry with its error trap, Main, the start-up sequence and its report.
+#include <new>
 #include <string>
 
 #include "display/display.h"
@@ -26,13 +27,21 @@ int RunVorna() {
         return 0;
     } catch (const VornaError& error) {
         ErrorNum = error.code;
+    } catch (const std::bad_alloc&) {
+        ErrorNum = kOutOfMemory;
     } catch (const ProgramExit& exit) {
         return exit.status;
+    }
+    // A call broken off by a stop signal fails; the player asked for the stop, so it is one.
+    if (StopRequested()) {
+        return 0;
     }
     try {
         return ErrorReport(ErrorNum);
     } catch (const VornaError&) {
         return ErrorNum;  // the report itself failed; the code still reaches the exit status
+    } catch (const std::bad_alloc&) {
+        return ErrorNum;
     } catch (const ProgramExit& exit) {
         return exit.status;
     }

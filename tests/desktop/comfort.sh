@@ -53,6 +53,17 @@ done
 
 . "$(cd "$(dirname "$0")" && pwd)/session.sh"
 start_display || skip "Xvfb did not start"
+# The other window, there from the start: it also keeps the display from resetting itself each
+# time the game's connection closes, which would refuse the next run's window.
+xlogo -geometry 200x200+1000+700 &
+other_pid=$!
+other=
+for _ in $(seq 50); do
+    other=$(xdotool search --onlyvisible --name '^xlogo$' 2>/dev/null | head -1)
+    [ -n "$other" ] && break
+    sleep 0.1
+done
+[ -n "$other" ] || skip "the other window did not appear"
 
 game=$work/game
 cp -r "$build/game" "$game"
@@ -69,6 +80,10 @@ shot() {
 cpu_ticks() {
     awk '{print $14 + $15}' "/proc/$game_pid/stat"
 }
+# How often the game's main thread has gone to sleep and woken up so far.
+wakeups() {
+    awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$game_pid/task/$game_pid/status"
+}
 stop_game() {
     kill -TERM "$game_pid"
     for _ in $(seq 60); do
@@ -78,13 +93,31 @@ stop_game() {
     wait "$game_pid" 2>/dev/null
     game_pid=
 }
-# From the title to the first piece of a game.
+# The left wall shows in its shades (a busy machine may take longer over the banner).
+wall_shown() {
+    local shades wall
+    shades=" $("$probe" colour vorna.pal 25) | $("$probe" colour vorna.pal 26) | $("$probe" colour vorna.pal 27) "
+    if [ "${1:-}" = integer ]; then
+        wall=$("$probe" pixel "$work/ingame.png" $((97 * 3 + 1)) $((60 + 100 * 3)))
+        [[ "$shades" == *" $wall "* ]]
+    else
+        [ "$("$probe" count "$work/ingame.png" 92 14 102 184 vorna.pal 25 27)" -eq 1881 ]
+    fi
+}
+# From the title to the first piece of a game; $1 "integer" for the integer scaling's window.
 into_game() {
     sleep 2.5
     key space
     sleep 2
     key Down Up Return
-    sleep 3.5
+    sleep 3
+    for _ in $(seq 20); do
+        shot ingame
+        wall_shown "${1:-}" && return 0
+        sleep 0.25
+    done
+    fail "no game on the screen"
+    return 1
 }
 run() {  # run NAME: the game started with the desktop.ini in place
     start_vorna "$1" && return 0
@@ -95,30 +128,20 @@ run() {  # run NAME: the game started with the desktop.ini in place
 # ---- Frozen while the window is left ---------------------------------------------------------
 # Another window takes the focus for five seconds.
 focus_away() {
-    xlogo -geometry 200x200+1000+700 &
-    other_pid=$!
-    other=
-    for _ in $(seq 50); do
-        other=$(xdotool search --onlyvisible --name '^xlogo$' 2>/dev/null | head -1)
-        [ -n "$other" ] && break
-        sleep 0.1
-    done
-    [ -n "$other" ] || fail "the other window did not appear"
     xdotool windowfocus --sync "$other"
     sleep 0.5
     shot "$1-start"
     before=$(cpu_ticks)
+    woke=$(wakeups)
     sleep 5
     after=$(cpu_ticks)
+    woke=$(($(wakeups) - woke))
     shot "$1-end"
     changed=$(compare -metric AE "$work/$1-start.png" "$work/$1-end.png" null: 2>&1)
     used=$((after - before))
 }
 focus_back() {
     xdotool windowfocus --sync "$window"
-    kill "$other_pid" 2>/dev/null
-    wait "$other_pid" 2>/dev/null
-    other_pid=
 }
 
 if run freeze; then
@@ -129,6 +152,9 @@ if run freeze; then
     # Five seconds are 500 ticks.
     [ "$used" -le 5 ] && pass "frozen: $used ticks of processor time in 5 s" ||
         fail "frozen: $used ticks of processor time in 5 s"
+    # It wakes four times a second to look at the window system, and for nothing else.
+    [ "$woke" -le 30 ] && pass "frozen: the game woke $woke times in 5 s" ||
+        fail "frozen: the game woke $woke times in 5 s"
     focus_back
     sleep 3
     shot thawed
@@ -142,7 +168,7 @@ if run no-freeze; then
     into_game
     focus_away unfrozen
     [ "$changed" != 0 ] &&
-        pass "pause_when_inactive = no: the game goes on without the focus ($used ticks in 5 s)" ||
+        pass "pause_when_inactive = no: the game goes on without the focus ($used ticks, $woke wake-ups in 5 s)" ||
         fail "pause_when_inactive = no: the picture stood still"
     focus_back
     stop_game
@@ -155,7 +181,8 @@ refusals() {
     sleep 0.5
 }
 for volume in 100 50 0; do
-    printf 'volume = %s\n' "$volume" >desktop.ini
+    # A line the game cannot use is reported and passed over.
+    printf 'volume = %s\ncolour = blue\n' "$volume" >desktop.ini
     run "volume-$volume" || continue
     into_game
     refusals
@@ -163,6 +190,9 @@ for volume in 100 50 0; do
     peak=$("$probe" peak "$work/volume-$volume.raw")
     eval "peak_$volume=$peak"
 done
+reports=$(grep -c 'unknown key "colour"' "$work/volume-0.err")
+[ "$reports" -eq 1 ] && pass "desktop.ini: an unknown key is reported once on standard error" ||
+    fail "desktop.ini: the unknown key was reported $reports times"
 [ "${peak_0:-1}" -eq 0 ] && pass "volume 0: the recording is silent" ||
     fail "volume 0: peak ${peak_0:-none}"
 if [ "${peak_100:-0}" -gt 0 ] && [ "${peak_50:-0}" -gt 0 ]; then
@@ -213,16 +243,17 @@ fi
 # ---- Integer scaling ---------------------------------------------------------------------------
 printf 'scaling = integer\nwindow_width = 960\nwindow_height = 720\n' >desktop.ini
 if run integer; then
-    into_game
-    shot integer
+    # 3 x 3 blocks: a 960 x 600 picture with bars of 60 rows above and below; the wall is
+    # found where those blocks put it.
+    into_game integer && pass "integer scaling: the wall 3 pixels a pixel, below a bar of 60 rows"
+    # Where the sharp picture shows its backdrop, the integer one leaves black bars.
+    bars=
+    for point in "10 55" "950 55" "480 5" "480 700" "10 700"; do
+        bars="$bars $("$probe" pixel "$work/ingame.png" $point | tr ' ' ',')"
+    done
+    [ "$bars" = " 0,0,0 0,0,0 0,0,0 0,0,0 0,0,0" ] && pass "integer scaling: the bars are black" ||
+        fail "integer scaling: bars show$bars"
     stop_game
-    # 3 x 3 blocks: a 960 x 600 picture with bars of 60 rows above and below.
-    bar=$("$probe" pixel "$work/integer.png" 480 30)
-    wall=$("$probe" pixel "$work/integer.png" $((97 * 3 + 1)) $((60 + 100 * 3)))
-    shades=" $("$probe" colour vorna.pal 25) | $("$probe" colour vorna.pal 26) | $("$probe" colour vorna.pal 27) "
-    [ "$bar" = "0 0 0" ] && [[ "$shades" == *" $wall "* ]] &&
-        pass "integer scaling: black bars of 60 rows, the wall 3 pixels a pixel" ||
-        fail "integer scaling: bar $bar, wall $wall (should be one of$shades)"
 fi
 
 [ "$failures" -eq 0 ] && echo "PASSED" || echo "$failures check(s) failed"

@@ -20,12 +20,16 @@ start_vorna() {
         2>"$work/$1.err" &
     game_pid=$!
     window=
+    # SDL may make the window again when it changes the renderer at the start: the window is
+    # the one still there a moment after it was found.
+    local seen=
     for _ in $(seq 100); do
-        window=$(xdotool search --name '^Vorna$' 2>/dev/null | head -1)
-        [ -n "$window" ] && break
-        sleep 0.1
+        window=$(xdotool search --onlyvisible --name '^Vorna$' 2>/dev/null | tail -1)
+        [ -n "$window" ] && [ "$window" = "$seen" ] && break
+        seen=$window
+        sleep 0.2
     done
-    [ -n "$window" ] || return 1
+    [ -n "$window" ] && [ "$window" = "$seen" ] || return 1
     xdotool windowfocus --sync "$window" 2>/dev/null
     return 0
 }

@@ -174,6 +174,29 @@ cmp -s "$work/stage.before" "$work/stage.after" && pass "nothing written under t
 [ -z "$(ls -A "$elsewhere")" ] && pass "nothing written in the current folder" ||
     fail "written in the current folder: $(ls -A "$elsewhere")"
 
+# ---- A reinstall keeps the player's files ----------------------------------------------------
+# A score of the player's own; the tree installed again over itself, the game started again.
+printf 'Someone Else         \r\n 1234 \r\n' >"$work/entry"
+for _ in $(seq 9); do printf '                     \r\n 0 \r\n'; done >>"$work/entry"
+cp "$work/entry" "$saves/vorna.scr"
+cmake --install "$build" --prefix "$stage" >"$work/reinstall.log" 2>&1 || fail "second install"
+cd "$elsewhere" || exit 1
+setpriv --reuid=65534 --regid=65534 --clear-groups \
+    env -i HOME="$player_home" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin "$stage/bin/vorna" --nosound \
+    >"$work/again.out" 2>"$work/again.err" &
+game_pid=$!
+for _ in $(seq 200); do
+    grep -qx "InitVGA" "$work/again.out" 2>/dev/null && break
+    sleep 0.05
+done
+kill -TERM "$game_pid" 2>/dev/null
+wait "$game_pid"
+game_pid=
+grep -qx "InitVGA" "$work/again.out" && cmp -s "$saves/vorna.scr" "$work/entry" &&
+    cmp -s "$saves/vorna.ini" "$work/defaults/vorna.ini" &&
+    pass "after a reinstall the game starts on the player's own files" ||
+    fail "after a reinstall: $(head -2 "$work/again.err")"
+
 # ---- The Debian package ----------------------------------------------------------------------
 cd "$work" || exit 1
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||

@@ -71,32 +71,48 @@ void CheckBareName(const std::string& name) {
     }
 }
 
-std::vector<uint8_t> ReadPath(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::vector<uint8_t> ReadPath(const std::string& path, size_t reach) {
+    // Without blocking: opening a pipe for reading would wait for a writer for good.
+    int fd = -1;
+    while ((fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == EINTR) {
+        OnInterrupted();
+    }
     if (fd < 0) {
         FileFailure("read", path, errno);
     }
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        FileFailure("read", path, error);
+    }
+    // A folder, a pipe or a device is no file of the game, however it got its name.
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        FileFailure("read", path, S_ISDIR(info.st_mode) ? "Is a directory" : "Not a regular file",
+                    kPathFileAccessError);
+    }
+    // Never more than the format can use, so a huge file costs no more than a valid one.
+    std::vector<uint8_t> bytes(reach);
+    size_t got = 0;
+    while (got < reach) {
+        const ssize_t part = ::read(fd, bytes.data() + got, reach - got);
+        if (part < 0) {
             if (errno == EINTR) {
+                OnInterrupted();
                 continue;
             }
             const int error = errno;
             ::close(fd);
-            if (error == EISDIR) {
-                FileFailure("read", path, "Is a directory", kPathFileAccessError);
-            }
             FileFailure("read", path, error);
         }
-        if (got == 0) {
+        if (part == 0) {
             break;
         }
-        bytes.insert(bytes.end(), chunk, chunk + got);
+        got += static_cast<size_t>(part);
     }
     ::close(fd);
+    bytes.resize(got);
     return bytes;
 }
 
@@ -128,20 +144,31 @@ std::string ResolveFileName(const std::string& name) {
     return exact;
 }
 
-std::vector<uint8_t> ReadFile(const std::string& name) {
-    return ReadPath(ResolveFileName(name));
+void OnInterrupted() {
+    if (StopRequested()) {
+        throw ProgramExit{0};
+    }
 }
 
-std::vector<uint8_t> ReadRawFile(const std::string& name) {
+std::vector<uint8_t> ReadFile(const std::string& name, size_t reach) {
+    return ReadPath(ResolveFileName(name), reach);
+}
+
+std::vector<uint8_t> ReadRawFile(const std::string& name, size_t reach) {
     const std::string path = ResolveFileName(name);
     if (!Exists(path)) {
-        // Opening for raw bytes creates a missing file, empty.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) {
+        // Opening for raw bytes creates a missing file, empty; made exclusively, so nothing
+        // planted under the name is written through.
+        const int fd =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            return {};
+        }
+        if (errno != EEXIST) {
             FileFailure("write", path, errno);
         }
-        ::close(fd);
-        return {};
+        // The name is taken after all (a link to nothing, or made meanwhile): read what is there.
     }
-    return ReadPath(path);
+    return ReadPath(path, reach);
 }

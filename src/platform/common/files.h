@@ -52,6 +52,10 @@ int16_t ErrorCodeFromErrno(int error);
 // The same with the system's reason and code for errno.
 [[noreturn]] void FileFailure(const char* action, const std::string& path, int error);
 
+// For a system call broken off by a signal: a stop request ends the program as a stop
+// (ProgramExit); otherwise the caller tries the call again.
+void OnInterrupted();
+
 // The path a bare name opens: the exact name in its folder when it exists, else an entry of
 // that folder that matches it without regard to letter case, else the exact name.
 std::string ResolveFileName(const std::string& name);

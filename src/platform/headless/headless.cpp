@@ -30,6 +30,7 @@ std::vector<std::string> transcript;
 std::vector<double> transcriptTimes;
 RetraceHook retraceHook = nullptr;
 PollHook pollHook = nullptr;
+bool stopRequested = false;
 MachineOptions options;
 
 constexpr size_t kKeyBufferSize = 15;
@@ -88,6 +89,7 @@ void Reset(const std::string& directory, double secondsSinceMidnight) {
     transcriptTimes.clear();
     retraceHook = nullptr;
     pollHook = nullptr;
+    stopRequested = false;
     options = {};
     SeedRandom(0.0f);
 }
@@ -127,6 +129,7 @@ std::string ConsoleRow(int row) {
 
 void SetRetraceHook(RetraceHook hook) { retraceHook = hook; }
 void SetPollHook(PollHook hook) { pollHook = hook; }
+void RequestStop() { stopRequested = true; }
 const MachineOptions& GivenMachineOptions() { return options; }
 
 }  // namespace headless
@@ -188,6 +191,8 @@ void Tone(int hertz, float ticks) {
     }
     toneEnd = now + ticks * kTickSeconds;
 }
+
+bool StopRequested() { return stopRequested; }
 
 MemoryFigures FreeMemory() { return {60040, 327680, 15360}; }
 

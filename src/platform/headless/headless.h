@@ -76,6 +76,9 @@ void SetRetraceHook(RetraceHook hook);
 using PollHook = void (*)();
 void SetPollHook(PollHook hook);
 
+// A stop signal as the desktop gets one: StopRequested() is true from now until the next Reset.
+void RequestStop();
+
 // What the command line asked of the machine (SetMachineOptions); Reset clears it.
 const MachineOptions& GivenMachineOptions();
 

@@ -195,6 +195,70 @@ std::string FormatDesktopSettings(const DesktopSettings& settings) {
     return text;
 }
 
+std::string UpdateDesktopSettings(std::string_view text, const DesktopSettings& settings) {
+    if (Trim(text).empty()) {
+        return FormatDesktopSettings(settings);
+    }
+    // The settings' own lines, from a freshly written file.
+    std::vector<std::pair<std::string, std::string>> values;
+    const std::string fresh = FormatDesktopSettings(settings);
+    for (size_t at = 0; at < fresh.size();) {
+        const size_t end = fresh.find('\n', at);
+        const std::string_view line = std::string_view(fresh).substr(at, end - at);
+        at = end + 1;
+        const size_t equals = line.find('=');
+        if (line.front() != '#' && equals != std::string_view::npos) {
+            values.emplace_back(std::string(Trim(line.substr(0, equals))),
+                                std::string(Trim(line.substr(equals + 1))));
+        }
+    }
+    std::vector<bool> written(values.size(), false);
+    std::string out;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        const bool crlf = !line.empty() && line.back() == '\r';
+        const std::string_view trimmed = Trim(line);
+        const size_t equals = trimmed.find('=');
+        bool replaced = false;
+        if (!trimmed.empty() && trimmed.front() != '#' && trimmed.front() != ';' &&
+            equals != std::string_view::npos) {
+            const std::string key = Lower(Trim(trimmed.substr(0, equals)));
+            for (size_t i = 0; i < values.size(); ++i) {
+                if (values[i].first != key) {
+                    continue;
+                }
+                written[i] = true;
+                // A value that already means the same stays as the player wrote it.
+                DesktopSettings before = settings;
+                bool bad = false;
+                ApplySetting(before, key, Trim(trimmed.substr(equals + 1)), bad);
+                if (bad || !(before == settings)) {
+                    out += values[i].first + " = " + values[i].second + (crlf ? "\r" : "");
+                    replaced = true;
+                }
+                break;
+            }
+        }
+        if (!replaced) {
+            out += line;
+        }
+        if (end != std::string_view::npos) {
+            out += '\n';
+        }
+    }
+    if (!out.empty() && out.back() != '\n') {
+        out += '\n';
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (!written[i]) {
+            out += values[i].first + " = " + values[i].second + "\n";
+        }
+    }
+    return out;
+}
+
 std::string PadKeyCode(std::string_view name) {
     const std::string word = Lower(name);
     const auto extended = [](int scanCode) {

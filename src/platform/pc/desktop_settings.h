@@ -44,6 +44,12 @@ DesktopSettings ParseDesktopSettings(std::string_view text, std::vector<std::str
 // The whole file for the settings, with a comment for each key; it reads back as the same.
 std::string FormatDesktopSettings(const DesktopSettings& settings);
 
+// The file's text with the settings put in, as the player left it otherwise: a line of a known
+// key whose value means something else gets the setting's value, keys it lacks are added at the
+// end, and comments, blank lines and lines it cannot use stay as they are. An empty text gives
+// the whole file with its comments.
+std::string UpdateDesktopSettings(std::string_view text, const DesktopSettings& settings);
+
 // What a key name types, as the keyboard buffer holds it: "enter", "esc", "space", "tab",
 // "backspace", "up", "down", "left", "right", "none" (nothing), or one printable character
 // (letters as lower case). Empty for "none" and for a name that means nothing.

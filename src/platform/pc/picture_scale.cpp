@@ -5,7 +5,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/pc/picture_rect.h"
 
@@ -22,14 +27,81 @@ uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
     return 0xFF000000u | redBlue | green;
 }
 
-void Stretch(const std::vector<ScaleTap>& columns, const uint32_t* source, uint32_t* out) {
-    const size_t width = columns.size();
-    for (size_t x = 0; x < width; ++x) {
-        const ScaleTap tap = columns[x];
-        const uint32_t pixel = source[tap.first];
-        out[x] = tap.weight == 0
-                     ? (pixel | 0xFF000000u)
-                     : Blend(pixel, source[tap.first + 1], static_cast<uint32_t>(tap.weight));
+#if defined(__SSE2__)
+// The picture goes to memory that the display reads next, not this processor: stores that
+// bypass the cache spare the read of every line a cached store makes first. They start where
+// the row reaches a 16-byte boundary.
+int AlignedFrom(const uint32_t* out, int width) {
+    const auto misaligned = static_cast<int>((reinterpret_cast<uintptr_t>(out) & 15) / 4);
+    return std::min(width, misaligned == 0 ? 0 : 4 - misaligned);
+}
+#endif
+
+void CopyRow(uint32_t* out, const uint32_t* in, int width) {
+    int x = 0;
+#if defined(__SSE2__)
+    for (const int head = AlignedFrom(out, width); x < head; ++x) {
+        out[x] = in[x];
+    }
+    for (; x + 4 <= width; x += 4) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)));
+    }
+#endif
+    for (; x < width; ++x) {
+        out[x] = in[x];
+    }
+}
+
+// Output row = upper row mixed with the lower one, which counts `weight` 256ths.
+void BlendRows(const uint32_t* upper, const uint32_t* lower, uint32_t* out, int width,
+               uint32_t weight) {
+    int x = 0;
+#if defined(__SSE2__)
+    for (const int head = AlignedFrom(out, width); x < head; ++x) {
+        out[x] = Blend(upper[x], lower[x], weight);
+    }
+    // Four pixels at a time, each channel in 16 bits: a * (256 - w) + b * w + 128 stays below
+    // 65536, so the sums are those of Blend exactly.
+    const __m128i keep = _mm_set1_epi16(static_cast<int16_t>(256 - weight));
+    const __m128i take = _mm_set1_epi16(static_cast<int16_t>(weight));
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    auto mix = [&](__m128i a, __m128i b) {
+        const __m128i sum =
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, keep), _mm_mullo_epi16(b, take)), half);
+        return _mm_srli_epi16(sum, 8);
+    };
+    for (; x + 4 <= width; x += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x));
+        const __m128i low = mix(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+        const __m128i high = mix(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_or_si128(_mm_packus_epi16(low, high), opaque));
+    }
+#endif
+    for (; x < width; ++x) {
+        out[x] = Blend(upper[x], lower[x], weight);
+    }
+}
+
+// Each source pixel once, into the run of columns that show it; then the few blended columns.
+void Stretch(const PictureScaler& scaler, const uint32_t* source, uint32_t* out) {
+    const int* runEnd = scaler.columnRunEnd.data();
+    const int count = static_cast<int>(scaler.columnRunEnd.size());
+    int x = 0;
+    for (int s = 0; s < count; ++s) {
+        const uint32_t pixel = source[s] | 0xFF000000u;
+        for (const int end = runEnd[s]; x < end; ++x) {
+            out[x] = pixel;
+        }
+    }
+    for (const int blended : scaler.blendedColumns) {
+        const ScaleTap tap = scaler.columns[static_cast<size_t>(blended)];
+        out[blended] =
+            Blend(source[tap.first], source[tap.first + 1], static_cast<uint32_t>(tap.weight));
     }
 }
 
@@ -40,7 +112,7 @@ const uint32_t* StretchedRow(PictureScaler& scaler, const uint32_t* source, int 
     const int slot = row & 1;
     uint32_t* into = scaler.stretched.data() + static_cast<size_t>(slot) * scaler.width;
     if (scaler.stretchedRow[slot] != row) {
-        Stretch(scaler.columns, source + static_cast<ptrdiff_t>(row) * sourcePitch, into);
+        Stretch(scaler, source + static_cast<ptrdiff_t>(row) * sourcePitch, into);
         scaler.stretchedRow[slot] = row;
     }
     return into;
@@ -89,6 +161,19 @@ void PlanScale(PictureScaler& scaler, int sourceWidth, int sourceHeight, int wid
     scaler.height = std::max(0, height);
     scaler.columns = ScaleTaps(width, sourceWidth);
     scaler.rows = ScaleTaps(height, sourceHeight);
+    scaler.columnRunEnd.assign(static_cast<size_t>(std::max(0, sourceWidth)), 0);
+    scaler.blendedColumns.clear();
+    for (size_t x = 0; x < scaler.columns.size(); ++x) {
+        // Taps only ever move right, so each source pixel's columns are one run.
+        scaler.columnRunEnd[static_cast<size_t>(scaler.columns[x].first)] = static_cast<int>(x) + 1;
+        if (scaler.columns[x].weight != 0) {
+            scaler.blendedColumns.push_back(static_cast<int>(x));
+        }
+    }
+    for (size_t s = 1; s < scaler.columnRunEnd.size(); ++s) {
+        // A source pixel no column starts at (a picture narrower than its source) has none.
+        scaler.columnRunEnd[s] = std::max(scaler.columnRunEnd[s], scaler.columnRunEnd[s - 1]);
+    }
     scaler.stretched.assign(static_cast<size_t>(scaler.width) * 2, 0);
     scaler.stretchedRow[0] = scaler.stretchedRow[1] = -1;
 }
@@ -104,7 +189,6 @@ std::vector<RowSpan> ScalePicture(PictureScaler& scaler, const uint32_t* source,
         changedRows = nullptr;  // not this source's rows: all of them then
     }
     scaler.stretchedRow[0] = scaler.stretchedRow[1] = -1;  // the source is a new one
-    const size_t rowBytes = static_cast<size_t>(scaler.width) * sizeof(uint32_t);
     for (int y = 0; y < scaler.height; ++y) {
         const ScaleTap tap = scaler.rows[static_cast<size_t>(y)];
         if (changedRows && !(*changedRows)[static_cast<size_t>(tap.first)] &&
@@ -114,13 +198,10 @@ std::vector<RowSpan> ScalePicture(PictureScaler& scaler, const uint32_t* source,
         uint32_t* row = out + static_cast<ptrdiff_t>(y) * outPitch;
         const uint32_t* upper = StretchedRow(scaler, source, sourcePitch, tap.first);
         if (tap.weight == 0) {
-            std::memcpy(row, upper, rowBytes);
+            CopyRow(row, upper, scaler.width);
         } else {
             const uint32_t* lower = StretchedRow(scaler, source, sourcePitch, tap.first + 1);
-            const auto weight = static_cast<uint32_t>(tap.weight);
-            for (int x = 0; x < scaler.width; ++x) {
-                row[x] = Blend(upper[x], lower[x], weight);
-            }
+            BlendRows(upper, lower, row, scaler.width, static_cast<uint32_t>(tap.weight));
         }
         if (!written.empty() && written.back().end == y) {
             written.back().end = y + 1;
@@ -128,6 +209,9 @@ std::vector<RowSpan> ScalePicture(PictureScaler& scaler, const uint32_t* source,
             written.push_back({y, y + 1});
         }
     }
+#if defined(__SSE2__)
+    _mm_sfence();  // the stores past the cache are done before the display is told
+#endif
     return written;
 }
 

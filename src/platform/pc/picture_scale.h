@@ -24,8 +24,13 @@ struct PictureScaler {
     int sourceHeight = 0;
     int width = 0;
     int height = 0;
-    std::vector<ScaleTap> columns;    // one per output column
-    std::vector<ScaleTap> rows;       // one per output row
+    std::vector<ScaleTap> columns;  // one per output column
+    std::vector<ScaleTap> rows;     // one per output row
+    // The columns again, for stretching a row in two quick passes: each source pixel into the
+    // run of columns that begin with it (this run ends before column columnRunEnd[pixel]), then
+    // the few blended columns mixed in.
+    std::vector<int> columnRunEnd;
+    std::vector<int> blendedColumns;
     std::vector<uint32_t> stretched;  // two stretched source rows
     int stretchedRow[2] = {-1, -1};   // which source row each holds
 };

@@ -78,6 +78,8 @@ void HandleEvent(const SDL_Event& event, double now);
 void OpenSpeaker();
 void CloseSpeaker();
 void SoundTone(const ToneSpan& tone);
+// Lets the audio thread sleep once every tone has played out (the next tone wakes it).
+void RestSpeaker(double now);
 // The sound level, 0 silent .. 1 the full amplitude; a change glides, so it never clicks.
 void SetSpeakerLevel(float level);
 // A held speaker stops asking for samples (and sounds nothing) until it is let go.
@@ -122,10 +124,6 @@ void OpenGamepads();
 void HandleGamepadEvent(const SDL_Event& event, double now);
 // Every gamepad key held is let go.
 void ReleaseGamepadKeys();
-
-// ---- sdl_audio.cpp (continued) -----------------------------------------------------------
-// Lets the audio thread sleep once every tone has played out (the next tone wakes it).
-void RestSpeaker(double now);
 
 // ---- sdl_screenshot.cpp ------------------------------------------------------------------
 // Writes the screen as the player sees it, 1280 x 960, into the current directory.

@@ -183,7 +183,8 @@ void OpenGamepads() {
         std::fprintf(stderr, "vorna: no gamepads: %s\n", SDL_GetError());
         return;
     }
-    const std::string mappings = FolderOf("desktop.ini") + "/gamecontrollerdb.txt";  // the player's
+    // In the player's folder, beside desktop.ini.
+    const std::string mappings = FolderOf("desktop.ini") + "/gamecontrollerdb.txt";
     struct stat info {};
     if (::stat(mappings.c_str(), &info) == 0 &&
         SDL_GameControllerAddMappingsFromFile(mappings.c_str()) < 0) {

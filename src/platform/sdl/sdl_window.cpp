@@ -1,12 +1,12 @@
-// The window: the screen memory through the colour table into a streaming texture, enlarged by
-// a whole multiple without smoothing, then smoothly to the 4:3 picture, black bars around it.
-#include <algorithm>
-#include <cstdint>
-#include <cstring>
+// The window: opened on a driver that shows something, with the picture drawn by a graphics
+// card through SDL's renderer where one drives the display, and by the processor straight into
+// the window's pixels where none does; its size, full screen, and when a frame is due.
+#include "platform/sdl/sdl_window.h"
+
+#include <cstdlib>
 #include <string>
 
 #include "platform/common/screen_memory.h"
-#include "platform/pc/frame_compose.h"
 #include "platform/pc/picture_rect.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -14,14 +14,8 @@ namespace desktop {
 namespace {
 
 SDL_Window* window = nullptr;
-SDL_Renderer* renderer = nullptr;
-SDL_Texture* graphicsTexture = nullptr;  // 320 x 200
-SDL_Texture* textTexture = nullptr;      // 640 x 400
-SDL_Texture* enlarged = nullptr;         // the whole-multiple step
-int enlargedWidth = 0;
-int enlargedHeight = 0;
-int maxTextureWidth = 4096;
-int maxTextureHeight = 4096;
+// The way the picture is drawn: SDL's renderer, or the processor into the window's pixels.
+bool withRenderer = false;
 
 uint64_t shownChanges = 0;
 bool windowDirty = true;
@@ -29,79 +23,6 @@ double lastShown = -1.0;
 
 bool fullScreen = false;
 SDL_Rect savedWindow{};
-
-SDL_Texture* Streaming(int width, int height) {
-    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                             SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (texture) {
-        SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-    }
-    return texture;
-}
-
-// The enlargement target for a source of the given size shown in `picture`.
-SDL_Texture* EnlargedFor(int sourceWidth, int sourceHeight, const Rect& picture) {
-    int width = sourceWidth * SharpFactor(picture.w, sourceWidth);
-    int height = sourceHeight * SharpFactor(picture.h, sourceHeight);
-    // A very large window falls back to the largest whole multiple the renderer holds.
-    while (width > maxTextureWidth && width > sourceWidth) {
-        width -= sourceWidth;
-    }
-    while (height > maxTextureHeight && height > sourceHeight) {
-        height -= sourceHeight;
-    }
-    if (enlarged && width == enlargedWidth && height == enlargedHeight) {
-        return enlarged;
-    }
-    if (enlarged) {
-        SDL_DestroyTexture(enlarged);
-    }
-    enlarged = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                 width, height);
-    enlargedWidth = width;
-    enlargedHeight = height;
-    if (enlarged) {
-        SDL_SetTextureScaleMode(enlarged, SDL_ScaleModeLinear);
-    }
-    return enlarged;
-}
-
-void Fill(SDL_Texture* texture) {
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) {
-        return;
-    }
-    if (Screen.graphics) {
-        ComposeGraphics(Screen, static_cast<uint32_t*>(pixels), pitch / 4);
-    } else {
-        ComposeText(Screen, static_cast<uint32_t*>(pixels), pitch / 4);
-    }
-    SDL_UnlockTexture(texture);
-}
-
-// True when the renderer draws through OpenGL that a processor emulates (no graphics card, or
-// a virtual display): SDL's own software renderer then costs a fifth of the processor time.
-bool EmulatedOpenGl(SDL_Renderer* candidate) {
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(candidate, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
-        return false;
-    }
-    using GetString = const unsigned char* (*)(unsigned int);
-    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    constexpr unsigned int kGlRenderer = 0x1F01;
-    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
-    if (!name) {
-        return false;
-    }
-    const std::string text(reinterpret_cast<const char*>(name));
-    for (const char* emulated : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
-        if (text.find(emulated) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // Starts SDL's video on a driver that shows something. Without a display SDL would fall back
 // to drawing off screen, and the game would run in a window nobody sees; so unless the player
@@ -133,11 +54,30 @@ bool StartVideo(std::string& reason) {
     return false;
 }
 
+// Whether the X display will be the one the window opens on, so that asking about its OpenGL
+// is worth a child process.
+bool OnX11Display() {
+    const char* display = std::getenv("DISPLAY");
+    const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return display && *display && (!named || !*named || std::string(named) == "x11");
+}
+
 }  // namespace
 
 bool OpenWindow(std::string& reason) {
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // the retrace is timed here, not by the monitor
+    // A renderer the player names by SDL_RENDER_DRIVER is used as named; otherwise OpenGL is
+    // asked about before this process starts its video (see sdl_gpu_probe.cpp).
+    const char* namedRenderer = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool rendererNamed = namedRenderer && *namedRenderer;
+    const bool probing = !rendererNamed && OnX11Display();
+    if (probing) {
+        StartGpuProbe();
+    }
     if (!StartVideo(reason)) {
+        if (probing) {
+            GpuProbeAnswer();
+        }
         return false;
     }
     SDL_Rect desktop{0, 0, 1024, 768};
@@ -152,40 +92,28 @@ bool OpenWindow(std::string& reason) {
     RememberedWindowPlace(desktop, place);
     window = SDL_CreateWindow("Vorna", place.x, place.y, place.w, place.h,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    const bool graphicsCard = probing ? GpuProbeAnswer() : true;
     if (!window) {
         reason = SDL_GetError();
         return false;
     }
     SDL_SetWindowMinimumSize(window, 320, 240);
     SetWindowIcon(window);
-    // No vsync flag: a present must never wait for the monitor.
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
-    // A renderer the player chose by SDL_RENDER_DRIVER is kept as it is.
-    if (renderer && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && EmulatedOpenGl(renderer)) {
-        SDL_DestroyRenderer(renderer);
-        // The window's pixels then go straight to the display, not through OpenGL again.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    // The processor draws into the window's pixels on X without a graphics card. Elsewhere, or
+    // when that cannot be had, SDL's renderer draws (and picks its software one for an
+    // emulated OpenGL).
+    const bool onX11 = std::string(SDL_GetCurrentVideoDriver()) == "x11";
+    withRenderer = rendererNamed || graphicsCard || !onX11;
+    std::string surfaceReason;
+    if (!withRenderer && !OpenSurfacePicture(window, surfaceReason)) {
+        withRenderer = true;
     }
-    if (!renderer) {
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (!renderer) {
-        reason = SDL_GetError();
+    if (withRenderer && !OpenRendererPicture(window, reason)) {
+        if (!surfaceReason.empty()) {
+            reason += "; " + surfaceReason;
+        }
         SDL_DestroyWindow(window);
         window = nullptr;
-        return false;
-    }
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer, &info) == 0 && info.max_texture_width > 0) {
-        maxTextureWidth = info.max_texture_width;
-        maxTextureHeight = info.max_texture_height;
-    }
-    graphicsTexture = Streaming(kScreenWidth, kScreenHeight);
-    textTexture = Streaming(kTextPixelWidth, kTextPixelHeight);
-    if (!graphicsTexture || !textTexture) {
-        reason = SDL_GetError();
-        CloseWindow();
         return false;
     }
     WatchWindowSystem(window);
@@ -195,22 +123,8 @@ bool OpenWindow(std::string& reason) {
 }
 
 void CloseWindow() {
-    if (enlarged) {
-        SDL_DestroyTexture(enlarged);
-        enlarged = nullptr;
-    }
-    if (graphicsTexture) {
-        SDL_DestroyTexture(graphicsTexture);
-        graphicsTexture = nullptr;
-    }
-    if (textTexture) {
-        SDL_DestroyTexture(textTexture);
-        textTexture = nullptr;
-    }
-    if (renderer) {
-        SDL_DestroyRenderer(renderer);
-        renderer = nullptr;
-    }
+    CloseRendererPicture();
+    CloseSurfacePicture();
     if (window) {
         SDL_DestroyWindow(window);
         window = nullptr;
@@ -233,32 +147,15 @@ double NextFrameTime() {
 }
 
 void PresentFrame(double now) {
+    const bool whole = windowDirty;
     shownChanges = Screen.changes;
     windowDirty = false;
     lastShown = now;
-    SDL_Texture* source = Screen.graphics ? graphicsTexture : textTexture;
-    const int sourceWidth = Screen.graphics ? kScreenWidth : kTextPixelWidth;
-    const int sourceHeight = Screen.graphics ? kScreenHeight : kTextPixelHeight;
-    Fill(source);
-    int outputWidth = 0;
-    int outputHeight = 0;
-    SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
-    const Rect picture = PictureRect(outputWidth, outputHeight, Desk.scaling);
-    const SDL_Rect target{picture.x, picture.y, picture.w, picture.h};
-    SDL_Texture* step = EnlargedFor(sourceWidth, sourceHeight, picture);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    if (step && SDL_SetRenderTarget(renderer, step) == 0) {
-        SDL_RenderCopy(renderer, source, nullptr, nullptr);
-        SDL_SetRenderTarget(renderer, nullptr);
-        SDL_RenderClear(renderer);
-        SDL_RenderCopy(renderer, step, nullptr, &target);
+    if (withRenderer) {
+        PresentRendererPicture();
     } else {
-        // Without render targets the picture is at least shown, enlarged without smoothing.
-        SDL_SetRenderTarget(renderer, nullptr);
-        SDL_RenderClear(renderer);
-        SDL_RenderCopy(renderer, source, nullptr, &target);
+        PresentSurfacePicture(whole);
     }
-    SDL_RenderPresent(renderer);
 }
 
 void WindowNeedsDrawing() {
@@ -304,11 +201,7 @@ bool InFullScreen() {
 }
 
 void ResetRenderTargets() {
-    if (enlarged) {
-        SDL_DestroyTexture(enlarged);
-        enlarged = nullptr;
-    }
-    enlargedWidth = enlargedHeight = 0;
+    ResetRendererTargets();
     windowDirty = true;
 }
 

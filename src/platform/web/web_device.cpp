@@ -166,6 +166,9 @@ void Tone(int hertz, float ticks) {
     }
 }
 
+// A page is closed, never sent a stop signal.
+bool StopRequested() { return false; }
+
 MemoryFigures FreeMemory() {
     EnsureStarted();
     Service();

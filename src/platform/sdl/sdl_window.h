@@ -1,0 +1,36 @@
+// The window's two ways of showing the picture, and how the window picks one of them.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+namespace desktop {
+
+// ---- sdl_gpu_probe.cpp -------------------------------------------------------------------
+// Starts finding out whether OpenGL on the X display ($DISPLAY) is drawn by a graphics card. A
+// child process asks, so this one never loads the OpenGL libraries (an emulated OpenGL brings a
+// compiler and a thread per core along); call it before this process starts SDL's video.
+void StartGpuProbe();
+// The child's answer, waiting for it if need be: false for OpenGL emulated by the processor,
+// for no OpenGL at all, and when the child gave no answer within a few seconds.
+bool GpuProbeAnswer();
+// ---- sdl_renderer_picture.cpp ------------------------------------------------------------
+// With a graphics card: the frame into a streaming texture, enlarged by a whole multiple in a
+// target texture without smoothing, then smoothly onto the window by SDL's renderer.
+bool OpenRendererPicture(SDL_Window* window, std::string& reason);
+void CloseRendererPicture();
+void PresentRendererPicture();
+// True when a renderer draws through OpenGL that the processor emulates.
+bool EmulatedOpenGl(SDL_Renderer* renderer);
+// The renderer lost its textures.
+void ResetRendererTargets();
+
+// ---- sdl_surface_picture.cpp -------------------------------------------------------------
+// Without one: the frame scaled here, straight into the window's own pixels, and only the rows
+// that changed sent to the display. `whole` draws everything, the black bars too.
+bool OpenSurfacePicture(SDL_Window* window, std::string& reason);
+void CloseSurfacePicture();
+void PresentSurfacePicture(bool whole);
+
+}  // namespace desktop
