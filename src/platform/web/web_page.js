@@ -42,10 +42,11 @@
     }
   });
 
-  // A file of the player's folder was written: the folder goes to IndexedDB.
+  // A file of the player's folder was written: the folder goes to IndexedDB. The game's hidden
+  // temporary files count only once they are renamed to their own names.
   function written(path) {
     path = PATH.normalize(path.startsWith('/') ? path : FS.cwd() + '/' + path);
-    if (path.startsWith(playerFolder + '/')) {
+    if (path.startsWith(playerFolder + '/') && !PATH.basename(path).startsWith('.')) {
       syncPlayerFolder();
     }
   }
