@@ -84,13 +84,14 @@ cpu_ticks() {
 wakeups() {
     awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$game_pid/task/$game_pid/status"
 }
-stop_game() {
+stop_game() {  # sets status
     kill -TERM "$game_pid"
     for _ in $(seq 60); do
         kill -0 "$game_pid" 2>/dev/null || break
         sleep 0.05
     done
     wait "$game_pid" 2>/dev/null
+    status=$?
     game_pid=
 }
 # The left wall shows in its shades (a busy machine may take longer over the banner).
@@ -239,6 +240,18 @@ if run placed-again; then
     esac
     stop_game
 fi
+
+# A desktop.ini that cannot be written (a folder in its place) is said, and nothing else.
+rm -f desktop.ini
+mkdir desktop.ini
+if run unwritable; then
+    sleep 1
+    stop_game
+    [ "$status" -eq 0 ] && grep -q "cannot write .*desktop.ini" "$work/unwritable.err" &&
+        pass "an unwritable desktop.ini is reported and the game ends as usual" ||
+        fail "unwritable desktop.ini: status $status, $(head -3 "$work/unwritable.err")"
+fi
+rmdir desktop.ini
 
 # ---- Integer scaling ---------------------------------------------------------------------------
 printf 'scaling = integer\nwindow_width = 960\nwindow_height = 720\n' >desktop.ini

@@ -196,6 +196,9 @@ void EnsureStarted() {
     std::atexit(ShutDown);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     LoadDesktopSettings();
+    // The gamepads first: their start-up takes a while, and nothing slow should come between
+    // the window's first requests and the first look at its events, which sends them.
+    OpenGamepads();
     std::string reason;
     if (!OpenWindow(reason)) {
         std::fprintf(stderr, "vorna: cannot open the window: %s\n", reason.c_str());
@@ -209,7 +212,6 @@ void EnsureStarted() {
         OpenSpeaker();
     }
     ApplySoundLevel();
-    OpenGamepads();
 }
 
 void Service() {
