@@ -51,8 +51,9 @@ std::string Settings(const uint8_t* data, size_t size) {
     BeginRun(kRunLimit);
     PutFile("vorna.ini", std::string_view(reinterpret_cast<const char*>(data), size));
     // Whatever the file held, once it is read the game goes on without any error.
-    if (const std::string read = Verdict([] { ReadSettings(); }); !read.empty()) {
-        return read;
+    bool read = false;
+    if (const std::string verdict = Verdict([] { ReadSettings(); }, read); !read) {
+        return verdict;
     }
     return MustWork([] {
         const int16_t read[4] = {StartLevel, StartLines, SoundOn, LevelFades};
@@ -100,8 +101,9 @@ std::string Scores(const uint8_t* data, size_t size) {
     PutFile("vorna.scr", parts[0]);
     const std::string& typed = parts[1];
     HighScoreTable table{};
-    if (const std::string read = Verdict([&] { ReadHighScores(table); }); !read.empty()) {
-        return read;
+    bool read = false;
+    if (const std::string verdict = Verdict([&] { ReadHighScores(table); }, read); !read) {
+        return verdict;
     }
     return MustWork([&] {
         WriteHighScores(table);
@@ -156,8 +158,9 @@ std::string Shapes(const uint8_t* data, size_t size) {
     const std::vector<std::string> parts = Unpack(data, size, 2);
     PutFile("vorna.pce", parts[0]);
     const std::string& script = parts[1];
-    if (const std::string read = Verdict([] { InitPieces(); }); !read.empty()) {
-        return read;
+    bool read = false;
+    if (const std::string verdict = Verdict([] { InitPieces(); }, read); !read) {
+        return verdict;
     }
     return MustWork([&] {
         // Each byte a key (low three bits) and the pause before it (the next three).
@@ -181,8 +184,9 @@ std::string Palette(const uint8_t* data, size_t size) {
     const std::vector<std::string> parts = Unpack(data, size, 2);
     PutFile("vorna.pal", parts[0]);
     PutFile("save.pal", parts[1]);
-    if (const std::string read = Verdict([] { InitVGA(); }); !read.empty()) {
-        return read;
+    bool read = false;
+    if (const std::string verdict = Verdict([] { InitVGA(); }, read); !read) {
+        return verdict;
     }
     return MustWork([&] {
         auto showsSaved = [](int from, const char* after) {
