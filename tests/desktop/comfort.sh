@@ -241,6 +241,27 @@ if run placed-again; then
     stop_game
 fi
 
+# Full screen is written down when it is switched, and the next run starts in it.
+if run fullscreen; then
+    sleep 1
+    key F11
+    sleep 0.5
+    grep -qx "fullscreen = yes" desktop.ini && pass "F11 writes fullscreen = yes at once" ||
+        fail "after F11: $(tr '\n' ' ' <desktop.ini)"
+    stop_game
+fi
+# Without a window manager on the virtual display the window keeps its size in full screen;
+# that the next run starts in full screen shows in its first F11, which leaves it.
+if run fullscreen-again; then
+    sleep 1
+    key F11
+    sleep 0.5
+    grep -qx "fullscreen = no" desktop.ini &&
+        pass "the next run starts in full screen: its F11 goes back to the window" ||
+        fail "the next run's F11: $(tr '\n' ' ' <desktop.ini)"
+    stop_game
+fi
+
 # A desktop.ini that cannot be written (a folder in its place) is said, and nothing else.
 rm -f desktop.ini
 mkdir desktop.ini
