@@ -50,8 +50,12 @@ void ShortGame() {
 std::string Settings(const uint8_t* data, size_t size) {
     BeginRun(kRunLimit);
     PutFile("vorna.ini", std::string_view(reinterpret_cast<const char*>(data), size));
-    return Verdict([] {
-        ReadSettings();
+    // Whatever the file held, once it is read the game goes on without any error.
+    bool read = false;
+    if (const std::string verdict = Verdict([] { ReadSettings(); }, read); !read) {
+        return verdict;
+    }
+    return MustWork([] {
         const int16_t read[4] = {StartLevel, StartLines, SoundOn, LevelFades};
         WriteSettings();
         StartLevel = StartLines = SoundOn = LevelFades = 12345;
@@ -96,9 +100,12 @@ std::string Scores(const uint8_t* data, size_t size) {
     const std::vector<std::string> parts = Unpack(data, size, 2);
     PutFile("vorna.scr", parts[0]);
     const std::string& typed = parts[1];
-    return Verdict([&] {
-        HighScoreTable table{};
-        ReadHighScores(table);
+    HighScoreTable table{};
+    bool read = false;
+    if (const std::string verdict = Verdict([&] { ReadHighScores(table); }, read); !read) {
+        return verdict;
+    }
+    return MustWork([&] {
         WriteHighScores(table);
         HighScoreTable back{};
         ReadHighScores(back);
@@ -151,8 +158,11 @@ std::string Shapes(const uint8_t* data, size_t size) {
     const std::vector<std::string> parts = Unpack(data, size, 2);
     PutFile("vorna.pce", parts[0]);
     const std::string& script = parts[1];
-    return Verdict([&] {
-        InitPieces();
+    bool read = false;
+    if (const std::string verdict = Verdict([] { InitPieces(); }, read); !read) {
+        return verdict;
+    }
+    return MustWork([&] {
         // Each byte a key (low three bits) and the pause before it (the next three).
         static const std::string kKeys[8] = {kLeft, kRight, kUp, kDown, "s", "p", "x", ""};
         double at = 2.5;
@@ -174,8 +184,11 @@ std::string Palette(const uint8_t* data, size_t size) {
     const std::vector<std::string> parts = Unpack(data, size, 2);
     PutFile("vorna.pal", parts[0]);
     PutFile("save.pal", parts[1]);
-    return Verdict([&] {
-        InitVGA();
+    bool read = false;
+    if (const std::string verdict = Verdict([] { InitVGA(); }, read); !read) {
+        return verdict;
+    }
+    return MustWork([&] {
         auto showsSaved = [](int from, const char* after) {
             for (int i = from; i <= 255; ++i) {
                 for (int c = 1; c <= 3; ++c) {

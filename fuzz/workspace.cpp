@@ -168,9 +168,12 @@ bool ReportableCode(int code) {
 
 namespace {
 
-std::string Run(const std::function<void()>& step, bool errorIsFault) {
+std::string Run(const std::function<void()>& step, bool errorIsFault, bool* returned = nullptr) {
     try {
         step();
+        if (returned) {
+            *returned = true;
+        }
         return "";
     } catch (const Finding& finding) {
         return finding.what;
@@ -196,6 +199,10 @@ std::string Run(const std::function<void()>& step, bool errorIsFault) {
 
 std::string Verdict(const std::function<void()>& step) {
     return Run(step, false);
+}
+std::string Verdict(const std::function<void()>& step, bool& read) {
+    read = false;
+    return Run(step, false, &read);
 }
 std::string MustWork(const std::function<void()>& step) {
     return Run(step, true);

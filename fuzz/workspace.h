@@ -31,6 +31,9 @@ bool ReportableCode(int code);
 // Runs a step: "" when it returns or ends in the game's error with a reportable code;
 // otherwise what went wrong. A Finding is passed on as its text.
 std::string Verdict(const std::function<void()>& step);
+// As Verdict for a file reader: `read` tells whether the step returned, so that what it read
+// can be used.
+std::string Verdict(const std::function<void()>& step, bool& read);
 // As Verdict, but a game error is a fault too: the step must simply work.
 std::string MustWork(const std::function<void()>& step);
 

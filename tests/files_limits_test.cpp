@@ -165,8 +165,11 @@ TEST_F(LimitsTest, AHugeFileIsReadOnlyAsFarAsItsFormatReaches) {
 
 TEST_F(LimitsTest, BytesPastTheFormatsReachAreNeverLookedAt) {
     // A picture with gigabytes after the block it declares loads as the block.
-    std::vector<uint8_t> half = {0xFD, 0, 0, 0, 0, 0x04, 0x7D, 0x00, 0x0A, 100, 0};
-    half.resize(11 + 32000, 55);
+    // Built at its full size first: growing a short list trips a false bounds warning of g++ 12
+    // at -O3.
+    std::vector<uint8_t> half(11 + 32000, 55);
+    const uint8_t blockHeader[] = {0xFD, 0, 0, 0, 0, 0x04, 0x7D, 0x00, 0x0A, 100, 0};
+    std::copy(std::begin(blockHeader), std::end(blockHeader), half.begin());
     WriteFile("Title_2.vrn", half);
     Sparse("Title_2.vrn", off_t{3} << 30);
     LoadScreen(1);

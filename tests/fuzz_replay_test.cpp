@@ -74,6 +74,12 @@ TEST(FuzzReplay, OnlyReportableErrorsPass) {
     EXPECT_NE(fuzz::Verdict([] { throw std::bad_alloc(); }), "");
     EXPECT_NE(fuzz::Verdict([] { fuzz::Fail("wrong"); }), "");
     EXPECT_NE(fuzz::MustWork([] { RaiseError(kInputPastEnd); }), "");
+    // A reader that refuses its file is fine, but nothing it read may be used.
+    bool read = true;
+    EXPECT_EQ(fuzz::Verdict([] { RaiseError(kInputPastEnd); }, read), "");
+    EXPECT_FALSE(read);
+    EXPECT_EQ(fuzz::Verdict([] {}, read), "");
+    EXPECT_TRUE(read);
 }
 
 TEST(FuzzReplay, ABrokenWallIsFound) {

@@ -84,22 +84,41 @@ cpu_ticks() {
 wakeups() {
     awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$game_pid/task/$game_pid/status"
 }
-stop_game() {
+stop_game() {  # sets status
     kill -TERM "$game_pid"
     for _ in $(seq 60); do
         kill -0 "$game_pid" 2>/dev/null || break
         sleep 0.05
     done
     wait "$game_pid" 2>/dev/null
+    status=$?
     game_pid=
 }
-# From the title to the first piece of a game.
+# The left wall shows in its shades (a busy machine may take longer over the banner).
+wall_shown() {
+    local shades wall
+    shades=" $("$probe" colour vorna.pal 25) | $("$probe" colour vorna.pal 26) | $("$probe" colour vorna.pal 27) "
+    if [ "${1:-}" = integer ]; then
+        wall=$("$probe" pixel "$work/ingame.png" $((97 * 3 + 1)) $((60 + 100 * 3)))
+        [[ "$shades" == *" $wall "* ]]
+    else
+        [ "$("$probe" count "$work/ingame.png" 92 14 102 184 vorna.pal 25 27)" -eq 1881 ]
+    fi
+}
+# From the title to the first piece of a game; $1 "integer" for the integer scaling's window.
 into_game() {
     sleep 2.5
     key space
     sleep 2
     key Down Up Return
-    sleep 3.5
+    sleep 3
+    for _ in $(seq 20); do
+        shot ingame
+        wall_shown "${1:-}" && return 0
+        sleep 0.25
+    done
+    fail "no game on the screen"
+    return 1
 }
 run() {  # run NAME: the game started with the desktop.ini in place
     start_vorna "$1" && return 0
@@ -222,19 +241,53 @@ if run placed-again; then
     stop_game
 fi
 
+# Full screen is written down when it is switched, and the next run starts in it.
+if run fullscreen; then
+    sleep 1
+    key F11
+    sleep 0.5
+    grep -qx "fullscreen = yes" desktop.ini && pass "F11 writes fullscreen = yes at once" ||
+        fail "after F11: $(tr '\n' ' ' <desktop.ini)"
+    stop_game
+fi
+# Without a window manager on the virtual display the window keeps its size in full screen;
+# that the next run starts in full screen shows in its first F11, which leaves it.
+if run fullscreen-again; then
+    sleep 1
+    key F11
+    sleep 0.5
+    grep -qx "fullscreen = no" desktop.ini &&
+        pass "the next run starts in full screen: its F11 goes back to the window" ||
+        fail "the next run's F11: $(tr '\n' ' ' <desktop.ini)"
+    stop_game
+fi
+
+# A desktop.ini that cannot be written (a folder in its place) is said, and nothing else.
+rm -f desktop.ini
+mkdir desktop.ini
+if run unwritable; then
+    sleep 1
+    stop_game
+    [ "$status" -eq 0 ] && grep -q "cannot write .*desktop.ini" "$work/unwritable.err" &&
+        pass "an unwritable desktop.ini is reported and the game ends as usual" ||
+        fail "unwritable desktop.ini: status $status, $(head -3 "$work/unwritable.err")"
+fi
+rmdir desktop.ini
+
 # ---- Integer scaling ---------------------------------------------------------------------------
 printf 'scaling = integer\nwindow_width = 960\nwindow_height = 720\n' >desktop.ini
 if run integer; then
-    into_game
-    shot integer
+    # 3 x 3 blocks: a 960 x 600 picture with bars of 60 rows above and below; the wall is
+    # found where those blocks put it.
+    into_game integer && pass "integer scaling: the wall 3 pixels a pixel, below a bar of 60 rows"
+    # Where the sharp picture shows its backdrop, the integer one leaves black bars.
+    bars=
+    for point in "10 55" "950 55" "480 5" "480 700" "10 700"; do
+        bars="$bars $("$probe" pixel "$work/ingame.png" $point | tr ' ' ',')"
+    done
+    [ "$bars" = " 0,0,0 0,0,0 0,0,0 0,0,0 0,0,0" ] && pass "integer scaling: the bars are black" ||
+        fail "integer scaling: bars show$bars"
     stop_game
-    # 3 x 3 blocks: a 960 x 600 picture with bars of 60 rows above and below.
-    bar=$("$probe" pixel "$work/integer.png" 480 30)
-    wall=$("$probe" pixel "$work/integer.png" $((97 * 3 + 1)) $((60 + 100 * 3)))
-    shades=" $("$probe" colour vorna.pal 25) | $("$probe" colour vorna.pal 26) | $("$probe" colour vorna.pal 27) "
-    [ "$bar" = "0 0 0" ] && [[ "$shades" == *" $wall "* ]] &&
-        pass "integer scaling: black bars of 60 rows, the wall 3 pixels a pixel" ||
-        fail "integer scaling: bar $bar, wall $wall (should be one of$shades)"
 fi
 
 [ "$failures" -eq 0 ] && echo "PASSED" || echo "$failures check(s) failed"

@@ -30,17 +30,26 @@ done
 # "ok:" or "FAILED:" line.
 trial() {
     local state=$1 name="$1-$2"
-    local work=$root/$name
+    local work=$root/$name game_pid= xvfb_pid= window=
     mkdir -p "$work"
     cp -r "$build/game" "$work/game"
     cd "$work/game" || return
     . "$here/session.sh"
-    start_display || { echo "FAILED: $name: Xvfb did not start"; return; }
-    if ! start_vorna "$name"; then
-        echo "FAILED: $name: no window"
-        kill "$game_pid" "$xvfb_pid" 2>/dev/null
-        return
-    fi
+    # A display number taken by another server at the same moment (displays come and go fast
+    # here, and other tests start their own) leaves the game without a display: start afresh.
+    local attempt
+    for attempt in 1 2 3; do
+        if start_display && start_vorna "$name"; then
+            break
+        fi
+        [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+        [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+        wait 2>/dev/null
+        if [ "$attempt" -eq 3 ]; then
+            echo "FAILED: $name: no window: $(grep -v '^CRITICAL: ' "$work/$name.err" | head -2)"
+            return
+        fi
+    done
     sleep 5 # the start-up report's wait, then the title
     case $state in
         menu)

@@ -7,7 +7,7 @@
 //
 // Prints one line per check and the figures; exit status 0 when every check passed.
 import {spawn} from 'node:child_process';
-import {readFileSync} from 'node:fs';
+import {readdirSync, readFileSync} from 'node:fs';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
@@ -168,7 +168,13 @@ function watchPage() {
     return put.call(this, image, ...rest);
   };
   window.__tones = [];
+  window.__suspends = [];
   const Context = window.AudioContext;
+  const suspend = Context.prototype.suspend;
+  Context.prototype.suspend = function () {
+    window.__suspends.push(performance.now());
+    return suspend.apply(this, arguments);
+  };
   const create = Context.prototype.createOscillator;
   Context.prototype.createOscillator = function () {
     const oscillator = create.call(this);
@@ -235,6 +241,42 @@ async function waitForFrame(page, seconds, test) {
     }
     await page.waitForTimeout(100);
   }
+}
+
+// Processor seconds used so far by the browser and every process it started: the processes
+// this test started, but for the server.
+function browserSeconds() {
+  const root = process.pid;
+  const parents = new Map();
+  const used = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^[0-9]+$/.test(entry)) {
+      continue;
+    }
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(entry), Number(fields[1]));
+      used.set(Number(entry), Number(fields[11]) + Number(fields[12]));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const inTree = (pid) => {
+    for (let p = pid; p > 1; p = parents.get(p) ?? 0) {
+      if (p === root) {
+        return true;
+      }
+    }
+    return false;
+  };
+  let ticks = 0;
+  for (const [pid, t] of used) {
+    if (pid !== root && pid !== server.pid && inTree(pid)) {
+      ticks += t;
+    }
+  }
+  return ticks / 100;  // USER_HZ
 }
 
 const sleep = (page, seconds) => page.waitForTimeout(seconds * 1000);
@@ -307,10 +349,18 @@ try {
     return Object.fromEntries(metrics.map((m) => [m.name, m.value]));
   };
   const before = await metric();
+  const browserBefore = browserSeconds();
+  const wallBefore = process.hrtime.bigint();
   await sleep(page, 3);
   const after = await metric();
+  const browserCpu = (browserSeconds() - browserBefore) /
+                     (Number(process.hrtime.bigint() - wallBefore) / 1e9);
   const cpu = (after.TaskDuration - before.TaskDuration) / (after.Timestamp - before.Timestamp);
   check(cpu < 0.05, `the page rests in the menu: ${(cpu * 100).toFixed(1)} % of one core`);
+  check(await page.evaluate(() => window.__suspends.length === 1),
+        'the audio, started by the first key, stops running while nothing sounds');
+  check(browserCpu < 0.15,
+        `the whole browser rests with it: ${(browserCpu * 100).toFixed(1)} % of one core`);
 
   await page.keyboard.press('ArrowDown');
   menu = await waitForFrame(page, 2, (f) => pictureMismatches(f, 'Menu', lit(2)) === 0);
@@ -352,6 +402,19 @@ try {
   check(moved !== null, 'Left moves the piece one column');
   if (moved) {
     piece = wellBlocks(moved);
+  }
+  // Held down, a key repeats as on the PC (after half a second, 30 times a second), whatever
+  // the browser's own repeat: 1.2 s of Right carry the piece across to the right wall.
+  await page.keyboard.down('ArrowRight');
+  await sleep(page, 1.2);
+  await page.keyboard.up('ArrowRight');
+  const across = await waitForFrame(page, 2, (f) => {
+    const blocks = wellBlocks(f);
+    return blocks.length === 4 && Math.max(...blocks.map((b) => b.col)) === 11;
+  });
+  check(across !== null, 'a held key repeats: Right carries the piece to the right wall');
+  if (across) {
+    piece = wellBlocks(across);
   }
   await page.keyboard.press('ArrowDown');
   const dropped = await waitForFrame(page, 4, (f) => {
@@ -465,7 +528,11 @@ try {
   const outside = requests.filter((url) => !url.startsWith(address));
   check(outside.length === 0, `nothing fetched from outside the page's folder (${outside.length})`);
   console.log(`figure: first picture ${firstPicture.toFixed(0)} ms after navigation start`);
-  console.log(`figure: CPU in the menu ${(cpu * 100).toFixed(2)} % of one core`);
+  if (fade.length) {
+    console.log(`figure: the title fully shown ${fade.at(-1).t.toFixed(0)} ms after navigation start`);
+  }
+  console.log(`figure: CPU in the menu ${(cpu * 100).toFixed(2)} % of one core (the page's ` +
+              `main thread), ${(browserCpu * 100).toFixed(1)} % (the whole browser)`);
 } catch (error) {
   check(false, `the run went through: ${error.stack || error}`);
 } finally {

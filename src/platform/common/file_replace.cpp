@@ -68,17 +68,26 @@ bool IsTemporaryOf(const char* entry, const std::string& base) {
 }
 
 // A save killed between making its temporary file and renaming it leaves the temporary behind;
-// the next save of the same file clears it away. A fresh one may be another game's save in
-// progress and is left alone. Removing never follows a link.
-void RemoveStaleTemporaries(const std::string& folder, const std::string& base) {
+// the next save clears away every such file in its folder, of whichever file it was saving, so
+// kills during saves of different files never pile up. A fresh one may be another game's save
+// in progress and is left alone. Removing never follows a link.
+void RemoveStaleTemporaries(const std::string& folder) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) {
         return;
     }
     const time_t now = std::time(nullptr);
     while (const dirent* entry = ::readdir(dir)) {
+        // ".NAME.Ab3dE9" beside a file NAME is a temporary of a save of NAME.
+        const size_t length = std::strlen(entry->d_name);
+        if (length < 9) {
+            continue;
+        }
+        const std::string base(entry->d_name + 1, length - 8);
         struct stat info {};
+        struct stat saved {};
         if (IsTemporaryOf(entry->d_name, base) &&
+            ::fstatat(::dirfd(dir), base.c_str(), &saved, AT_SYMLINK_NOFOLLOW) == 0 &&
             ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
             now - info.st_mtime > kStaleSeconds) {
             ::unlinkat(::dirfd(dir), entry->d_name, 0);
@@ -120,7 +129,7 @@ void ReplaceFile(const std::string& name, std::string_view content) {
         }
         mode = old.st_mode & 07777;
     }
-    RemoveStaleTemporaries(folder, BaseOf(path));
+    RemoveStaleTemporaries(folder);
     // A name of its own, made exclusively: nothing planted in the folder is ever written
     // through.
     std::string temporary = folder + "/." + BaseOf(path) + ".XXXXXX";

@@ -1,5 +1,11 @@
 // The speaker: an SDL audio stream at 48 kHz in buffers of about 10 ms, fed by the synthesizer.
 // Without a sound device the game keeps the same tone timing, silently.
+//
+// SDL's audio thread wakes for every buffer, even while the device is paused (it then writes
+// silence itself): a hundred wake-ups a second for nothing. So once the last tone has played
+// out, the game holds the device's lock, the thread stops before its next buffer and sleeps,
+// and the next tone lets it go, with the stream lined up with the game's time again so that the
+// tone starts exactly where the game put it.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +19,12 @@ namespace {
 SDL_AudioDeviceID device = 0;
 ToneSynth synth;
 std::vector<float> scratch;
+bool held = false;       // the game holds the lock: the audio thread sleeps
+double quietFrom = 0.0;  // when the last tone has played out (the stream's lead, a margin)
+
+// After a tone's end, how long the stream runs on: the samples still in the device and the
+// DC blocker's fading tail are played before the thread is stopped.
+constexpr double kPlayOut = 0.25;
 
 void FillStream(void*, Uint8* stream, int length) {
     const int count = length / static_cast<int>(sizeof(int16_t));
@@ -60,6 +72,10 @@ void OpenSpeaker() {
 
 void CloseSpeaker() {
     if (device != 0) {
+        if (held) {
+            SDL_UnlockAudioDevice(device);  // the thread must run to end
+            held = false;
+        }
         SDL_CloseAudioDevice(device);
         device = 0;
     }
@@ -69,9 +85,30 @@ void SoundTone(const ToneSpan& tone) {
     if (device == 0) {
         return;
     }
-    SDL_LockAudioDevice(device);
+    if (held) {
+        // The stream stood still since the last tone: its next samples are the game's now,
+        // however short the rest was.
+        synth.anchored = false;
+        AlignStream(synth, Now());
+        held = false;
+    } else {
+        SDL_LockAudioDevice(device);
+    }
     AddTone(synth, tone);
     SDL_UnlockAudioDevice(device);
+    quietFrom = std::max(quietFrom, tone.end + synth.lead + kPlayOut);
+}
+
+void RestSpeaker(double now) {
+    if (device == 0 || held || now < quietFrom) {
+        return;
+    }
+    SDL_LockAudioDevice(device);
+    if (TonesPending(synth)) {
+        SDL_UnlockAudioDevice(device);
+        return;
+    }
+    held = true;  // the lock stays taken until the next tone
 }
 
 }  // namespace desktop

@@ -1,16 +1,13 @@
 // desktop.ini in the player's folder: read once at the start, written back atomically when a
 // setting changed (the window on leaving, full screen), and the sound level it sets.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "platform/common/files.h"
+#include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
+#include "shell/errors.h"
 
 namespace desktop {
 
@@ -41,32 +38,6 @@ bool ReadText(const std::string& path, std::string& text) {
     return true;
 }
 
-// A temporary file beside the real one, flushed to the disk, then renamed over it.
-bool WriteAtomically(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".new";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            break;
-        }
-        done += static_cast<size_t>(wrote);
-    }
-    const bool ok = done == text.size() && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void LoadDesktopSettings() {
@@ -90,11 +61,13 @@ void SaveDesktopSettings() {
     if (text == fileText) {
         return;
     }
-    if (!WriteAtomically(PlayerPath("desktop.ini"), text)) {
-        std::fprintf(stderr, "vorna: cannot write %s: %s\n", SettingsPath().c_str(),
-                     std::strerror(errno));
+    fileText = text;  // tried once: a failure is not said again
+    try {
+        ReplaceFile("desktop.ini", text);
+    } catch (const VornaError&) {
+        // The file layer has said on standard error what stood in the way. The desktop's own
+        // settings are a comfort: losing them never ends the game.
     }
-    fileText = text;  // a failure is said once; the game goes on
 }
 
 void RememberedWindowPlace(const SDL_Rect& usable, SDL_Rect& place) {

@@ -28,6 +28,14 @@ bool QuitRequested = false;
 
 namespace {
 
+// SDL's own periodic work behind the events (focus timers, the screen saver's suspension, a
+// gamepad plugged in) wants a full pump now and then even when the window system sends nothing;
+// more often would only wake the game for nothing. A gamepad's buttons, which come through no
+// socket watched here, are read every 10 ms while one is plugged in.
+double FullPumpSeconds() {
+    return SDL_WasInit(SDL_INIT_GAMECONTROLLER) && SDL_NumJoysticks() > 0 ? 0.010 : 0.25;
+}
+
 bool started = false;
 std::chrono::steady_clock::time_point origin;
 double startSecondsOfDay = 0.0;  // local time of day at the origin
@@ -134,7 +142,8 @@ void WaitForEvents(double limit) {
         // Due already.
     } else if (socket >= 0 && !WindowSystemHasQueued()) {
         pollfd watch{socket, POLLIN, 0};
-        const double wait = std::min(span, std::max(0.0, lastFullPump + 0.010 - now));
+        const double wait =
+            std::min(span, std::max(0.0, lastFullPump + FullPumpSeconds() - now));
         timespec time{static_cast<time_t>(wait), static_cast<long>(std::fmod(wait, 1.0) * 1e9)};
         if (ppoll(&watch, 1, &time, nullptr) == 0) {
             lastPump = Now();  // nothing came: no need to ask
@@ -187,6 +196,9 @@ void EnsureStarted() {
     std::atexit(ShutDown);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     LoadDesktopSettings();
+    // The gamepads first: their start-up takes a while, and nothing slow should come between
+    // the window's first requests and the first look at its events, which sends them.
+    OpenGamepads();
     std::string reason;
     if (!OpenWindow(reason)) {
         std::fprintf(stderr, "vorna: cannot open the window: %s\n", reason.c_str());
@@ -200,7 +212,6 @@ void EnsureStarted() {
         OpenSpeaker();
     }
     ApplySoundLevel();
-    OpenGamepads();
 }
 
 void Service() {
@@ -209,7 +220,7 @@ void Service() {
     if (HaveWindow()) {
         // Asking the window system costs more than anything else here; a poll loop asks it
         // about once a millisecond and otherwise only takes what is already queued.
-        if (now - lastPump >= 0.0009 || now - lastFullPump >= 0.010) {
+        if (now - lastPump >= 0.0009 || now - lastFullPump >= FullPumpSeconds()) {
             SDL_PumpEvents();
             lastPump = lastFullPump = now;
         }
@@ -223,6 +234,7 @@ void Service() {
     }
     EndFreeze();
     RepeatHeldKey(Keys, now);
+    RestSpeaker(now);
     if (stopSignal || QuitRequested) {
         throw ProgramExit{0};
     }

@@ -1,4 +1,4 @@
-// PrintScreen: the screen as the player sees it, written as a PNG into the current directory.
+// PrintScreen: the screen as the player sees it, written as a PNG into the player's folder.
 #include <png.h>
 #include <sys/stat.h>
 
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/files.h"
 #include "platform/common/screen_memory.h"
 #include "platform/pc/frame_compose.h"
 #include "platform/sdl/sdl_backend.h"
@@ -22,16 +23,16 @@ bool Exists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
-// vorna-YYYYMMDD-HHMMSS.png; a second shot within the same second gets -2, -3, ...
+// vorna-YYYYMMDD-HHMMSS.png in the player's folder; a second shot within the same second gets -2, -3, ...
 std::string ShotName() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    std::string name = std::string("vorna-") + stamp + ".png";
+    std::string name = PlayerPath(std::string("vorna-") + stamp + ".png");
     for (int n = 2; Exists(name); ++n) {
-        name = std::string("vorna-") + stamp + "-" + std::to_string(n) + ".png";
+        name = PlayerPath(std::string("vorna-") + stamp + "-" + std::to_string(n) + ".png");
     }
     return name;
 }

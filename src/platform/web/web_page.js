@@ -42,10 +42,11 @@
     }
   });
 
-  // A file of the player's folder was written: the folder goes to IndexedDB.
+  // A file of the player's folder was written: the folder goes to IndexedDB. The game's hidden
+  // temporary files count only once they are renamed to their own names.
   function written(path) {
     path = PATH.normalize(path.startsWith('/') ? path : FS.cwd() + '/' + path);
-    if (path.startsWith(playerFolder + '/')) {
+    if (path.startsWith(playerFolder + '/') && !PATH.basename(path).startsWith('.')) {
       syncPlayerFolder();
     }
   }
@@ -204,32 +205,44 @@
   };
 
   // ---- Speaker -----------------------------------------------------------------------------
-  // Browsers let a page sound only after the player has pressed a key or clicked.
+  // Browsers let a page sound only after the player has pressed a key or clicked. Two seconds
+  // after the last tone the audio stops running, so a quiet page costs nothing; the next tone
+  // starts it again.
   let audio = null;
   let offset = 0;      // audio clock minus the browser's clock, in seconds, for the tones now
   let voice = null;    // the oscillator of the running tone and the ones that follow it
   let voiceEnd = -1;   // where its last tone ends, in seconds of the browser's clock
   const scheduleLead = 0.03;  // the audio clock is read ahead of what it plays
+  const restAfter = 2;        // seconds of silence before the audio stops running
+  let restTimer = 0;
+  let waking = null;          // the tones handed over while the audio starts running again
+
+  function restLater(fromSeconds) {
+    clearTimeout(restTimer);
+    const delay = (fromSeconds - performance.now() / 1000 + restAfter) * 1000;
+    restTimer = setTimeout(() => {
+      if (audio && audio.state === 'running') {
+        voice = null;
+        audio.suspend();
+      }
+    }, Math.max(0, delay));
+  }
 
   function startAudio() {
     if (audio) {
-      if (audio.state === 'suspended') {
-        audio.resume();
-      }
       return;
     }
     const Context = window.AudioContext || window.webkitAudioContext;
     if (Context) {
       audio = new Context({latencyHint: 'interactive'});
+      restLater(performance.now() / 1000);
     }
   }
 
-  Module.vornaTone = (start, end, hertz, amplitude, now) => {
-    if (!audio || audio.state !== 'running') {
-      return;
-    }
-    // A tone that starts where the one before it ends follows it on the same oscillator, without
-    // a gap or a jump in phase; the first tone after silence is placed from now.
+  // A tone that starts where the one before it ends follows it on the same oscillator, without
+  // a gap or a jump in phase; the first tone after silence is placed from the moment it was
+  // handed over.
+  function schedule(start, end, hertz, amplitude, now) {
     const follows = voice && Math.abs(start - voiceEnd) < 1e-6 && voiceEnd + offset > audio.currentTime;
     if (!follows) {
       offset = audio.currentTime + scheduleLead - now;
@@ -247,6 +260,30 @@
     voice.gain.gain.setValueAtTime(hertz > 0 ? amplitude : 0, at);
     voice.oscillator.stop(end + offset);
     voiceEnd = end;
+    restLater(end);
+  }
+
+  Module.vornaTone = (start, end, hertz, amplitude, now) => {
+    if (!audio || audio.state === 'closed') {
+      return;
+    }
+    if (audio.state === 'running' && !waking) {
+      schedule(start, end, hertz, amplitude, now);
+      return;
+    }
+    // Waking up: the tones wait for the running audio clock, in order, their spacing kept.
+    if (!waking) {
+      waking = [];
+      audio.resume().then(() => {
+        const tones = waking;
+        waking = null;
+        // The first is placed as if handed over now, the rest after it as they were given.
+        tones.forEach((tone) => schedule(tone[0], tone[1], tone[2], tone[3], tones[0][4]));
+      });
+    }
+    if (waking.length < 256) {
+      waking.push([start, end, hertz, amplitude, now]);
+    }
   };
 
   // ---- The end -----------------------------------------------------------------------------
