@@ -27,40 +27,11 @@ uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
     return 0xFF000000u | redBlue | green;
 }
 
-#if defined(__SSE2__)
-// The picture goes to memory that the display reads next, not this processor: stores that
-// bypass the cache spare the read of every line a cached store makes first. They start where
-// the row reaches a 16-byte boundary.
-int AlignedFrom(const uint32_t* out, int width) {
-    const auto misaligned = static_cast<int>((reinterpret_cast<uintptr_t>(out) & 15) / 4);
-    return std::min(width, misaligned == 0 ? 0 : 4 - misaligned);
-}
-#endif
-
-void CopyRow(uint32_t* out, const uint32_t* in, int width) {
-    int x = 0;
-#if defined(__SSE2__)
-    for (const int head = AlignedFrom(out, width); x < head; ++x) {
-        out[x] = in[x];
-    }
-    for (; x + 4 <= width; x += 4) {
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out + x),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)));
-    }
-#endif
-    for (; x < width; ++x) {
-        out[x] = in[x];
-    }
-}
-
 // Output row = upper row mixed with the lower one, which counts `weight` 256ths.
 void BlendRows(const uint32_t* upper, const uint32_t* lower, uint32_t* out, int width,
                uint32_t weight) {
     int x = 0;
 #if defined(__SSE2__)
-    for (const int head = AlignedFrom(out, width); x < head; ++x) {
-        out[x] = Blend(upper[x], lower[x], weight);
-    }
     // Four pixels at a time, each channel in 16 bits: a * (256 - w) + b * w + 128 stays below
     // 65536, so the sums are those of Blend exactly.
     const __m128i keep = _mm_set1_epi16(static_cast<int16_t>(256 - weight));
@@ -78,7 +49,7 @@ void BlendRows(const uint32_t* upper, const uint32_t* lower, uint32_t* out, int 
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x));
         const __m128i low = mix(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
         const __m128i high = mix(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out + x),
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
                          _mm_or_si128(_mm_packus_epi16(low, high), opaque));
     }
 #endif
@@ -87,10 +58,49 @@ void BlendRows(const uint32_t* upper, const uint32_t* lower, uint32_t* out, int 
     }
 }
 
+// A whole multiple across: every source pixel `kFactor` times, no run lengths to look up.
+template <int kFactor>
+void StretchBy(const uint32_t* source, int count, uint32_t* out) {
+    for (int s = 0; s < count; ++s, out += kFactor) {
+        const uint32_t pixel = source[s] | 0xFF000000u;
+        for (int i = 0; i < kFactor; ++i) {
+            out[i] = pixel;
+        }
+    }
+}
+
 // Each source pixel once, into the run of columns that show it; then the few blended columns.
 void Stretch(const PictureScaler& scaler, const uint32_t* source, uint32_t* out) {
     const int* runEnd = scaler.columnRunEnd.data();
     const int count = static_cast<int>(scaler.columnRunEnd.size());
+    switch (scaler.wholeFactor) {
+        case 1:
+            return StretchBy<1>(source, count, out);
+        case 2:
+            return StretchBy<2>(source, count, out);
+        case 3:
+            return StretchBy<3>(source, count, out);
+        case 4:
+            return StretchBy<4>(source, count, out);
+        case 5:
+            return StretchBy<5>(source, count, out);
+        case 6:
+            return StretchBy<6>(source, count, out);
+        case 7:
+            return StretchBy<7>(source, count, out);
+        case 8:
+            return StretchBy<8>(source, count, out);
+        case 9:
+            return StretchBy<9>(source, count, out);
+        case 10:
+            return StretchBy<10>(source, count, out);
+        case 11:
+            return StretchBy<11>(source, count, out);
+        case 12:
+            return StretchBy<12>(source, count, out);
+        default:
+            break;
+    }
     int x = 0;
     for (int s = 0; s < count; ++s) {
         const uint32_t pixel = source[s] | 0xFF000000u;
@@ -174,6 +184,8 @@ void PlanScale(PictureScaler& scaler, int sourceWidth, int sourceHeight, int wid
         // A source pixel no column starts at (a picture narrower than its source) has none.
         scaler.columnRunEnd[s] = std::max(scaler.columnRunEnd[s], scaler.columnRunEnd[s - 1]);
     }
+    const bool whole = sourceWidth > 0 && width % sourceWidth == 0 && width >= sourceWidth;
+    scaler.wholeFactor = whole ? width / sourceWidth : 0;
     scaler.stretched.assign(static_cast<size_t>(scaler.width) * 2, 0);
     scaler.stretchedRow[0] = scaler.stretchedRow[1] = -1;
 }
@@ -198,7 +210,7 @@ std::vector<RowSpan> ScalePicture(PictureScaler& scaler, const uint32_t* source,
         uint32_t* row = out + static_cast<ptrdiff_t>(y) * outPitch;
         const uint32_t* upper = StretchedRow(scaler, source, sourcePitch, tap.first);
         if (tap.weight == 0) {
-            CopyRow(row, upper, scaler.width);
+            std::memcpy(row, upper, static_cast<size_t>(scaler.width) * sizeof(uint32_t));
         } else {
             const uint32_t* lower = StretchedRow(scaler, source, sourcePitch, tap.first + 1);
             BlendRows(upper, lower, row, scaler.width, static_cast<uint32_t>(tap.weight));
@@ -209,9 +221,6 @@ std::vector<RowSpan> ScalePicture(PictureScaler& scaler, const uint32_t* source,
             written.push_back({y, y + 1});
         }
     }
-#if defined(__SSE2__)
-    _mm_sfence();  // the stores past the cache are done before the display is told
-#endif
     return written;
 }
 

@@ -30,6 +30,7 @@ struct PictureScaler {
     // run of columns that begin with it (this run ends before column columnRunEnd[pixel]), then
     // the few blended columns mixed in.
     std::vector<int> columnRunEnd;
+    int wholeFactor = 0;  // the width a whole multiple of the source's: that multiple, else 0
     std::vector<int> blendedColumns;
     std::vector<uint32_t> stretched;  // two stretched source rows
     int stretchedRow[2] = {-1, -1};   // which source row each holds
