@@ -72,6 +72,16 @@ bool HeadlessTest::FileExists(const std::string& name) {
     return fs::exists(dir + "/" + name);
 }
 
+std::vector<std::string> HeadlessTest::HiddenEntries() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (const std::string name = entry.path().filename(); name[0] == '.') {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
 void HeadlessTest::CopyGameData(const std::vector<std::string>& names) {
     const fs::path game = VORNA_GAME_DIR;
     if (names.empty()) {

@@ -21,6 +21,8 @@ class HeadlessTest : public ::testing::Test {
     void WriteFile(const std::string& name, const std::vector<uint8_t>& content);
     std::string ReadBack(const std::string& name);
     bool FileExists(const std::string& name);
+    // The hidden entries of the scratch folder, where a save's temporary file would be left.
+    std::vector<std::string> HiddenEntries();
     // Copies the named data files (or all of them when none are named) from the built game
     // folder into the scratch folder.
     void CopyGameData(const std::vector<std::string>& names = {});

@@ -350,7 +350,7 @@ TEST_F(HighScoresTest, FailedWriteKeepsTheOldTable) {
     const int code = ErrorOfWithFileLimit(100, CheckHighScore);
     EXPECT_EQ(code, 61);
     EXPECT_EQ(ReadBack("vorna.scr"), old);
-    EXPECT_FALSE(FileExists("vorna.scr.new"));
+    EXPECT_TRUE(HiddenEntries().empty());  // no temporary file left behind
     // With room again the same step goes through.
     Restart();
     headless::QueueText(1.0, "Kept\r");

@@ -221,7 +221,7 @@ TEST_F(OptionsTest, FailedSaveKeepsTheOldFileAndTheNewSettings) {
     EXPECT_EQ(code, 61);
     EXPECT_EQ(StartLevel, 2);  // stored before the write
     EXPECT_EQ(ReadBack("vorna.ini"), old);
-    EXPECT_FALSE(FileExists("vorna.ini.new"));
+    EXPECT_TRUE(HiddenEntries().empty());  // no temporary file left behind
 }
 
 TEST_F(OptionsTest, EdgeValuesFromTheFileAreShownAndSavedWithoutOverflow) {

@@ -132,7 +132,7 @@ TEST_F(SettingsTest, FailedWriteLeavesThePreviousFileIntact) {
     const int code = ErrorOfWithFileLimit(20, WriteSettings);
     EXPECT_EQ(code, 61);
     EXPECT_EQ(ReadBack("vorna.ini"), kDefaults);
-    EXPECT_FALSE(FileExists("vorna.ini.new"));
+    EXPECT_TRUE(HiddenEntries().empty());  // no temporary file left behind
     // And once the disk has room again the same write goes through.
     WriteSettings();
     EXPECT_EQ(ReadBack("vorna.ini"),

@@ -118,8 +118,15 @@ if [ -z "$window" ]; then
 fi
 xdotool windowfocus --sync "$window" 2>/dev/null
 key() { xdotool key --delay 120 "$@"; }
-xprop -id "$window" _NET_WM_ICON 2>/dev/null | head -1 | grep -q "Icon (64 x 64)" &&
-    pass "the window has the game's 64 x 64 icon" || fail "no window icon"
+# The icon follows the window's creation by a moment.
+icon=
+for _ in $(seq 40); do
+    icon=$(xprop -id "$window" _NET_WM_ICON 2>/dev/null | head -1)
+    [[ "$icon" == *"Icon (64 x 64)"* ]] && break
+    sleep 0.05
+done
+[[ "$icon" == *"Icon (64 x 64)"* ]] && pass "the window has the game's 64 x 64 icon" ||
+    fail "no window icon: $icon"
 for _ in $(seq 200); do
     grep -qx "InitVGA" "$work/play.out" 2>/dev/null && break
     sleep 0.05
