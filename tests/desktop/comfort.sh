@@ -53,8 +53,7 @@ done
 
 . "$(cd "$(dirname "$0")" && pwd)/session.sh"
 start_display || skip "Xvfb did not start"
-# The other window, there from the start: it also keeps the display from resetting itself each
-# time the game's connection closes, which would refuse the next run's window.
+# The other window that takes the focus, there from the start.
 xlogo -geometry 200x200+1000+700 &
 other_pid=$!
 other=
