@@ -2,7 +2,7 @@
 // OpenGL and read its renderer's name; but an OpenGL the processor emulates stays loaded once
 // opened (a compiler, tens of MiB, a thread per core), so a child process opens it, answers
 // with one byte and is gone. It starts before this process starts its own video and runs while
-// the window is being made, so the answer is there about when it is needed.
+// that starts, so the answer is there about when the window is made.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>

@@ -87,12 +87,13 @@ bool OpenWindow(std::string& reason) {
             desktop = {0, 0, mode.w, mode.h};
         }
     }
+    // The window shows once the game is ready to draw into it, so the answer comes first.
+    const bool graphicsCard = probing ? GpuProbeAnswer() : true;
     const int scale = InitialWindowScale(desktop.w, desktop.h);
     SDL_Rect place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale};
     RememberedWindowPlace(desktop, place);
     window = SDL_CreateWindow("Vorna", place.x, place.y, place.w, place.h,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    const bool graphicsCard = probing ? GpuProbeAnswer() : true;
     if (!window) {
         reason = SDL_GetError();
         return false;
