@@ -39,9 +39,9 @@ for i in "${!targets[@]}"; do
         cp -n "$finding" "$here/fuzz/regressions/$target/"
         echo "$target: finding $(basename "$finding") kept in fuzz/regressions/$target/"
     done
-    stats=$(grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$out/$target.log" |
+    stats=$(grep -aE '^stat::(number_of_executed_units|peak_rss_mb)' "$out/$target.log" |
         sed 's/stat:://' | tr '\n' ' ')
-    cov=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$out/$target.log" | tail -1 || true)
+    cov=$(grep -aoE 'cov: [0-9]+ ft: [0-9]+' "$out/$target.log" | tail -1 || true)
     echo "$target: $stats$cov"
 done
 exit $status

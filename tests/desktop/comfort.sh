@@ -53,8 +53,7 @@ done
 
 . "$(cd "$(dirname "$0")" && pwd)/session.sh"
 start_display || skip "Xvfb did not start"
-# The other window, there from the start: it also keeps the display from resetting itself each
-# time the game's connection closes, which would refuse the next run's window.
+# The other window that takes the focus, there from the start.
 xlogo -geometry 200x200+1000+700 &
 other_pid=$!
 other=
@@ -120,9 +119,18 @@ into_game() {
     fail "no game on the screen"
     return 1
 }
-run() {  # run NAME: the game started with the desktop.ini in place
-    start_vorna "$1" && return 0
-    fail "$1: no window"
+# run NAME: the game started with the desktop.ini in place, waited for until it has its
+# picture mode (a loaded machine, or a checked build, takes its time to get there).
+run() {
+    if ! start_vorna "$1"; then
+        fail "$1: no window"
+        return 1
+    fi
+    for _ in $(seq 200); do
+        grep -qx "InitVGA" "$work/$1.out" 2>/dev/null && return 0
+        sleep 0.05
+    done
+    fail "$1: the game did not start"
     return 1
 }
 

@@ -3,10 +3,11 @@
 
 # start_display [WIDTHxHEIGHT]: starts Xvfb (1280 x 1024 unless told) on a free display number
 # (it tells the number on a pipe) and exports DISPLAY. Sets xvfb_pid. Fails when Xvfb does not
-# come up.
+# come up. The server never resets itself when its last client leaves: a game started just after
+# another one ended would otherwise find no display while it does.
 start_display() {
     exec 5<> <(:)
-    Xvfb -displayfd 5 -screen 0 "${1:-1280x1024}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 5 -screen 0 "${1:-1280x1024}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     local number
     read -r -t 10 number <&5 || return 1
