@@ -13,21 +13,8 @@ work=$(mktemp -d /tmp/vorna-comfort-XXXXXX)
 xvfb_pid=
 game_pid=
 other_pid=
-failures=0
 
-skip() {
-    if [ "${VORNA_REQUIRE_DESKTOP:-}" = 1 ]; then
-        echo "FAILED (cannot run): $*"
-        exit 1
-    fi
-    echo "SKIPPED: $*"
-    exit 77
-}
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
-pass() { echo "ok: $*"; }
+. "$(cd "$(dirname "$0")" && pwd)/verdicts.sh"
 
 finish() {
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null

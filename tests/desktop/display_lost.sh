@@ -11,14 +11,7 @@ build=$(cd "${1:?usage: display_lost.sh BUILD_DIR}" && pwd)
 root=$(mktemp -d /tmp/vorna-display-lost-XXXXXX)
 here=$(cd "$(dirname "$0")" && pwd)
 
-skip() {
-    if [ "${VORNA_REQUIRE_DESKTOP:-}" = 1 ]; then
-        echo "FAILED (cannot run): $*"
-        exit 1
-    fi
-    echo "SKIPPED: $*"
-    exit 77
-}
+. "$(cd "$(dirname "$0")" && pwd)/verdicts.sh"
 for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
 done

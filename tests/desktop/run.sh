@@ -15,22 +15,8 @@ probe=$build/vorna-probe
 work=$(mktemp -d /tmp/vorna-desktop-XXXXXX)
 xvfb_pid=
 game_pid=
-failures=0
 
-skip() {
-    # The repository's test command wants this run: there a skip is a failure.
-    if [ "${VORNA_REQUIRE_DESKTOP:-}" = 1 ]; then
-        echo "FAILED (cannot run): $*"
-        exit 1
-    fi
-    echo "SKIPPED: $*"
-    exit 77
-}
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
-pass() { echo "ok: $*"; }
+. "$(cd "$(dirname "$0")" && pwd)/verdicts.sh"
 
 finish() {
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null

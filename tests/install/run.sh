@@ -12,26 +12,8 @@ work=$(mktemp -d /tmp/vorna-install-XXXXXX)
 chmod 755 "$work"  # the player below is another user
 xvfb_pid=
 game_pid=
-failures=0
 
-skip() {
-    if [ "${VORNA_REQUIRE_DESKTOP:-}" = 1 ]; then
-        echo "FAILED (cannot run): $*"
-        exit 1
-    fi
-    echo "SKIPPED: $*"
-    exit 77
-}
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
-pass() { echo "ok: $*"; }
-check() {  # check DESCRIPTION COMMAND...: passes when the command succeeds
-    local what=$1
-    shift
-    if "$@"; then pass "$what"; else fail "$what"; fi
-}
+. "$(cd "$(dirname "$0")/../desktop" && pwd)/verdicts.sh"
 
 finish() {
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
