@@ -51,6 +51,24 @@ inline const std::string kDownKey("\0P", 2);
 inline const std::string kLeftKey("\0K", 2);
 inline const std::string kRightKey("\0M", 2);
 
+// The settings file as the program writes it: four values in 14-column zones. Built by appending:
+// g++ 12 at -O2 takes the insert of a prefix into a temporary for an overlapping copy
+// (-Wrestrict).
+inline std::string SettingsFileText(int level, int lines, int sound, int fades) {
+    auto number = [](int v) {
+        std::string text = v < 0 ? "-" : " ";
+        text += std::to_string(std::abs(v));
+        text += ' ';
+        return text;
+    };
+    auto zone = [&](int v) {
+        std::string text = number(v);
+        text.resize(14, ' ');
+        return text;
+    };
+    return "[VORNA]\r\n" + zone(level) + zone(lines) + zone(sound) + number(fades) + "\r\n";
+}
+
 // One entry of a score file as the program writes it: the name padded to 20, CR LF, the score
 // with its sign position and trailing blank, CR LF.
 inline std::string ScoreEntry(const std::string& name, int score) {

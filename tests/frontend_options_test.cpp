@@ -9,21 +9,8 @@ struct Settings {
     int16_t level, lines, sound, fades;
 };
 
-// The settings file as the program writes it: four values in 14-column zones.
 std::string SettingsFile(const Settings& s) {
-    // Appended piece by piece: g++ 12 at -O2 takes the insert of a prefix into a temporary
-    // for an overlapping copy (-Wrestrict).
-    auto number = [](int v) {
-        std::string text = v < 0 ? "-" : " ";
-        text += std::to_string(std::abs(v));
-        text += ' ';
-        return text;
-    };
-    auto zone = [&](int v) {
-        std::string text = number(v);
-        return text + std::string(14 - text.size(), ' ');
-    };
-    return "[VORNA]\r\n" + zone(s.level) + zone(s.lines) + zone(s.sound) + number(s.fades) + "\r\n";
+    return SettingsFileText(s.level, s.lines, s.sound, s.fades);
 }
 
 class OptionsTest : public FrontendTest {

@@ -28,22 +28,6 @@ std::string SettingsLine(int level, int lines, int sound, int fades) {
            std::to_string(sound) + "," + std::to_string(fades) + "\r\n";
 }
 
-// The settings file as the options screen writes it: four values in 14-column zones.
-std::string WrittenSettings(int level, int lines, int sound, int fades) {
-    auto number = [](int v) {
-        std::string text = v < 0 ? "-" : " ";
-        text += std::to_string(std::abs(v));
-        text += ' ';
-        return text;
-    };
-    auto zone = [&](int v) {
-        std::string text = number(v);
-        text.resize(14, ' ');
-        return text;
-    };
-    return "[VORNA]\r\n" + zone(level) + zone(lines) + zone(sound) + number(fades) + "\r\n";
-}
-
 std::string ZeroScores() {
     std::string file;
     for (int i = 0; i < 10; ++i) {
@@ -103,7 +87,7 @@ TEST_F(RangeLimitsTest, SettingsAtTheEdgesPlayAndSaveAsPromised) {
          0,
          false,
          {" 1", "%-32768", "Yes", "Yes"},
-         WrittenSettings(1, -32768, -1, -1)},
+         SettingsFileText(1, -32768, -1, -1)},
         {32767,
          32767,
          32767,
@@ -112,11 +96,19 @@ TEST_F(RangeLimitsTest, SettingsAtTheEdgesPlayAndSaveAsPromised) {
          14,
          false,
          {"30", "14", "Yes", "Yes"},
-         WrittenSettings(30, 14, -1, -1)},
-        {-5, 15, 0, 0, 1, 14, false, {" 1", "14", "No ", "No "}, WrittenSettings(1, 14, 0, 0)},
-        {31, 21, -1, 0, 30, 14, true, {"30", "14", "Yes", "No "}, WrittenSettings(30, 14, -1, 0)},
-        {1, 99, 1, -1, 1, 14, false, {" 1", "14", "Yes", "Yes"}, WrittenSettings(1, 14, -1, -1)},
-        {30, 20, -1, -1, 30, 14, true, {"30", "14", "Yes", "Yes"}, WrittenSettings(30, 14, -1, -1)},
+         SettingsFileText(30, 14, -1, -1)},
+        {-5, 15, 0, 0, 1, 14, false, {" 1", "14", "No ", "No "}, SettingsFileText(1, 14, 0, 0)},
+        {31, 21, -1, 0, 30, 14, true, {"30", "14", "Yes", "No "}, SettingsFileText(30, 14, -1, 0)},
+        {1, 99, 1, -1, 1, 14, false, {" 1", "14", "Yes", "Yes"}, SettingsFileText(1, 14, -1, -1)},
+        {30,
+         20,
+         -1,
+         -1,
+         30,
+         14,
+         true,
+         {"30", "14", "Yes", "Yes"},
+         SettingsFileText(30, 14, -1, -1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
