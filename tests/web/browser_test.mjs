@@ -416,7 +416,14 @@ try {
   if (across) {
     piece = wellBlocks(across);
   }
+  // The drop puts the piece on the floor at once: a loop that draws between its polls never
+  // rests, so no picture of the piece on its way down reaches the canvas. (One that rested at
+  // every poll would show a picture for each row it falls.)
+  const framesBeforeDrop = await page.evaluate(() => window.__frames.length);
   await page.keyboard.press('ArrowDown');
+  await sleep(page, 0.8);
+  const dropFrames = await page.evaluate((n) => window.__frames.length - n, framesBeforeDrop);
+  check(dropFrames <= 3, `the drop shows no row on the way down: ${dropFrames} pictures in 0.8 s`);
   const dropped = await waitForFrame(page, 4, (f) => {
     const bottom = wellBlocks(f).filter((b) => b.row >= 15);
     return bottom.length === 4 && bottom.some((b) => b.row === 20);

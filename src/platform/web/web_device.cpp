@@ -130,18 +130,25 @@ void WaitRetrace() {
 
 std::string PollKey() {
     Service();
+    // As on the desktop: only a program that drew nothing since it last asked is waiting; one
+    // that draws between its polls (a dropped piece falling row by row) runs on at once.
+    const bool mayRest = PollMayRest();
     std::string key = TakeKey(Keys);
-    if (key.empty()) {
+    if (key.empty() && mayRest) {
         WaitForNextTick();
         key = TakeKey(Keys);
+    }
+    if (!key.empty()) {
+        NoteKeyTaken();
     }
     return key;
 }
 
 float Clock() {
     Service();
+    const bool mayRest = ClockMayRest();
     int32_t ticks = ClockTicks(startSecondsOfDay, Elapsed());
-    if (ticks == lastTicks) {
+    if (ticks == lastTicks && mayRest) {
         WaitForNextTick();
         ticks = ClockTicks(startSecondsOfDay, Elapsed());
     }
