@@ -124,6 +124,39 @@ TEST_F(StartupTest, KeyShortensTheErrorWait) {
     EXPECT_EQ(headless::PendingKeys(), 0);
 }
 
+TEST_F(StartupTest, WhatEndsTheReportEarlyLeavesItsCodeAsTheStatus) {
+    // No settings file: 53. The machine ends a wait with ProgramExit when a stop signal came
+    // or the window was closed; during the report the status is still the report's code.
+    struct Case {
+        const char* what;
+        headless::PollHook hook;
+    };
+    const Case cases[] = {
+        {"a stop signal",
+         [] {
+             if (headless::ConsoleRow(1).starts_with("Error Num")) {
+                 headless::RequestStop();
+                 throw ProgramExit{0};
+             }
+         }},
+        {"the window closed",
+         [] {
+             if (headless::ConsoleRow(1).starts_with("Error Num")) {
+                 throw ProgramExit{0};
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        headless::Reset(dir);
+        WriteFile("vorna.pce", ShapesFile());
+        headless::SetPollHook(c.hook);
+        EXPECT_EQ(RunVorna(), 53);
+        EXPECT_EQ(headless::ConsoleRow(1), "Error Num:  53");
+        EXPECT_LT(headless::Now(), 0.5);  // ended by the hook, not after the report's second
+    }
+}
+
 TEST_F(StartupTest, BadShapesFileStopsBeforeGraphics) {
     struct Case {
         const char* what;

@@ -36,15 +36,15 @@ int RunVorna() {
     if (StopRequested()) {
         return 0;
     }
+    // Whatever ends the report early (a failure of its own, a stop, the window closed), the
+    // code still reaches the exit status.
     try {
         return ErrorReport(ErrorNum);
     } catch (const VornaError&) {
-        return ErrorNum;  // the report itself failed; the code still reaches the exit status
     } catch (const std::bad_alloc&) {
-        return ErrorNum;
-    } catch (const ProgramExit& exit) {
-        return exit.status;
+    } catch (const ProgramExit&) {
     }
+    return ErrorNum;
 }
 
 void Main() {

@@ -36,6 +36,18 @@ void Service();
 extern Keyboard Keys;
 extern bool QuitRequested;
 
+// ---- sdl_stop.cpp ------------------------------------------------------------------------
+// How long the window may take to open before the game gives up on the display: error 5.
+constexpr int kDisplaySeconds = 5;
+// SIGTERM, SIGINT and SIGHUP ask the game to stop; one that has not ended by itself within
+// a second of the signal is ended at once, with 128 + the signal's number.
+void WatchStopSignals();
+bool StopSignalled();
+// Around the opening of the window: a display that does not answer within kDisplaySeconds
+// ends the game with its error report, error 5, as a window that cannot be opened does.
+void BeginOpeningDisplay();
+void EndOpeningDisplay();
+
 // ---- sdl_window.cpp ----------------------------------------------------------------------
 // Opens the window; false with SDL's reason when it cannot.
 bool OpenWindow(std::string& reason);

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -39,25 +38,12 @@ double FullPumpSeconds() {
 bool started = false;
 std::chrono::steady_clock::time_point origin;
 double startSecondsOfDay = 0.0;  // local time of day at the origin
-volatile std::sig_atomic_t stopSignal = 0;
 
 int32_t lastTicks = -1;
 double lastPump = -1.0;      // when the window system was last asked for new events
 double lastFullPump = -1.0;  // when SDL last did all of its event work
 int64_t lastRetrace = -1;
 double toneEnd = 0.0;
-
-void OnStopSignal(int) {
-    stopSignal = 1;
-}
-
-void WatchStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
 
 double LocalSecondsOfDay() {
     timespec now{};
@@ -142,8 +128,7 @@ void WaitForEvents(double limit) {
         // Due already.
     } else if (socket >= 0 && !WindowSystemHasQueued()) {
         pollfd watch{socket, POLLIN, 0};
-        const double wait =
-            std::min(span, std::max(0.0, lastFullPump + FullPumpSeconds() - now));
+        const double wait = std::min(span, std::max(0.0, lastFullPump + FullPumpSeconds() - now));
         timespec time{static_cast<time_t>(wait), static_cast<long>(std::fmod(wait, 1.0) * 1e9)};
         if (ppoll(&watch, 1, &time, nullptr) == 0) {
             lastPump = Now();  // nothing came: no need to ask
@@ -200,7 +185,10 @@ void EnsureStarted() {
     // the window's first requests and the first look at its events, which sends them.
     OpenGamepads();
     std::string reason;
-    if (!OpenWindow(reason)) {
+    BeginOpeningDisplay();
+    const bool opened = OpenWindow(reason);
+    EndOpeningDisplay();
+    if (!opened) {
         std::fprintf(stderr, "vorna: cannot open the window: %s\n", reason.c_str());
         std::fflush(stderr);
         RaiseError(kIllegalFunctionCall);
@@ -229,13 +217,13 @@ void Service() {
             HandleEvent(event, now);
         }
     }
-    while (FreezeHolds() && !stopSignal && !QuitRequested) {
+    while (FreezeHolds() && !StopSignalled() && !QuitRequested) {
         RestWhileFrozen();
     }
     EndFreeze();
     RepeatHeldKey(Keys, now);
     RestSpeaker(now);
-    if (stopSignal || QuitRequested) {
+    if (StopSignalled() || QuitRequested) {
         throw ProgramExit{0};
     }
     if (HaveWindow() && FrameChanged() && now >= NextFrameTime()) {
@@ -248,7 +236,7 @@ void Service() {
 using namespace desktop;
 
 bool StopRequested() {
-    return stopSignal != 0;
+    return StopSignalled();
 }
 
 void OnConsoleLine(std::string_view line) {

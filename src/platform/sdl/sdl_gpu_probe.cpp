@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_window.h"
 
 namespace desktop {
@@ -45,6 +46,7 @@ bool AskOpenGl() {
     }
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
     const int quiet = open("/dev/null", O_WRONLY);
     if (quiet >= 0) {
         dup2(quiet, STDOUT_FILENO);
@@ -90,7 +92,7 @@ bool GpuProbeAnswer() {
     int ready = 0;
     do {
         ready = poll(&watch, 1, kAnswerMilliseconds);
-    } while (ready < 0 && errno == EINTR);
+    } while (ready < 0 && errno == EINTR && !StopSignalled());
     if (ready <= 0 || read(answerPipe, &byte, 1) != 1) {
         byte = 0;
     }

@@ -1,0 +1,209 @@
+#!/bin/bash
+# Stop signals and a display that never answers. Against a listener that takes the connection
+# and says nothing (a hung X server): the game gives up on it with error 5 and its reason, and
+# SIGTERM, SIGINT or SIGHUP end it within a second though it is held up there, or cut the
+# report's second short with the report's code as the status. On a virtual X display: SIGHUP
+# (a closed terminal) stops the game as SIGTERM does, the window's size and place saved, and
+# a stop during the error report leaves the report's code as the status.
+#
+#   tests/desktop/stop_signals.sh BUILD_DIR
+#
+# Exit status: 0 passed, 1 failed, 77 skipped (tools or game pictures missing).
+set -u
+build=$(cd "${1:?usage: stop_signals.sh BUILD_DIR}" && pwd)
+work=$(mktemp -d /tmp/vorna-stops-XXXXXX)
+here=$(cd "$(dirname "$0")" && pwd)
+xvfb_pid=
+game_pid=
+silent_pid=
+
+. "$here/verdicts.sh"
+
+finish() {
+    [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null
+    [ -n "$silent_pid" ] && kill "$silent_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    if [ "$failures" -eq 0 ]; then
+        rm -rf "$work"
+    else
+        echo "(kept for a look: $work)"
+    fi
+}
+trap finish EXIT
+
+for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+[ -x "$build/vorna-silent-display" ] || skip "no $build/vorna-silent-display"
+for name in vorna vorna.pal vorna.pce vorna.ini vorna.scr Title_1.vrn Menu_1.vrn; do
+    [ -e "$build/game/$name" ] || skip "the game folder has no $name yet"
+done
+
+game=$work/game
+cp -r "$build/game" "$game"
+rm -f "$game"/desktop.ini
+cd "$game" || exit 1
+
+now() { date +%s.%N; }
+# seconds FROM [TO]: the seconds between two readings of now, to two decimals
+seconds() { awk -v a="$1" -v b="${2:-$(now)}" 'BEGIN { printf "%.2f", b - a }'; }
+# at_most SECONDS LIMIT: true when SECONDS <= LIMIT
+at_most() { awk -v s="$1" -v l="$2" 'BEGIN { exit !(s <= l) }'; }
+# wait_gone LIMIT: waits up to LIMIT seconds for the game to end; sets status (or "running")
+wait_gone() {
+    local until
+    until=$(awk -v n="$(now)" -v l="$1" 'BEGIN { printf "%.3f", n + l }')
+    status=running
+    while at_most "$(now)" "$until"; do
+        if ! kill -0 "$game_pid" 2>/dev/null; then
+            wait "$game_pid"
+            status=$?
+            game_pid=
+            return 0
+        fi
+        sleep 0.02
+    done
+    return 1
+}
+# What the game said on standard error, without the recording driver's notes.
+said() { grep -v '^CRITICAL: ' "$work/$1.err" | head -3 | tr '\n' ' '; }
+# Starts the game; a hangup must reach it as the terminal would send it, whatever this shell
+# was started with (nohup, a job without a terminal).
+start() {  # NAME
+    SDL_AUDIODRIVER=dummy env --default-signal=HUP,INT,TERM ./vorna >"$work/$1.out" \
+        2>"$work/$1.err" &
+    game_pid=$!
+}
+
+# ---- A display that never answers ---------------------------------------------------------------
+exec 6< <(exec "$build/vorna-silent-display" 120)
+silent_pid=$!
+read -r -t 10 number <&6 || skip "the silent display did not start"
+silent=127.0.0.1:$number
+
+# Nobody stops it: the game gives up after its few seconds, with the report and its code.
+began=$(now)
+DISPLAY=$silent start give-up
+if wait_gone 20; then
+    took=$(seconds "$began")
+    if [ "$status" -eq 5 ] && grep -qx "Error Num:  5 " "$work/give-up.out" &&
+        grep -q "^vorna: cannot open the window: the display $silent did not answer" "$work/give-up.err"; then
+        pass "a display that never answers: error 5 after $took s, with the reason: $(said give-up)"
+    else
+        fail "a display that never answers: status $status after $took s, $(said give-up)"
+    fi
+else
+    fail "a display that never answers: the game still waits after 20 s"
+    kill -KILL "$game_pid"
+    wait "$game_pid" 2>/dev/null
+    game_pid=
+fi
+
+# Stopped while held up in the display's connection: gone within a second, and said why.
+for signal in TERM INT HUP; do
+    DISPLAY=$silent start "held-$signal"
+    sleep 1.5
+    if ! kill -0 "$game_pid" 2>/dev/null; then
+        fail "SIG$signal, held up: the game ended before the signal: $(said "held-$signal")"
+        continue
+    fi
+    sent=$(now)
+    kill "-$signal" "$game_pid"
+    if wait_gone 3; then
+        took=$(seconds "$sent")
+        expected=$((128 + $(kill -l "$signal")))
+        if at_most "$took" 1.0 && [ "$status" -eq "$expected" ] &&
+            grep -q "^vorna: SIG$signal while the display did not answer" "$work/held-$signal.err"; then
+            pass "SIG$signal, held up by the display: gone in $took s, status $status"
+        else
+            fail "SIG$signal, held up by the display: status $status after $took s, $(said "held-$signal")"
+        fi
+    else
+        fail "SIG$signal, held up by the display: still running 3 s after the signal"
+        kill -KILL "$game_pid"
+        wait "$game_pid" 2>/dev/null
+        game_pid=
+    fi
+done
+
+# Stopped during the report the game gives after giving up: the report's code, at once.
+DISPLAY=$silent start report-stop
+for _ in $(seq 400); do
+    grep -q "Error Num" "$work/report-stop.out" 2>/dev/null && break
+    kill -0 "$game_pid" 2>/dev/null || break
+    sleep 0.05
+done
+sent=$(now)
+kill -TERM "$game_pid" 2>/dev/null
+if wait_gone 3; then
+    took=$(seconds "$sent")
+    [ "$status" -eq 5 ] && at_most "$took" 1.0 &&
+        pass "SIGTERM during the report: status 5 after $took s" ||
+        fail "SIGTERM during the report: status $status after $took s"
+else
+    fail "SIGTERM during the report: still running 3 s after the signal"
+fi
+kill "$silent_pid" 2>/dev/null
+silent_pid=
+
+# ---- On a display that answers -------------------------------------------------------------------
+. "$here/session.sh"
+start_display || skip "Xvfb did not start"
+# window NAME: the game's window, waited for until it stays (SDL may make it again at first)
+window() {
+    window=
+    local seen=
+    for _ in $(seq 150); do
+        window=$(xdotool search --onlyvisible --name '^Vorna$' 2>/dev/null | tail -1)
+        [ -n "$window" ] && [ "$window" = "$seen" ] && return 0
+        seen=$window
+        sleep 0.2
+    done
+    fail "$1: no window: $(said "$1")"
+    return 1
+}
+
+# A hangup stops the game as SIGTERM does: the window's size and place are written down.
+start hangup
+if window hangup; then
+    xdotool windowsize --sync "$window" 720 540
+    xdotool windowmove --sync "$window" 90 60
+    # The game notes the window as it leaves; this only gives X the time to tell it.
+    sleep 0.5
+    kill -HUP "$game_pid"
+    if wait_gone 3; then
+        if [ "$status" -eq 0 ] && grep -qx "window_width = 720" desktop.ini &&
+            grep -qx "window_height = 540" desktop.ini && grep -qx "window_x = 90" desktop.ini &&
+            grep -qx "window_y = 60" desktop.ini; then
+            pass "SIGHUP: status 0, the window's size and place saved"
+        else
+            fail "SIGHUP: status $status, desktop.ini: $(tr '\n' ' ' <desktop.ini 2>/dev/null)"
+        fi
+    else
+        fail "SIGHUP: still running 3 s after the signal"
+    fi
+fi
+
+# A stop during the error report of a game that has its window: the report's code. The title's
+# picture is missing, so the report comes right after the start-up report.
+mv Title_1.vrn Title_1.vrn.away
+start report-window
+if window report-window; then
+    for _ in $(seq 400); do
+        grep -q "Error Num" "$work/report-window.out" 2>/dev/null && break
+        kill -0 "$game_pid" 2>/dev/null || break
+        sleep 0.02
+    done
+    kill -TERM "$game_pid" 2>/dev/null
+    if wait_gone 3; then
+        [ "$status" -eq 53 ] && pass "SIGTERM during the error report: status 53, the report's code" ||
+            fail "SIGTERM during the error report: status $status"
+    else
+        fail "SIGTERM during the error report: still running 3 s after the signal"
+    fi
+fi
+mv Title_1.vrn.away Title_1.vrn
+
+[ "$failures" -eq 0 ] && echo "PASSED" || echo "$failures check(s) failed"
+[ "$failures" -eq 0 ]
