@@ -1,6 +1,8 @@
 // The desktop keyboard: PC key codes, the 15-key buffer, and the PC's own repeat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/pc/key_buffer.h"
 #include "platform/pc/key_codes.h"
 
@@ -143,6 +145,43 @@ TEST(DesktopKeys, HeldKeyRepeatsAfterHalfASecondThenThirtyTimesASecond) {
     KeyDown(keyboard, kKeyLeft, false, Ext(75), 0.0);
     RepeatHeldKey(keyboard, 2.0);
     EXPECT_EQ(Drain(keyboard).size(), 15u);
+}
+
+TEST(DesktopKeys, RepeatsFallDueHalfASecondAfterThePressThenThirtyASecond) {
+    // Pressed at a moment of its own, read by a loop that looks every millisecond and wakes
+    // when the next repeat is due: the keys come at the press, at half a second after it and
+    // then every thirtieth of a second, 30 in the second that follows.
+    const double pressed = 100.25;
+    Keyboard keyboard;
+    KeyDown(keyboard, kKeyLeft, false, Ext(75), pressed);
+    EXPECT_EQ(NextRepeatDue(keyboard), pressed + 0.5);
+    std::vector<double> typed;
+    for (int ms = 0; ms <= 1500; ++ms) {
+        const double now = pressed + ms / 1000.0;
+        RepeatHeldKey(keyboard, now);
+        for (size_t n = Drain(keyboard).size(); n > 0; --n) {
+            typed.push_back(now);
+        }
+        EXPECT_GT(NextRepeatDue(keyboard), now) << "after " << ms << " ms";
+        EXPECT_LE(NextRepeatDue(keyboard), std::max(pressed + 0.5, now + 1.0 / 30 + 1e-9))
+            << "after " << ms << " ms";
+    }
+    ASSERT_EQ(typed.size(), 32u);  // the press, then repeats at 0.5 + k / 30 for k = 0..30
+    EXPECT_EQ(typed[0], pressed);
+    for (size_t k = 0; k + 1 < typed.size(); ++k) {
+        const double due = pressed + 0.5 + static_cast<double>(k) / 30.0;
+        // Taken at the first look at or after the moment it was due.
+        EXPECT_GE(typed[k + 1], due - 1e-9) << "repeat " << k;
+        EXPECT_LT(typed[k + 1], due + 0.001 + 1e-9) << "repeat " << k;
+    }
+    // Released: nothing is due any more.
+    KeyUp(keyboard, kKeyLeft);
+    EXPECT_GT(NextRepeatDue(keyboard), 1e100);
+    // A key that types through text has nothing to repeat until its text came.
+    KeyDown(keyboard, kKeyA, false, "", 200.0);
+    EXPECT_GT(NextRepeatDue(keyboard), 1e100);
+    TextTyped(keyboard, "a");
+    EXPECT_EQ(NextRepeatDue(keyboard), 200.5);
 }
 
 TEST(DesktopKeys, DesktopRepeatsAndTheirTextAreIgnored) {

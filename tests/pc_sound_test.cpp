@@ -272,3 +272,42 @@ TEST(DesktopSound, ALevelChangeDuringAToneGlidesWithoutAClick) {
     EXPECT_EQ(after[479], 0.0f);
     EXPECT_EQ(after.back(), 0.0f);
 }
+
+TEST(DesktopSound, AFullQueueGivesUpItsOldestTones) {
+    // 70 tones of 5 ms, one every 10 ms, handed over before any has played: the queue holds
+    // 64, so the first six give way and the other 64 play in their places.
+    ToneSynth synth = Synth(false);
+    for (int i = 0; i < 70; ++i) {
+        AddTone(synth, {i * 0.01, i * 0.01 + 0.005, 1000});
+    }
+    EXPECT_EQ(synth.queueCount, ToneSynth::kQueueSize);
+    const std::vector<float> out = Render(synth, 36000);  // 0.75 s
+    for (int i = 0; i < 70; ++i) {
+        // The samples well inside tone i's 240, and well inside the rest after it.
+        int loud = 0;
+        int quiet = 0;
+        for (int s = i * 480 + 4; s < i * 480 + 236; ++s) {
+            loud += std::abs(out[static_cast<size_t>(s)]) > 0.9f * kToneAmplitude ? 1 : 0;
+        }
+        for (int s = i * 480 + 244; s < i * 480 + 476; ++s) {
+            quiet += out[static_cast<size_t>(s)] == 0.0f ? 1 : 0;
+        }
+        if (i < 6) {
+            EXPECT_EQ(loud, 0) << "tone " << i << " should have given way";
+        } else {
+            EXPECT_GE(loud, 220) << "tone " << i;
+        }
+        EXPECT_EQ(quiet, 232) << "after tone " << i;
+    }
+    EXPECT_FALSE(TonesPending(synth));
+    // Emptied, the queue takes tones again from where its ring stands.
+    AddTone(synth, {0.8, 0.805, 1000});
+    EXPECT_EQ(synth.queueCount, 1);
+    const std::vector<float> again = Render(synth, 4800);  // 0.75 .. 0.85 s
+    int loud = 0;
+    for (int s = 2404; s < 2636; ++s) {
+        loud += std::abs(again[static_cast<size_t>(s)]) > 0.9f * kToneAmplitude ? 1 : 0;
+    }
+    EXPECT_GE(loud, 220);
+    EXPECT_FALSE(TonesPending(synth));
+}

@@ -1,6 +1,8 @@
 // The desktop clock: ticks since midnight from a fixed origin, and the retrace boundaries.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/pc/tick_clock.h"
 #include "platform/platform.h"
 
@@ -75,6 +77,17 @@ TEST(DesktopClock, RetraceBoundariesCountFromTheOrigin) {
     }
     // 64 steps of a fade take 64 / 70.086 s.
     EXPECT_NEAR(RetraceTime(64) - RetraceTime(0), 0.91316, 1e-5);
+}
+
+TEST(DesktopClock, ABoundaryExactlyNowIsPastAndTheNextOneIsAfter) {
+    // At every boundary's own time, as RetraceTime gives it, and the moment just before it:
+    // k / 70.086 rounds either way in binary, so over this many boundaries both corrections of
+    // the first guess are needed.
+    for (int64_t k = 1; k <= 200000; ++k) {
+        const double at = RetraceTime(k);
+        ASSERT_EQ(RetraceIndexAfter(at), k + 1) << "at boundary " << k;
+        ASSERT_EQ(RetraceIndexAfter(std::nextafter(at, 0.0)), k) << "just before boundary " << k;
+    }
 }
 
 TEST(DesktopClock, FrozenSpansDoNotCount) {
