@@ -45,26 +45,25 @@ cp -r "$build/game" "$game"
 rm -f "$game"/desktop.ini
 cd "$game" || exit 1
 
-now() { date +%s.%N; }
-# seconds FROM [TO]: the seconds between two readings of now, to two decimals
-seconds() { awk -v a="$1" -v b="${2:-$(now)}" 'BEGIN { printf "%.2f", b - a }'; }
+# Times are read from the shell itself ($EPOCHREALTIME, no process started) and the end of the
+# game is taken from the wait for it, so that a busy machine adds as little as can be to what is
+# measured.
+# seconds FROM TO: the seconds between two readings, to two decimals
+seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
 # at_most SECONDS LIMIT: true when SECONDS <= LIMIT
 at_most() { awk -v s="$1" -v l="$2" 'BEGIN { exit !(s <= l) }'; }
-# wait_gone LIMIT: waits up to LIMIT seconds for the game to end; sets status (or "running")
+# wait_gone LIMIT: waits for the game to end, killing it after LIMIT seconds; sets status and
+# ended (when it ended). False when it had to be killed.
 wait_gone() {
-    local until
-    until=$(awk -v n="$(now)" -v l="$1" 'BEGIN { printf "%.3f", n + l }')
-    status=running
-    while at_most "$(now)" "$until"; do
-        if ! kill -0 "$game_pid" 2>/dev/null; then
-            wait "$game_pid"
-            status=$?
-            game_pid=
-            return 0
-        fi
-        sleep 0.02
-    done
-    return 1
+    (sleep "$1" && kill -KILL "$game_pid" 2>/dev/null) &
+    local guard=$!
+    wait "$game_pid"
+    status=$?
+    ended=$EPOCHREALTIME
+    kill "$guard" 2>/dev/null
+    wait "$guard" 2>/dev/null
+    game_pid=
+    [ "$status" -ne 137 ]
 }
 # What the game said on standard error, without the recording driver's notes.
 said() { grep -v '^CRITICAL: ' "$work/$1.err" | head -3 | tr '\n' ' '; }
@@ -83,10 +82,10 @@ read -r -t 10 number <&6 || skip "the silent display did not start"
 silent=127.0.0.1:$number
 
 # Nobody stops it: the game gives up after its few seconds, with the report and its code.
-began=$(now)
+began=$EPOCHREALTIME
 DISPLAY=$silent start give-up
 if wait_gone 20; then
-    took=$(seconds "$began")
+    took=$(seconds "$began" "$ended")
     if [ "$status" -eq 5 ] && grep -qx "Error Num:  5 " "$work/give-up.out" &&
         grep -q "^vorna: cannot open the window: the display $silent did not answer" "$work/give-up.err"; then
         pass "a display that never answers: error 5 after $took s, with the reason: $(said give-up)"
@@ -94,10 +93,7 @@ if wait_gone 20; then
         fail "a display that never answers: status $status after $took s, $(said give-up)"
     fi
 else
-    fail "a display that never answers: the game still waits after 20 s"
-    kill -KILL "$game_pid"
-    wait "$game_pid" 2>/dev/null
-    game_pid=
+    fail "a display that never answers: the game still waited after 20 s"
 fi
 
 # Stopped while held up in the display's connection: gone within a second, and said why.
@@ -108,10 +104,10 @@ for signal in TERM INT HUP; do
         fail "SIG$signal, held up: the game ended before the signal: $(said "held-$signal")"
         continue
     fi
-    sent=$(now)
+    sent=$EPOCHREALTIME
     kill "-$signal" "$game_pid"
     if wait_gone 3; then
-        took=$(seconds "$sent")
+        took=$(seconds "$sent" "$ended")
         expected=$((128 + $(kill -l "$signal")))
         if at_most "$took" 1.0 && [ "$status" -eq "$expected" ] &&
             grep -q "^vorna: SIG$signal while the display did not answer" "$work/held-$signal.err"; then
@@ -121,9 +117,6 @@ for signal in TERM INT HUP; do
         fi
     else
         fail "SIG$signal, held up by the display: still running 3 s after the signal"
-        kill -KILL "$game_pid"
-        wait "$game_pid" 2>/dev/null
-        game_pid=
     fi
 done
 
@@ -134,10 +127,10 @@ for _ in $(seq 400); do
     kill -0 "$game_pid" 2>/dev/null || break
     sleep 0.05
 done
-sent=$(now)
+sent=$EPOCHREALTIME
 kill -TERM "$game_pid" 2>/dev/null
 if wait_gone 3; then
-    took=$(seconds "$sent")
+    took=$(seconds "$sent" "$ended")
     [ "$status" -eq 5 ] && at_most "$took" 1.0 &&
         pass "SIGTERM during the report: status 5 after $took s" ||
         fail "SIGTERM during the report: status $status after $took s"
@@ -170,7 +163,7 @@ if window hangup; then
     xdotool windowsize --sync "$window" 720 540
     xdotool windowmove --sync "$window" 90 60
     # The game notes the window as it leaves; this only gives X the time to tell it.
-    sleep 0.5
+    sleep 1
     kill -HUP "$game_pid"
     if wait_gone 3; then
         if [ "$status" -eq 0 ] && grep -qx "window_width = 720" desktop.ini &&
