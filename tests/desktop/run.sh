@@ -107,40 +107,83 @@ key space  # any key leaves the title
 sleep 2    # the title fades out, the menu appears
 shot menu
 key Down Up Return  # item 1, Play
-sleep 3.5           # the level banner
-shot game
-walls=$(count game 92 14 102 184 25 27)
-right=$(count game 224 14 234 184 25 27)
+# Pieces in the well (columns 1..11; rows FIRST..LAST, from 1 at the top to 20 at the bottom):
+# the pixels of SHOT showing a piece colour. Only the first piece is ever in the well here.
+piece_rows() {  # SHOT FIRST LAST
+    count "$1" 103 $((9 * $2 - 4)) 223 $((9 * $3 + 4)) 1 21
+}
+piece_columns() {  # SHOT X0 X1: the piece's pixels between those x, at any height
+    count "$1" "$2" 5 "$3" 184 1 21
+}
+# shoot_until NAME CONDITION...: takes the picture NAME until the condition holds, for up to ten
+# seconds: what the game has to show, it shows however long this machine takes to get there.
+shoot_until() {
+    local name=$1
+    shift
+    for _ in $(seq 40); do
+        shot "$name"
+        "$@" && return 0
+        sleep 0.25
+    done
+    return 1
+}
+walls_and_piece() {
+    walls=$(count game 92 14 102 184 25 27)
+    right=$(count game 224 14 234 184 25 27)
+    piece=$(piece_rows game 1 20)
+    [ "$walls" -eq 1881 ] && [ "$right" -eq 1881 ] && [ "$piece" -gt 0 ]
+}
+shoot_until game walls_and_piece  # after the level banner
 # 11 x 171 pixels of each wall, drawn in the three wall shades.
 [ "$walls" -eq 1881 ] && [ "$right" -eq 1881 ] && pass "walls in the start palette's colours" ||
     fail "wall pixels $walls and $right of 1881"
-piece=$(count game 103 5 223 50 1 21)
 [ "$piece" -eq 396 ] && pass "the falling piece: 4 cells in piece colours" ||
-    fail "piece pixels near the top: $piece (4 cells would be 396)"
+    fail "piece pixels in the well: $piece (4 cells would be 396)"
 key Print
 key Left Left Left Left Left Left Left  # the piece reaches the left wall; the rest are refused
-sleep 0.3
-shot moved
-beside=$(count moved 103 5 113 50 1 21)
-[ "$beside" -gt 0 ] && pass "the piece moved to the left wall" ||
+beside_wall() { [ "$(piece_columns moved 103 113)" -gt 0 ]; }
+shoot_until moved beside_wall && pass "the piece moved to the left wall" ||
     fail "no piece cells beside the left wall"
 # Held down, a key repeats after half a second, about 30 times a second: 1.2 s of Right carry
 # the piece across the well to the right wall.
 xdotool keydown Right
 sleep 1.2
 xdotool keyup Right
-sleep 0.2
-shot held
-across=$(count held 213 5 223 50 1 21)
-[ "$across" -gt 0 ] && pass "a held key repeats: the piece crossed to the right wall" ||
+across_well() { [ "$(piece_columns held 213 223)" -gt 0 ]; }
+shoot_until held across_well && pass "a held key repeats: the piece crossed to the right wall" ||
     fail "holding Right did not carry the piece to the right wall"
-# The drop puts the piece on the ground at once: a picture taken right after the key shows it
-# at the bottom of the well (falling row by row it would take half a second or more).
+# The drop puts the piece on the ground at once: every picture after the key shows it where it
+# was (one row lower at most, the fall of its own) or on the ground, never on its way down
+# (falling row by row it would take half a second or more, and pictures would catch it).
+shot predrop
 xdotool key Down
-shot dropped
-landed=$(count dropped 103 149 223 184 1 21)
-[ "$landed" -ge 396 ] && pass "the dropped piece is on the ground at once" ||
-    fail "right after the drop key, $landed piece pixels in the bottom four rows (396 wanted)"
+pictures=0
+on_ground() {
+    pictures=$((pictures + 1))
+    cp "$work/dropped.png" "$work/dropped-$pictures.png"
+    landed=$(piece_rows dropped 17 20)
+    [ "$landed" -ge 396 ]
+}
+if shoot_until dropped on_ground; then
+    lowest=0
+    for row in $(seq 20 -1 1); do
+        if [ "$(piece_rows predrop "$row" "$row")" -gt 0 ]; then
+            lowest=$row
+            break
+        fi
+    done
+    seen_falling=0
+    for number in $(seq $((pictures - 1))); do
+        if [ $((lowest + 2)) -le 16 ] && [ "$(piece_rows "dropped-$number" $((lowest + 2)) 16)" -gt 0 ]; then
+            seen_falling=$((seen_falling + 1))
+        fi
+    done
+    [ "$seen_falling" -eq 0 ] &&
+        pass "the dropped piece is on the ground at once ($pictures pictures, from row $lowest)" ||
+        fail "the dropped piece was seen on its way down in $seen_falling of $pictures pictures"
+else
+    fail "after the drop key, $landed piece pixels in the bottom four rows (396 wanted)"
+fi
 key q
 sleep 1.5  # the game-over box and its tones
 shot over

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <fstream>
 
 #include "platform/platform.h"
 #include "shell/errors.h"
@@ -26,11 +27,23 @@ void Check(bool holds, const char* what, double figure, const char* unit) {
     }
 }
 
+// Seconds this thread has spent ready to run but waiting for a processor: on a machine busy
+// with other work that time is the machine's, not the game's, and a check of how long the game
+// takes leaves it out.
+double WaitedForProcessor() {
+    std::ifstream stat("/proc/thread-self/schedstat");
+    unsigned long long running = 0;
+    unsigned long long waiting = 0;
+    return stat >> running >> waiting ? static_cast<double>(waiting) * 1e-9 : 0.0;
+}
+
 // The game's drop, from the poll that took the key: the piece redrawn in place, a reading to
 // see the row's wait is over, the fall drawn; then per row one reading to start the wait, one
-// poll, one reading, the fall. Returns the seconds the 17 rows took.
+// poll, one reading, the fall. Returns the seconds the 17 rows took, less any time spent
+// waiting for a processor.
 double DropRows() {
     const double begin = Seconds();
+    const double waitedBefore = WaitedForProcessor();
     FillRect(100, 0, 110, 8, 1);
     for (int row = 1; row <= 17; ++row) {
         if (row > 1) {
@@ -40,7 +53,7 @@ double DropRows() {
         Clock();
         FillRect(100, 9 * row, 110, 9 * row + 8, row);
     }
-    return Seconds() - begin;
+    return Seconds() - begin - (WaitedForProcessor() - waitedBefore);
 }
 
 // Waits in the manner of a piece's row: poll and read the clock, drawing nothing, for the given
