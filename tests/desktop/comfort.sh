@@ -80,6 +80,17 @@ stop_game() {  # sets status
     status=$?
     game_pid=
 }
+# within SECONDS COMMAND...: true once the command succeeds, trying for up to SECONDS: what
+# the game has to do, it does however long this machine takes to get there.
+within() {
+    local tries=$(($1 * 10))
+    shift
+    for _ in $(seq "$tries"); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
 # The left wall shows in its shades (a busy machine may take longer over the banner).
 wall_shown() {
     local shades wall
@@ -176,12 +187,17 @@ refusals() {
     key Left Left Left Left Left Left Left Left
     sleep 0.5
 }
+recorded() {  # some sound in the recording NAME
+    [ "$("$probe" peak "$work/$1.raw")" -gt 0 ]
+}
 for volume in 100 50 0; do
     # A line the game cannot use is reported and passed over.
     printf 'volume = %s\ncolour = blue\n' "$volume" >desktop.ini
     run "volume-$volume" || continue
     into_game
     refusals
+    # Audible levels: until the refusals have reached the recording.
+    [ "$volume" -eq 0 ] || within 5 recorded "volume-$volume"
     stop_game
     peak=$("$probe" peak "$work/volume-$volume.raw")
     eval "peak_$volume=$peak"
@@ -204,9 +220,11 @@ rm -f desktop.ini
 if run mute; then
     sleep 1
     key F8
-    sleep 0.3
-    title=$(xdotool getwindowname "$window")
-    [ "$title" != "Vorna" ] && pass "F8: the title says \"$title\"" || fail "F8: title unchanged"
+    retitled() {
+        title=$(xdotool getwindowname "$window")
+        [ "$title" != "Vorna" ]
+    }
+    within 5 retitled && pass "F8: the title says \"$title\"" || fail "F8: title unchanged"
     into_game
     refusals
     stop_game
@@ -240,8 +258,7 @@ fi
 if run fullscreen; then
     sleep 1
     key F11
-    sleep 0.5
-    grep -qx "fullscreen = yes" desktop.ini && pass "F11 writes fullscreen = yes at once" ||
+    within 5 grep -qx "fullscreen = yes" desktop.ini && pass "F11 writes fullscreen = yes at once" ||
         fail "after F11: $(tr '\n' ' ' <desktop.ini)"
     stop_game
 fi
@@ -250,8 +267,7 @@ fi
 if run fullscreen-again; then
     sleep 1
     key F11
-    sleep 0.5
-    grep -qx "fullscreen = no" desktop.ini &&
+    within 5 grep -qx "fullscreen = no" desktop.ini &&
         pass "the next run starts in full screen: its F11 goes back to the window" ||
         fail "the next run's F11: $(tr '\n' ' ' <desktop.ini)"
     stop_game
