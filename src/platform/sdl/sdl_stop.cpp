@@ -18,9 +18,9 @@
 #include <ctime>
 #include <string>
 
+#include "base/errors.h"
+#include "base/formats.h"
 #include "platform/sdl/sdl_backend.h"
-#include "shell/errors.h"
-#include "shell/formats.h"
 
 namespace desktop {
 namespace {
