@@ -178,6 +178,24 @@ if window hangup; then
     fi
 fi
 
+# Started to outlive a hangup (nohup), the game leaves it alone; SIGTERM still stops it.
+SDL_AUDIODRIVER=dummy env --ignore-signal=HUP ./vorna >"$work/nohup.out" 2>"$work/nohup.err" &
+game_pid=$!
+if window nohup; then
+    kill -HUP "$game_pid"
+    sleep 1
+    if kill -0 "$game_pid" 2>/dev/null; then
+        kill -TERM "$game_pid"
+        wait_gone 3
+        [ "$status" -eq 0 ] && pass "under nohup a hangup is left alone; SIGTERM then stops the game" ||
+            fail "under nohup: status $status after SIGTERM"
+    else
+        wait "$game_pid"
+        fail "under nohup a hangup ended the game (status $?)"
+        game_pid=
+    fi
+fi
+
 # A stop during the error report of a game that has its window: the report's code. The title's
 # picture is missing, so the report comes right after the start-up report.
 mv Title_1.vrn Title_1.vrn.away
