@@ -178,6 +178,23 @@ if window hangup; then
     fi
 fi
 
+# Held up in a file: desktop.ini is a pipe nobody writes into, so opening it may wait for ever
+# (unless the game refuses such a file). A stop breaks off the wait and ends the game as usual.
+rm -f desktop.ini
+mkfifo desktop.ini
+start pipe
+sleep 1.5
+sent=$EPOCHREALTIME
+kill -TERM "$game_pid"
+if wait_gone 3; then
+    took=$(seconds "$sent" "$ended")
+    at_most "$took" 1.0 && pass "SIGTERM with desktop.ini a pipe: gone in $took s (status $status)" ||
+        fail "SIGTERM with desktop.ini a pipe: gone only after $took s"
+else
+    fail "SIGTERM with desktop.ini a pipe: still running 3 s after the signal"
+fi
+rm -f desktop.ini
+
 # Started to outlive a hangup (nohup), the game leaves it alone; SIGTERM still stops it.
 SDL_AUDIODRIVER=dummy env --ignore-signal=HUP ./vorna >"$work/nohup.out" 2>"$work/nohup.err" &
 game_pid=$!
