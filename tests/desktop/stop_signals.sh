@@ -178,6 +178,26 @@ if window hangup; then
     fi
 fi
 
+# Held up by the display in the middle of a run: its server stands still (stopped), so every
+# request that waits for an answer waits for ever, the ones of the way out included.
+start frozen-display
+if window frozen-display; then
+    sleep 1
+    kill -STOP "$xvfb_pid"
+    sleep 0.5
+    sent=$EPOCHREALTIME
+    kill -TERM "$game_pid"
+    if wait_gone 3; then
+        took=$(seconds "$sent" "$ended")
+        at_most "$took" 1.0 &&
+            pass "SIGTERM with the display standing still: gone in $took s, status $status: $(said frozen-display)" ||
+            fail "SIGTERM with the display standing still: gone only after $took s"
+    else
+        fail "SIGTERM with the display standing still: still running 3 s after the signal"
+    fi
+    kill -CONT "$xvfb_pid"
+fi
+
 # Held up in a file: desktop.ini is a pipe nobody writes into, so opening it may wait for ever
 # (unless the game refuses such a file). A stop breaks off the wait and ends the game as usual.
 rm -f desktop.ini
