@@ -5,13 +5,23 @@
 # (it tells the number on a pipe) and exports DISPLAY. Sets xvfb_pid. Fails when Xvfb does not
 # come up. The server never resets itself when its last client leaves: a game started just after
 # another one ended would otherwise find no display while it does.
+# Now and then, on a busy machine with other servers coming and going, one never tells its
+# number: it is ended and another one started, three times at most.
 start_display() {
-    exec 5<> <(:)
-    Xvfb -displayfd 5 -screen 0 "${1:-1280x1024}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    local number
-    read -r -t 10 number <&5 || return 1
-    export DISPLAY=:$number
+    local attempt number
+    for attempt in 1 2 3; do
+        exec 5<> <(:)
+        Xvfb -displayfd 5 -screen 0 "${1:-1280x1024}x24" -nolisten tcp -noreset \
+            >"$work/xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        if read -r -t 10 number <&5; then
+            export DISPLAY=:$number
+            return 0
+        fi
+        kill -KILL "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+    done
+    return 1
 }
 
 # start_vorna NAME: runs ./vorna with its sound recorded into $work/NAME.raw and its output in

@@ -142,7 +142,7 @@ silent_pid=
 
 # ---- On a display that answers -------------------------------------------------------------------
 . "$here/session.sh"
-start_display || skip "Xvfb did not start"
+start_display || skip "Xvfb did not start: $(tail -2 "$work/xvfb.log" | tr "\n" " ")"
 # window NAME: the game's window, waited for until it stays (SDL may make it again at first)
 window() {
     window=

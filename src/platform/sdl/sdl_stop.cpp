@@ -153,9 +153,14 @@ void BeginOpeningDisplay() {
 
 void EndOpeningDisplay() {
     openingDisplay = 0;
-    SetDeadline(0.0);
-    // A stop that came meanwhile keeps its deadline.
-    if (stopSignal != 0) {
+    // A stop that came meanwhile keeps its own deadline, as it was set.
+    if (stopSignal == 0) {
+        SetDeadline(0.0);
+    }
+    // One that came right then may have lost it with the display's: it gets it back.
+    itimerspec left{};
+    if (stopSignal != 0 && haveDeadline && timer_gettime(deadline, &left) == 0 &&
+        left.it_value.tv_sec == 0 && left.it_value.tv_nsec == 0) {
         SetDeadline(kStopSeconds);
     }
 }
