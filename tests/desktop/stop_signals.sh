@@ -22,7 +22,7 @@ silent_pid=
 finish() {
     [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null
     [ -n "$silent_pid" ] && kill "$silent_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill -CONT "$xvfb_pid" 2>/dev/null && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
     if [ "$failures" -eq 0 ]; then
         rm -rf "$work"
@@ -60,7 +60,7 @@ wait_gone() {
     wait "$game_pid"
     status=$?
     ended=$EPOCHREALTIME
-    kill "$guard" 2>/dev/null
+    kill -KILL "$guard" 2>/dev/null
     wait "$guard" 2>/dev/null
     game_pid=
     [ "$status" -ne 137 ]
@@ -178,26 +178,6 @@ if window hangup; then
     fi
 fi
 
-# Held up by the display in the middle of a run: its server stands still (stopped), so every
-# request that waits for an answer waits for ever, the ones of the way out included.
-start frozen-display
-if window frozen-display; then
-    sleep 1
-    kill -STOP "$xvfb_pid"
-    sleep 0.5
-    sent=$EPOCHREALTIME
-    kill -TERM "$game_pid"
-    if wait_gone 3; then
-        took=$(seconds "$sent" "$ended")
-        at_most "$took" 1.0 &&
-            pass "SIGTERM with the display standing still: gone in $took s, status $status: $(said frozen-display)" ||
-            fail "SIGTERM with the display standing still: gone only after $took s"
-    else
-        fail "SIGTERM with the display standing still: still running 3 s after the signal"
-    fi
-    kill -CONT "$xvfb_pid"
-fi
-
 # Held up in a file: desktop.ini is a pipe nobody writes into, so opening it may wait for ever
 # (unless the game refuses such a file). A stop breaks off the wait and ends the game as usual.
 rm -f desktop.ini
@@ -252,6 +232,33 @@ if window report-window; then
     fi
 fi
 mv Title_1.vrn.away Title_1.vrn
+
+# Held up by the display in the middle of a run: its server stands still (stopped), so every
+# request that waits for an answer waits for ever, the ones of the way out included. Last, on a
+# server of its own, which is then done with.
+kill "$xvfb_pid" 2>/dev/null
+wait "$xvfb_pid" 2>/dev/null
+start_display || skip "Xvfb did not start: $(tail -2 "$work/xvfb.log" | tr "\n" " ")"
+start frozen-display
+if window frozen-display; then
+    sleep 1
+    kill -STOP "$xvfb_pid"
+    sleep 0.5
+    sent=$EPOCHREALTIME
+    kill -TERM "$game_pid"
+    if wait_gone 3; then
+        took=$(seconds "$sent" "$ended")
+        at_most "$took" 1.0 &&
+            pass "SIGTERM with the display standing still: gone in $took s, status $status: $(said frozen-display)" ||
+            fail "SIGTERM with the display standing still: gone only after $took s"
+    else
+        fail "SIGTERM with the display standing still: still running 3 s after the signal"
+    fi
+    kill -CONT "$xvfb_pid"
+fi
+kill "$xvfb_pid" 2>/dev/null
+wait "$xvfb_pid" 2>/dev/null
+xvfb_pid=
 
 [ "$failures" -eq 0 ] && echo "PASSED" || echo "$failures check(s) failed"
 [ "$failures" -eq 0 ]
