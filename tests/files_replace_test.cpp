@@ -111,18 +111,24 @@ TEST_F(ReplaceTest, AStaleTemporaryOfAKilledSaveIsRemoved) {
 }
 
 TEST_F(ReplaceTest, AReplacedFileKeepsItsPermissionsAndOwner) {
-    for (const mode_t mode : {0600, 0640, 0664, 0604, 0200}) {
-        SCOPED_TRACE(mode);
-        WriteFile("vorna.ini", "old");
-        ASSERT_EQ(::chmod(Path("vorna.ini").c_str(), mode), 0);
-        ASSERT_EQ(::chown(Path("vorna.ini").c_str(), kNobody, kNobody), 0);
-        ReplaceFile("vorna.ini", "new");
-        EXPECT_EQ(ReadBack("vorna.ini"), "new");
-        EXPECT_EQ(ModeOf("vorna.ini") & 07777, mode);
-        struct stat info {};
-        ASSERT_EQ(::stat(Path("vorna.ini").c_str(), &info), 0);
-        EXPECT_EQ(info.st_uid, kNobody);
-        EXPECT_EQ(info.st_gid, kNobody);
+    // Owner and group as the file had them, also when only one of them is not the player's
+    // (the tests run as root, user and group 0).
+    const std::pair<uid_t, gid_t> owners[] = {{kNobody, kNobody}, {0, kNobody}, {kNobody, 0}};
+    for (const auto& [uid, gid] : owners) {
+        for (const mode_t mode : {0600, 0640, 0664, 0604, 0200}) {
+            SCOPED_TRACE(std::to_string(mode) + " " + std::to_string(uid) + ":" +
+                         std::to_string(gid));
+            WriteFile("vorna.ini", "old");
+            ASSERT_EQ(::chmod(Path("vorna.ini").c_str(), mode), 0);
+            ASSERT_EQ(::chown(Path("vorna.ini").c_str(), uid, gid), 0);
+            ReplaceFile("vorna.ini", "new");
+            EXPECT_EQ(ReadBack("vorna.ini"), "new");
+            EXPECT_EQ(ModeOf("vorna.ini") & 07777, mode);
+            struct stat info {};
+            ASSERT_EQ(::stat(Path("vorna.ini").c_str(), &info), 0);
+            EXPECT_EQ(info.st_uid, uid);
+            EXPECT_EQ(info.st_gid, gid);
+        }
     }
     // A new file is made as any new file of the player's: 0666 less the umask.
     const mode_t mask = ::umask(027);

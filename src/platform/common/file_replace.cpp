@@ -130,6 +130,14 @@ std::string WriteTemporary(const std::string& path, std::string_view content, co
         SysUnlink(temporary);
         FileFailure("write", path, error);
     };
+    // A stop that breaks off the save ends the program, without a half-written temporary.
+    auto interrupted = [&] {
+        if (StopRequested()) {
+            SysClose(fd, temporary);
+            SysUnlink(temporary);
+        }
+        OnInterrupted();
+    };
     if (SysFchmod(fd, keep.mode, temporary) != 0) {
         fail(errno);
     }
@@ -142,7 +150,7 @@ std::string WriteTemporary(const std::string& path, std::string_view content, co
             SysWrite(fd, content.data() + written, content.size() - written, temporary);
         if (put < 0) {
             if (errno == EINTR) {
-                OnInterrupted();
+                interrupted();
                 continue;
             }
             fail(errno);
@@ -154,7 +162,7 @@ std::string WriteTemporary(const std::string& path, std::string_view content, co
         if (errno != EINTR) {
             fail(errno);
         }
-        OnInterrupted();
+        interrupted();
     }
     if (SysClose(fd, temporary) != 0) {
         const int error = errno;
