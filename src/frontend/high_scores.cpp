@@ -6,6 +6,7 @@
 #include "frontend/frontend.h"
 #include "game/game.h"
 #include "platform/platform.h"
+#include "shell/errors.h"
 #include "shell/formats.h"
 
 namespace {
@@ -14,9 +15,13 @@ const std::string kScoreFile = "vorna.scr";
 
 void ReadHighScores(HighScoreTable& table) {
     TextReader reader(ReadFile(kScoreFile, kLongestFile + 1), kLongestFile);
-    for (int i = 1; i <= 10; ++i) {
-        table[i].Name = NameField(reader.ReadLine());
-        table[i].Score = reader.ReadInteger();
+    try {
+        for (int i = 1; i <= 10; ++i) {
+            table[i].Name = NameField(reader.ReadLine());
+            table[i].Score = reader.ReadInteger();
+        }
+    } catch (const VornaError& error) {
+        BadFileContent(kScoreFile, reader.problem, error.code);
     }
     // Anything after the tenth entry is ignored, and the next rewrite drops it.
 }

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "shell/errors.h"
 #include "shell/formats.h"
 #include "shell/globals.h"
 #include "shell/player_defaults.h"
@@ -14,18 +15,22 @@ const std::string kHeader = "[VORNA]";
 
 void ReadSettings() {
     TextReader reader(ReadFile(kSettingsFile, kLongestFile + 1), kLongestFile);
-    if (reader.ReadLine() != kHeader) {
-        PrintText("Invalid " + kSettingsFile + " file", true);
-        StartLevel = 1;
-        StartLines = 0;
-        SoundOn = kTrue;
-        LevelFades = kTrue;
-        return;
+    try {
+        if (reader.ReadLine() != kHeader) {
+            PrintText("Invalid " + kSettingsFile + " file", true);
+            StartLevel = 1;
+            StartLines = 0;
+            SoundOn = kTrue;
+            LevelFades = kTrue;
+            return;
+        }
+        StartLevel = reader.ReadInteger();
+        StartLines = reader.ReadInteger();
+        SoundOn = reader.ReadInteger();
+        LevelFades = reader.ReadInteger();
+    } catch (const VornaError& error) {
+        BadFileContent(kSettingsFile, reader.problem, error.code);
     }
-    StartLevel = reader.ReadInteger();
-    StartLines = reader.ReadInteger();
-    SoundOn = reader.ReadInteger();
-    LevelFades = reader.ReadInteger();
 }
 
 void WriteSettings() {
