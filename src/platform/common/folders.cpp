@@ -244,5 +244,7 @@ std::string PlayerPath(const std::string& bareName) {
 
 std::string DescribeFolders() {
     ChooseIfNobodyDid();
-    return "data files:  " + DataFolder + "\nyour files:  " + PlayerFolder + "\n";
+    // A folder's name may hold any byte but the slash; none of them may act on the terminal.
+    return "data files:  " + EscapedText(DataFolder) +
+           "\nyour files:  " + EscapedText(PlayerFolder) + "\n";
 }
