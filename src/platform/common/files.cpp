@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -74,7 +75,7 @@ void CheckBareName(const std::string& name) {
 
 // Without blocking: opening a pipe for reading would wait for a writer for good. Returns -1
 // only for a missing file when `missingIsQuiet`; every other failure is raised with its line.
-int OpenRegularFile(const std::string& path, bool missingIsQuiet) {
+int OpenRegularFile(const std::string& path, bool missingIsQuiet, size_t& size) {
     int fd = -1;
     while ((fd = SysOpen(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == EINTR) {
         OnInterrupted();
@@ -97,16 +98,22 @@ int OpenRegularFile(const std::string& path, bool missingIsQuiet) {
         FileFailure("read", path, S_ISDIR(info.st_mode) ? "Is a directory" : "Not a regular file",
                     kPathFileAccessError);
     }
+    size = static_cast<size_t>(info.st_size);
     return fd;
 }
 
-// The file's first `reach` bytes; `longer` tells whether it goes on past them.
-std::string ReadOpened(int fd, const std::string& path, size_t reach, bool& longer) {
+// The file's first `reach` bytes; `longer` tells whether it goes on past them. `size` is what
+// the system said the file holds, which may change while it is read.
+std::string ReadOpened(int fd, const std::string& path, size_t size, size_t reach, bool& longer) {
     // Never more than the caller can use, so a huge file costs no more than a valid one; one
     // byte more tells whether there is more.
-    std::string bytes(reach + 1, '\0');
+    const size_t most = reach + 1;
+    std::string bytes(std::min(most, size + 1), '\0');
     size_t got = 0;
-    while (got < bytes.size()) {
+    while (got < most) {
+        if (got == bytes.size()) {
+            bytes.resize(std::min(most, 2 * bytes.size() + 4096));
+        }
         const ssize_t part = SysRead(fd, bytes.data() + got, bytes.size() - got, path);
         if (part < 0) {
             if (errno == EINTR) {
@@ -129,9 +136,10 @@ std::string ReadOpened(int fd, const std::string& path, size_t reach, bool& long
 }
 
 std::vector<uint8_t> ReadPath(const std::string& path, size_t reach) {
-    const int fd = OpenRegularFile(path, false);
+    size_t size = 0;
+    const int fd = OpenRegularFile(path, false, size);
     bool longer = false;
-    const std::string bytes = ReadOpened(fd, path, reach, longer);
+    const std::string bytes = ReadOpened(fd, path, size, reach, longer);
     return {bytes.begin(), bytes.end()};
 }
 
@@ -194,13 +202,14 @@ std::vector<uint8_t> ReadRawFile(const std::string& name, size_t reach) {
 OptionalFile ReadOptionalFile(const std::string& bareName, size_t cap) {
     OptionalFile file;
     file.path = ResolveFileName(bareName, false);
-    const int fd = OpenRegularFile(file.path, true);
+    size_t size = 0;
+    const int fd = OpenRegularFile(file.path, true, size);
     if (fd < 0) {
         return file;
     }
     file.found = true;
     bool longer = false;
-    file.bytes = ReadOpened(fd, file.path, cap, longer);
+    file.bytes = ReadOpened(fd, file.path, size, cap, longer);
     file.whole = !longer;
     return file;
 }
