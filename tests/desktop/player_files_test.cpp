@@ -258,3 +258,24 @@ TEST_F(PlayerFilesTest, AScreenshotIsNeverWrittenThroughALinkAndAFailureSaysWhy)
         EXPECT_EQ(entry.path().string().find(kTemporaryMarker), std::string::npos) << entry.path();
     }
 }
+
+// The window's icon is read as every file is: a pipe in its place is not waited on.
+TEST_F(PlayerFilesTest, APipeUnderTheIconsNameIsNotWaitedOn) {
+    ASSERT_EQ(::mkfifo((data / "icon.png").c_str(), 0644), 0);
+    ::testing::internal::CaptureStderr();
+    const int status = WithinFiveSeconds([] {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            return 99;
+        }
+        SDL_Window* window = SDL_CreateWindow("icon", 0, 0, 320, 240, SDL_WINDOW_HIDDEN);
+        if (!window) {
+            return 98;
+        }
+        SetWindowIcon(window);
+        SDL_DestroyWindow(window);
+        return 0;
+    });
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "vorna: cannot read " + (data / "icon.png").string() + ": Not a regular file\n");
+    EXPECT_EQ(status, 0);
+}
