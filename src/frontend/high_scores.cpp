@@ -2,12 +2,12 @@
 #include <string>
 #include <utility>
 
+#include "base/errors.h"
+#include "base/formats.h"
 #include "display/display.h"
 #include "frontend/frontend.h"
 #include "game/game.h"
 #include "platform/platform.h"
-#include "shell/errors.h"
-#include "shell/formats.h"
 
 namespace {
 const std::string kScoreFile = "vorna.scr";

@@ -1,11 +1,11 @@
 // The four settings and their file "vorna.ini".
 #include <string>
 
+#include "base/errors.h"
+#include "base/formats.h"
+#include "base/player_defaults.h"
 #include "platform/platform.h"
-#include "shell/errors.h"
-#include "shell/formats.h"
 #include "shell/globals.h"
-#include "shell/player_defaults.h"
 #include "shell/shell.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/common/files.h"
 #include "platform/common/system_calls.h"
 #include "platform/platform.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 namespace {
 

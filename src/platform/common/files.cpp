@@ -15,7 +15,7 @@
 
 #include "platform/common/system_calls.h"
 #include "platform/platform.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 int16_t ErrorCodeFromErrno(int error) {
     switch (error) {

@@ -3,9 +3,9 @@
 #include <array>
 #include <string>
 
+#include "base/errors.h"
 #include "platform/common/files.h"
 #include "platform/sdl/sdl_backend.h"
-#include "shell/errors.h"
 
 namespace desktop {
 namespace {

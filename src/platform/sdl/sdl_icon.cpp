@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "platform/common/files.h"
 #include "platform/sdl/sdl_backend.h"
-#include "shell/errors.h"
 
 namespace desktop {
 

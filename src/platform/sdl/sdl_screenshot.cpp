@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "platform/common/files.h"
 #include "platform/common/screen_memory.h"
 #include "platform/pc/frame_compose.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
-#include "shell/errors.h"
 
 namespace desktop {
 namespace {
