@@ -10,12 +10,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 
+#include "base/errors.h"
 #include "platform/common/system_calls.h"
 #include "platform/platform.h"
-#include "base/errors.h"
 
 int16_t ErrorCodeFromErrno(int error) {
     switch (error) {
@@ -107,7 +108,7 @@ int OpenRegularFile(const std::string& path, bool missingIsQuiet, size_t& size) 
 std::string ReadOpened(int fd, const std::string& path, size_t size, size_t reach, bool& longer) {
     // Never more than the caller can use, so a huge file costs no more than a valid one; one
     // byte more tells whether there is more.
-    const size_t most = reach + 1;
+    const size_t most = reach < SIZE_MAX ? reach + 1 : reach;
     std::string bytes(std::min(most, size + 1), '\0');
     size_t got = 0;
     while (got < most) {
