@@ -279,3 +279,18 @@ TEST_F(PlayerFilesTest, APipeUnderTheIconsNameIsNotWaitedOn) {
               "vorna: cannot read " + (data / "icon.png").string() + ": Not a regular file\n");
     EXPECT_EQ(status, 0);
 }
+
+// A line of desktop.ini the game cannot use is named by the file's whole path and its line, and
+// its bytes are shown as they are, escaped, whole past a NUL.
+TEST_F(PlayerFilesTest, AProblemLineNamesTheFileAndShowsItsBytesEscaped) {
+    Write("xdg/vorna/desktop.ini",
+          std::string("# fine\nvolume = 2\x1b[2J\0!\nscaling = odd\n", 38));
+    ::testing::internal::CaptureStderr();
+    LoadDesktopSettings();
+    const std::string path = (player / "desktop.ini").string();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "vorna: " + path +
+                  ": line 2: \"2\\x1b[2J\\x00!\" is no value for volume, the default is used\n"
+                  "vorna: " +
+                  path + ": line 3: \"odd\" is no value for scaling, the default is used\n");
+}
