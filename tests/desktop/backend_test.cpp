@@ -2,10 +2,13 @@
 // them over: keys on several keyboard layouts and gamepads (SDL's virtual joystick). No window
 // is opened.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/common/files.h"
 #include "platform/sdl/sdl_backend.h"
 
 using namespace desktop;
@@ -246,4 +249,27 @@ TEST_F(DesktopGamepad, UnpluggingLetsHeldKeysGo) {
     Button(SDL_CONTROLLER_BUTTON_START, true, 6.0);
     Button(SDL_CONTROLLER_BUTTON_START, false, 6.1);
     EXPECT_EQ(Drain(), (std::vector<std::string>{"p"}));
+}
+
+TEST(DesktopKeys, F12AndPrintScreenEachSaveAScreenshotAndTypeNothing) {
+    char pattern[] = "/tmp/vorna-keys-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path scratch = pattern;
+    ChooseFolders("", (scratch / "data").string(), (scratch / "player").string());
+    Keys = Keyboard{};
+    const auto pictures = [&] {
+        int count = 0;
+        if (std::filesystem::exists(scratch / "player")) {
+            for (const auto& entry : std::filesystem::directory_iterator(scratch / "player")) {
+                count += entry.path().extension() == ".png" ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    Press(SDL_SCANCODE_F12, SDLK_F12, KMOD_NONE, nullptr);
+    EXPECT_EQ(pictures(), 1) << "F12";
+    Press(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, KMOD_NONE, nullptr);
+    EXPECT_EQ(pictures(), 2) << "PrintScreen";
+    EXPECT_TRUE(Drain().empty()) << "the screenshot keys never reach the game";
+    std::filesystem::remove_all(scratch);
 }

@@ -89,7 +89,8 @@ void KeyPressed(const SDL_KeyboardEvent& key, double now) {
         }
         return;
     }
-    if (scancode == SDL_SCANCODE_PRINTSCREEN) {
+    // Most desktops take PrintScreen for their own screenshots; F12 they leave alone.
+    if (scancode == SDL_SCANCODE_PRINTSCREEN || scancode == SDL_SCANCODE_F12) {
         if (!key.repeat) {
             SaveScreenshot();
         }
