@@ -273,3 +273,64 @@ TEST(DesktopKeys, F12AndPrintScreenEachSaveAScreenshotAndTypeNothing) {
     EXPECT_TRUE(Drain().empty()) << "the screenshot keys never reach the game";
     std::filesystem::remove_all(scratch);
 }
+
+TEST(DesktopKeys, KeysOfThePlayersOwnTypeTheGamesKeysWhileAGameRuns) {
+    Desk = DesktopSettings{};
+    Desk.extraKeys[kGameLeft] = "a";
+    Desk.extraKeys[kGameRight] = "d";
+    Desk.extraKeys[kGameDrop] = "lctrl, space";
+    Desk.extraKeys[kGameTurn] = "kp0";
+    Desk.extraKeys[kGameEnd] = "1";
+    struct Case {
+        const char* what;
+        SDL_Scancode scancode;
+        SDL_Keycode keycode;
+        Uint16 mod;
+        const char* text;
+        std::string inGame;
+        std::string elsewhere;
+    };
+    const Case cases[] = {
+        {"a", SDL_SCANCODE_A, SDLK_a, KMOD_NONE, "a", Ext(75), "a"},
+        {"A with Shift", SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT, "A", Ext(75), "A"},
+        {"AZERTY's a, at QWERTY's q", SDL_SCANCODE_Q, SDLK_a, KMOD_NONE, "a", Ext(75), "a"},
+        {"AZERTY's q, at QWERTY's a", SDL_SCANCODE_A, SDLK_q, KMOD_NONE, "q", "q", "q"},
+        {"d", SDL_SCANCODE_D, SDLK_d, KMOD_NONE, "d", Ext(77), "d"},
+        {"left Ctrl", SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL, nullptr, Ext(80), ""},
+        {"space", SDL_SCANCODE_SPACE, SDLK_SPACE, KMOD_NONE, " ", Ext(80), " "},
+        {"keypad 0 with NumLock", SDL_SCANCODE_KP_0, SDLK_KP_0, KMOD_NUM, "0", Ext(72), "0"},
+        {"the top row's 1 on AZERTY", SDL_SCANCODE_1, SDLK_AMPERSAND, KMOD_NONE, "&", "q", "1"},
+        // The game's own keys are still theirs.
+        {"Left arrow", SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_NONE, nullptr, Ext(75), Ext(75)},
+        {"s", SDL_SCANCODE_S, SDLK_s, KMOD_NONE, "s", "s", "s"},
+        {"p", SDL_SCANCODE_P, SDLK_p, KMOD_NONE, "p", "p", "p"},
+        {"Esc", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, KMOD_NONE, nullptr, "\x1B", "\x1B"},
+        {"Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_NONE, nullptr, "\r", "\r"},
+    };
+    for (const bool inGame : {true, false}) {
+        SetGameKeysInForce(inGame);
+        for (const Case& c : cases) {
+            Keys = Keyboard{};
+            Press(c.scancode, c.keycode, c.mod, c.text);
+            const std::string& want = inGame ? c.inGame : c.elsewhere;
+            EXPECT_EQ(Drain(),
+                      want.empty() ? std::vector<std::string>{} : std::vector<std::string>{want})
+                << c.what << (inGame ? " in a game" : " in the menus");
+        }
+    }
+    // Held in a game, the player's key repeats the game's keystroke, as the arrow would.
+    SetGameKeysInForce(true);
+    Keys = Keyboard{};
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.scancode = SDL_SCANCODE_LCTRL;
+    event.key.keysym.sym = SDLK_LCTRL;
+    HandleEvent(event, 1.0);
+    RepeatHeldKey(Keys, 1.5 + 1e-6);
+    event.type = SDL_KEYUP;
+    HandleEvent(event, 1.6);
+    RepeatHeldKey(Keys, 3.0);
+    EXPECT_EQ(Drain(), std::vector<std::string>(2, Ext(80))) << "held, then let go";
+    SetGameKeysInForce(false);
+    Desk = DesktopSettings{};
+}

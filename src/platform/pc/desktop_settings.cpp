@@ -10,6 +10,8 @@ namespace {
 
 constexpr const char* kPadKeyNames[kPadButtons] = {"pad_a", "pad_b",     "pad_x",
                                                    "pad_y", "pad_start", "pad_back"};
+constexpr const char* kExtraKeyNames[kGameActions] = {
+    "key_left", "key_right", "key_turn", "key_drop", "key_swap", "key_pause", "key_end"};
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
@@ -100,6 +102,22 @@ bool ApplySetting(DesktopSettings& settings, const std::string& key, std::string
         int& place = key == "window_x" ? settings.windowX : settings.windowY;
         bad = !ParseInt(raw, -kMaxWindowPlace, kMaxWindowPlace, place);
         settings.windowPlaced = settings.windowPlaced || !bad;
+    } else if (key.rfind("key_", 0) == 0) {
+        for (int action = 0; action < kGameActions; ++action) {
+            if (key == kExtraKeyNames[action]) {
+                std::vector<std::string> names;
+                bad = !ParseExtraKeys(raw, names);
+                if (!bad) {
+                    std::string joined;
+                    for (const std::string& name : names) {
+                        joined += (joined.empty() ? "" : ", ") + name;
+                    }
+                    settings.extraKeys[static_cast<size_t>(action)] = joined;
+                }
+                return true;
+            }
+        }
+        return false;
     } else {
         for (int button = 0; button < kPadButtons; ++button) {
             if (key == kPadKeyNames[button]) {
@@ -191,6 +209,18 @@ std::string FormatDesktopSettings(const DesktopSettings& settings) {
     for (int button = 0; button < kPadButtons; ++button) {
         text += std::string(kPadKeyNames[button]) + " = " +
                 settings.padKeys[static_cast<size_t>(button)] + "\n";
+    }
+    text +=
+        "# Keys of your own for the game, beside its own keys (which always work): key_left,\n"
+        "# key_right, key_turn, key_drop, key_swap, key_pause, key_end, each one or more of a\n"
+        "# letter, digit or sign, space, enter, tab, backspace, insert, delete, home, end,\n"
+        "# pageup, pagedown, kp0..kp9, kpenter, kpplus, kpminus, kpstar, kpslash, kpperiod,\n"
+        "# lshift, rshift, lctrl, rctrl, lalt, ralt, f1..f10; for example key_left = a, j\n";
+    for (int action = 0; action < kGameActions; ++action) {
+        if (!settings.extraKeys[static_cast<size_t>(action)].empty()) {
+            text += std::string(kExtraKeyNames[action]) + " = " +
+                    settings.extraKeys[static_cast<size_t>(action)] + "\n";
+        }
     }
     return text;
 }
@@ -299,6 +329,67 @@ std::string PadKeyCode(std::string_view name) {
 
 bool IsPadKeyName(std::string_view name) {
     return Lower(name) == "none" || !PadKeyCode(name).empty();
+}
+
+std::string GameActionCode(GameAction action) {
+    const auto extended = [](int scanCode) {
+        return std::string{'\0', static_cast<char>(scanCode)};
+    };
+    switch (action) {
+        case kGameLeft:
+            return extended(75);
+        case kGameRight:
+            return extended(77);
+        case kGameTurn:
+            return extended(72);
+        case kGameDrop:
+            return extended(80);
+        case kGameSwap:
+            return "s";
+        case kGamePause:
+            return "p";
+        default:
+            return "q";
+    }
+}
+
+bool ParseExtraKeys(std::string_view value, std::vector<std::string>& names) {
+    names.clear();
+    // The game's own keys and their keypad twins keep what they do.
+    constexpr std::string_view kGamesOwn[] = {"s",    "p",    "q",     "4",   "5",   "6",
+                                              "8",    "kp4",  "kp5",   "kp6", "kp8", "up",
+                                              "down", "left", "right", "esc"};
+    const std::string text = Lower(value);
+    size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] == ',' || std::isspace(static_cast<unsigned char>(text[at]))) {
+            ++at;
+            continue;
+        }
+        size_t end = at;
+        while (end < text.size() && text[end] != ',' &&
+               !std::isspace(static_cast<unsigned char>(text[end]))) {
+            ++end;
+        }
+        const std::string name = text.substr(at, end - at);
+        at = end;
+        if (name == "none") {
+            continue;
+        }
+        const bool character = name.size() == 1 && name[0] > ' ' && name[0] < 127;
+        const bool word = std::any_of(std::begin(kExtraKeyWords), std::end(kExtraKeyWords),
+                                      [&](const char* known) { return name == known; });
+        const bool own = std::any_of(std::begin(kGamesOwn), std::end(kGamesOwn),
+                                     [&](std::string_view known) { return name == known; });
+        if ((!character && !word) || own) {
+            names.clear();
+            return false;
+        }
+        if (std::find(names.begin(), names.end(), name) == names.end()) {
+            names.push_back(name);
+        }
+    }
+    return true;
 }
 
 }  // namespace pc
