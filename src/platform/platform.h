@@ -78,6 +78,10 @@ MemoryFigures FreeMemory();
 // off ends the program as a stop, not as an error.
 bool StopRequested();
 
+// After the error report: a machine whose player may not see standard error (a game started
+// from a desktop's menu) shows the report's reason there too, and what to do about it.
+void ExplainError(int16_t code);
+
 // A game is being played (its pause included): its own keys are in force. The desktop adds the
 // player's extra keys for them then, and only then; the menus and the name entry keep theirs.
 void SetGameKeysInForce(bool inForce);
