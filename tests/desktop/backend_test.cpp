@@ -237,6 +237,13 @@ TEST_F(DesktopGamepad, HeldDirectionsRepeatLikeTheKeyboard) {
     Axis(SDL_CONTROLLER_AXIS_LEFTY, -32768, 7.1);  // straight across: down, then up
     Axis(SDL_CONTROLLER_AXIS_LEFTY, 0, 7.2);
     EXPECT_EQ(Drain(), (std::vector<std::string>{Ext(80), Ext(72)}));
+    // Straight from down to up let go of down: the next push down is a drop again.
+    Axis(SDL_CONTROLLER_AXIS_LEFTY, 32767, 8.0);
+    EXPECT_EQ(Drain(), (std::vector<std::string>{Ext(80)})) << "down once more";
+    Axis(SDL_CONTROLLER_AXIS_LEFTY, -32768, 8.1);
+    Axis(SDL_CONTROLLER_AXIS_LEFTY, 32767, 8.2);
+    Axis(SDL_CONTROLLER_AXIS_LEFTY, 0, 8.3);
+    EXPECT_EQ(Drain(), (std::vector<std::string>{Ext(72), Ext(80)}));
 }
 
 TEST_F(DesktopGamepad, UnpluggingLetsHeldKeysGo) {
@@ -332,5 +339,38 @@ TEST(DesktopKeys, KeysOfThePlayersOwnTypeTheGamesKeysWhileAGameRuns) {
     RepeatHeldKey(Keys, 3.0);
     EXPECT_EQ(Drain(), std::vector<std::string>(2, Ext(80))) << "held, then let go";
     SetGameKeysInForce(false);
+    Desk = DesktopSettings{};
+}
+
+// The game's own window on SDL's window-less display: the smallest size it allows is kept for
+// the next start like any other.
+TEST(DesktopWindow, TheSmallestWindowTheGameAllowsIsRemembered) {
+    Desk = DesktopSettings{};
+    std::string reason;
+    ASSERT_TRUE(OpenWindow(reason)) << reason;
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 100 && !window; ++id) {
+        SDL_Window* found = SDL_GetWindowFromID(id);
+        if (found && std::string(SDL_GetWindowTitle(found)) == "Vorna") {
+            window = found;
+        }
+    }
+    ASSERT_NE(window, nullptr);
+    const struct {
+        int w, h;
+        int keptW, keptH;
+    } cases[] = {
+        {800, 600, 800, 600},
+        {320, 240, 320, 240},
+        {200, 100, 320, 240},  // the window's least is 320 x 240
+    };
+    for (const auto& c : cases) {
+        SDL_SetWindowSize(window, c.w, c.h);
+        NoteWindow();
+        EXPECT_EQ(Desk.windowWidth, c.keptW) << c.w << "x" << c.h;
+        EXPECT_EQ(Desk.windowHeight, c.keptH) << c.w << "x" << c.h;
+    }
+    CloseWindow();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     Desk = DesktopSettings{};
 }

@@ -121,6 +121,12 @@ run() {
     return 1
 }
 
+# Seven steps left: the piece reaches the wall, the rest are refused with a 500 Hz tone.
+refusals() {
+    key Left Left Left Left Left Left Left Left
+    sleep 0.5
+}
+
 # ---- Frozen while the window is left ---------------------------------------------------------
 # Another window takes the focus for five seconds.
 focus_away() {
@@ -156,7 +162,14 @@ if run freeze; then
     shot thawed
     went=$(compare -metric AE "$work/frozen-end.png" "$work/thawed.png" null: 2>&1)
     [ "$went" != 0 ] && pass "focus back: the game goes on" || fail "focus back: nothing moved"
+    # And its speaker with it: the refusals at the wall sound (500 Hz) in the recording.
+    cp "$work/freeze.raw" "$work/freeze-before.raw"
+    refusals
     stop_game
+    before=$("$probe" tones "$work/freeze-before.raw" 500 | tail -1)
+    after=$("$probe" tones "$work/freeze.raw" 500 | tail -1)
+    [ "$after" -gt "$before" ] && pass "focus back: the speaker sounds again ($((after - before)) refusal tones)" ||
+        fail "focus back: no refusal tone after the freeze ($before before, $after after)"
 fi
 # Without the freeze the piece falls on while the window is left.
 printf 'pause_when_inactive = no\n' >desktop.ini
@@ -171,11 +184,6 @@ if run no-freeze; then
 fi
 
 # ---- Volume and mute ---------------------------------------------------------------------------
-# Seven steps left: the piece reaches the wall, the rest are refused with a 500 Hz tone.
-refusals() {
-    key Left Left Left Left Left Left Left Left
-    sleep 0.5
-}
 for volume in 100 50 0; do
     # A line the game cannot use is reported and passed over.
     printf 'volume = %s\ncolour = blue\n' "$volume" >desktop.ini

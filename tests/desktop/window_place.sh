@@ -123,6 +123,30 @@ if run moved; then
     fi
 fi
 
+# Full screen and back (F11) under openbox: the window returns to its place, and that place
+# is what is kept.
+if run fullscreen; then
+    left=$(geometry)
+    xdotool key --window "$window" F11
+    sleep 1
+    read -r _ _ w h < <(geometry)
+    xdotool key --window "$window" F11
+    sleep 1
+    back=$(geometry)
+    stop_game
+    [ "$w x $h" = "1280 x 1024" ] && pass "F11 under openbox: the whole display" ||
+        fail "F11 under openbox: $w x $h"
+    [ "$back" = "$left" ] && grep -qx "fullscreen = no" desktop.ini &&
+        pass "F11 twice: the window is back at $back" ||
+        fail "F11 twice: the window was at $left, came back at $back"
+    if run fullscreen-after; then
+        now=$(geometry)
+        stop_game
+        [ "$now" = "$left" ] && pass "and the next start opens it there again" ||
+            fail "after F11 twice the next start opened at $now, not $left"
+    fi
+fi
+
 # Places that leave too little of the window on the display, or its title bar beyond reach:
 # the window opens in the middle, whole.
 for place in "1200 780" "-700 300" "300 -10" "300 1000"; do
