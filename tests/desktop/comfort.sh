@@ -1,7 +1,8 @@
 #!/bin/bash
 # The desktop comforts in the real window on a virtual X display: the machine frozen while its
-# window is left, volume 0 and the F8 mute silent in the recording, volume 50 half of 100, the
-# window coming back at its size and place, and the integer scaling's black bars.
+# window is left (and its speaker sounding again after), volume 0 and the F8 mute silent in the
+# recording, volume 50 half of 100, keys of the player's own, the window coming back at its size
+# and place, and the integer scaling's black bars.
 #
 #   tests/desktop/comfort.sh BUILD_DIR
 #
@@ -220,6 +221,27 @@ if run mute; then
     stop_game
     peak=$("$probe" peak "$work/mute.raw")
     [ "$peak" -eq 0 ] && pass "muted: the recording is silent" || fail "muted: peak $peak"
+fi
+
+# ---- Keys of the player's own --------------------------------------------------------------------
+printf 'key_left = a\nkey_drop = space\n' >desktop.ini
+if run extra-keys; then
+    into_game
+    key a a a a a a a a  # to the left wall, the rest refused
+    sleep 0.5
+    shot extra-left
+    beside=$("$probe" count "$work/extra-left.png" 103 5 113 50 vorna.pal 1 21)
+    [ "$beside" -gt 0 ] && pass "key_left = a: the piece went to the left wall" ||
+        fail "key_left = a: no piece cells beside the left wall"
+    xdotool key space
+    shot extra-dropped
+    landed=$("$probe" count "$work/extra-dropped.png" 103 149 223 184 vorna.pal 1 21)
+    [ "$landed" -ge 396 ] && pass "key_drop = space: the piece is on the ground at once" ||
+        fail "key_drop = space: $landed piece pixels in the bottom four rows (396 wanted)"
+    stop_game
+    refused=$("$probe" tones "$work/extra-keys.raw" 500 | tail -1)
+    [ "$refused" -ge 1 ] && pass "key_left = a at the wall: the refusal tone ($refused)" ||
+        fail "key_left = a at the wall: no refusal tone"
 fi
 
 # ---- The window comes back as it was left --------------------------------------------------------
