@@ -127,11 +127,6 @@ void HandleGamepadEvent(const SDL_Event& event, double now);
 // Every gamepad key held is let go.
 void ReleaseGamepadKeys();
 
-// ---- sdl_error_box.cpp -------------------------------------------------------------------
-// What the error box says after the report of `code`: the game's last lines on standard error
-// (kept while standard error is not a terminal) and where the table of error numbers is.
-std::string ErrorBoxText(int16_t code);
-
 // ---- sdl_screenshot.cpp ------------------------------------------------------------------
 // Writes the screen as the player sees it, 1280 x 960, into the current directory.
 void SaveScreenshot();

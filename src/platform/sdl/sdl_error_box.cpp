@@ -116,7 +116,9 @@ void ShowBox(const std::string& title, const std::string& text) {
             return;
         }
         if (StopRequested()) {
-            ::kill(-box, SIGTERM);
+            if (::kill(-box, SIGTERM) != 0) {
+                ::kill(box, SIGKILL);  // no group of its own after all
+            }
             ::waitpid(box, &status, 0);
             return;
         }
@@ -125,8 +127,8 @@ void ShowBox(const std::string& title, const std::string& text) {
     }
 }
 
-}  // namespace
-
+// What the box says: the error, the game's last lines on standard error, and where the table
+// of error numbers is.
 std::string ErrorBoxText(int16_t code) {
     std::string text = "Vorna stopped with error " + std::to_string(code) + ".\n";
     if (!keptLines.empty()) {
@@ -143,6 +145,7 @@ std::string ErrorBoxText(int16_t code) {
     return text;
 }
 
+}  // namespace
 }  // namespace desktop
 
 using namespace desktop;
@@ -153,7 +156,7 @@ void ExplainError(int16_t code) {
     }
     const std::string title = "Vorna: error " + std::to_string(code);
     const std::string text = ErrorBoxText(code);
-    // The tests read what the box would show: it cannot be seen on a virtual display.
+    // The tests read what the box would say: on their virtual display nobody would close it.
     const char* record = std::getenv("VORNA_ERROR_BOX_RECORD");
     if (record && *record) {
         if (FILE* file = std::fopen(record, "a")) {
