@@ -122,6 +122,15 @@ TEST(DesktopSettingsFile, LinesSetTheirKeysAndBadOnesFallBackWithOneReport) {
              return s;
          },
          0},
+        // One key for two actions: the first does it, and the player is told.
+        {"key_right = a\nkey_left = a, j\n",
+         [] {
+             auto s = Defaults();
+             s.extraKeys[kGameLeft] = std::string("a, j");
+             s.extraKeys[kGameRight] = std::string("a");
+             return s;
+         },
+         1},
         {"key_turn = w,w\n",
          [] {
              auto s = Defaults();

@@ -133,6 +133,13 @@ bool ApplySetting(DesktopSettings& settings, const std::string& key, std::string
     return true;
 }
 
+// The names of a stored list of extra keys ("a, kp1").
+std::vector<std::string> KeyNames(const std::string& list) {
+    std::vector<std::string> names;
+    ParseExtraKeys(list, names);
+    return names;
+}
+
 std::string YesNo(bool value) {
     return value ? "yes" : "no";
 }
@@ -172,6 +179,20 @@ DesktopSettings ParseDesktopSettings(std::string_view text, std::vector<std::str
     if (settings.windowWidth == 0 || settings.windowHeight == 0) {
         settings.windowWidth = defaults.windowWidth;
         settings.windowHeight = defaults.windowHeight;
+    }
+    // A key named for two of the game's actions does the first of them (in the order of the
+    // file's comment); the player is told which.
+    for (int first = 0; first < kGameActions; ++first) {
+        for (int later = first + 1; later < kGameActions; ++later) {
+            for (const std::string& name : KeyNames(settings.extraKeys[first])) {
+                const std::vector<std::string> others = KeyNames(settings.extraKeys[later]);
+                if (std::find(others.begin(), others.end(), name) != others.end()) {
+                    problems.push_back("desktop.ini: \"" + name + "\" is named for both " +
+                                       kExtraKeyNames[first] + " and " + kExtraKeyNames[later] +
+                                       "; it does " + kExtraKeyNames[first]);
+                }
+            }
+        }
     }
     return settings;
 }
