@@ -1,8 +1,9 @@
 #!/bin/bash
 # The error report's reason in a message box for a player who cannot see standard error: a
 # folder the game may not make (error 70). What the box would say is recorded by the game's
-# test hook (VORNA_ERROR_BOX_RECORD); then the real box on the virtual display, and a stop
-# signal while it is shown.
+# test hook (VORNA_ERROR_BOX_RECORD); then the real box on the virtual display, a stop signal
+# while it is shown, and under a window manager (openbox) its OK, after which the game ends as
+# it would have without the box.
 #
 #   tests/desktop/error_box.sh BUILD_DIR
 #
@@ -12,11 +13,13 @@ build=$(cd "${1:?usage: error_box.sh BUILD_DIR}" && pwd)
 work=$(mktemp -d /tmp/vorna-box-XXXXXX)
 xvfb_pid=
 game_pid=
+wm_pid=
 
 . "$(cd "$(dirname "$0")" && pwd)/verdicts.sh"
 
 finish() {
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
     if [ "$failures" -eq 0 ]; then
@@ -27,7 +30,7 @@ finish() {
 }
 trap finish EXIT
 
-for tool in Xvfb xwininfo import script setpriv; do
+for tool in Xvfb xwininfo xprop xdotool openbox import script setpriv; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 [ -x "$build/game/vorna" ] || skip "no $build/game/vorna"
@@ -133,6 +136,38 @@ if [ -n "$box" ]; then
     fi
 else
     fail "no box appeared: $(head -3 "$work/real.err")"
+fi
+
+# Under openbox the box has the focus: Enter takes its OK, and the game ends with its code, its
+# own connection to the display unharmed by the box's.
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+vorna ok
+box=
+for _ in $(seq 200); do
+    box=$(box_window)
+    [ -n "$box" ] && break
+    sleep 0.1
+done
+if [ -n "$box" ]; then
+    sleep 0.5
+    import -window root "$work/box-openbox.png" 2>/dev/null
+    xdotool key Return
+    if wait_exit 5; then
+        if [ "$status" = 70 ] && ! grep -q "connection to the display" "$work/ok.err"; then
+            pass "under openbox, Enter takes the box's OK and the game ends with 70"
+        else
+            fail "after the box's OK: status $status, $(tail -2 "$work/ok.err" | tr '\n' ' ')"
+        fi
+    else
+        fail "Enter under openbox did not close the box"
+    fi
+else
+    fail "no box under openbox: $(head -3 "$work/ok.err")"
 fi
 
 [ "$failures" -eq 0 ] && echo "PASSED" || echo "$failures check(s) failed"

@@ -1,6 +1,7 @@
 // The error report's reason for a player who cannot see standard error: a game started from a
 // desktop's menu has it going nowhere anybody reads. The lines the game writes there are kept
 // as they go out, and after the report a message box shows them with where to read on.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,6 +106,18 @@ void ShowBox(const std::string& title, const std::string& text) {
         std::signal(SIGTERM, SIG_DFL);
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGHUP, SIG_DFL);
+        // The box talks to the display on a connection of its own; what SDL sends around it (the
+        // cursor, raising the window) would go down this process's connection, which is the
+        // game's too, and break it there. It goes nowhere instead, and so does what this process
+        // would say when it then finds that connection gone.
+        const int shared = WindowSystemSocket();
+        const int sink = ::open("/dev/null", O_WRONLY);
+        if (sink >= 0) {
+            if (shared >= 0) {
+                ::dup2(sink, shared);
+            }
+            ::dup2(sink, STDERR_FILENO);
+        }
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
         ::_exit(0);
     }
