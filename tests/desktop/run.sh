@@ -140,6 +140,7 @@ shoot_until game walls_and_piece  # after the level banner
 [ "$piece" -eq 396 ] && pass "the falling piece: 4 cells in piece colours" ||
     fail "piece pixels in the well: $piece (4 cells would be 396)"
 key Print
+key F12  # the screenshot key desktops leave to the game
 key Left Left Left Left Left Left Left  # the piece reaches the left wall; the rest are refused
 beside_wall() { [ "$(piece_columns moved 103 113)" -gt 0 ]; }
 shoot_until moved beside_wall && pass "the piece moved to the left wall" ||
@@ -214,6 +215,8 @@ if [ -e "${pictures[0]}" ]; then
 else
     fail "PrintScreen wrote no picture"
 fi
+[ "${#pictures[@]}" -eq 2 ] && pass "PrintScreen and F12 each wrote a picture" ||
+    fail "PrintScreen and F12 wrote ${#pictures[@]} pictures"
 
 refused=$("$probe" tones "$work/play.raw" 500 | tail -1)
 [ "$refused" -ge 2 ] && pass "the refusal tone, 500 Hz, sounded $refused times" ||
