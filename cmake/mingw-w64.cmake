@@ -22,3 +22,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Static libraries only: the program must run with no DLL beside it.
 set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+# zlib's import library (libz.dll.a) would be found before the static one.
+set(ZLIB_LIBRARY /usr/${VORNA_MINGW_TRIPLET}/lib/libz.a CACHE FILEPATH "")
+set(ZLIB_INCLUDE_DIR /usr/${VORNA_MINGW_TRIPLET}/include CACHE PATH "")

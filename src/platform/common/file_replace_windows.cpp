@@ -8,7 +8,7 @@
 #include "platform/common/files.h"
 #include "platform/common/files_windows.h"
 #include "platform/platform.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 namespace {
 

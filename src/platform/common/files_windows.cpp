@@ -9,7 +9,7 @@
 
 #include "platform/common/files.h"
 #include "platform/platform.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 std::wstring WideName(const std::string& name) {
     if (name.empty()) {

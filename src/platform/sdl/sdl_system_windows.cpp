@@ -1,0 +1,167 @@
+// What the desktop machine asks of Windows: the stop requests (Ctrl+C in a console, the end of a
+// session), precise sleeps on a timer of a millisecond or finer, the time of day and the memory
+// figures. The X window system's parts have no counterpart here: no socket to wait on, no
+// connection that can be lost under the game, and no OpenGL to ask about in a child process
+// (SDL's Direct3D renderer draws wherever Windows shows a window).
+#include <SDL_syswm.h>
+#include <malloc.h>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <timeapi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_window.h"
+
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
+namespace desktop {
+namespace {
+
+std::atomic<bool> stopSignal{false};
+HANDLE sleepTimer = nullptr;
+
+// A program of the window subsystem starts without a console. Started from one (cmd, a
+// terminal), it writes its text there (--help, --version, the reasons of errors) and hears its
+// Ctrl+C; its output already led to a file or a pipe stays there.
+struct ConsoleOfParent {
+    ConsoleOfParent() {
+        const bool outLed = GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) != FILE_TYPE_UNKNOWN;
+        const bool errorsLed = GetFileType(GetStdHandle(STD_ERROR_HANDLE)) != FILE_TYPE_UNKNOWN;
+        if ((outLed && errorsLed) || !AttachConsole(ATTACH_PARENT_PROCESS)) {
+            return;
+        }
+        if (!outLed) {
+            std::freopen("CONOUT$", "w", stdout);
+        }
+        if (!errorsLed) {
+            std::freopen("CONOUT$", "w", stderr);
+        }
+    }
+};
+const ConsoleOfParent consoleOfParent;
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+    stopSignal = true;
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        return TRUE;
+    }
+    // The console is closing or the session ending: the process ends when this returns, so it
+    // gives the game's own thread the moment to finish first (the system allows five seconds).
+    Sleep(4000);
+    return TRUE;
+}
+
+// The session ends (log off, shut down): Windows asks each window first, then tells it; once
+// told, the process may be ended as soon as the message returns, so the game ends here.
+void OnWindowMessage(void*, void*, unsigned int message, Uint64 wParam, Sint64) {
+    if (message == WM_QUERYENDSESSION) {
+        stopSignal = true;
+    } else if (message == WM_ENDSESSION && wParam != 0) {
+        stopSignal = true;
+        std::exit(0);
+    }
+}
+
+void EndTimerResolution() {
+    timeEndPeriod(1);
+}
+
+int32_t Clamp32(unsigned long long bytes) {
+    return static_cast<int32_t>(
+        std::min<unsigned long long>(bytes, std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+void WatchStopSignals() {
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+    SDL_SetWindowsMessageHook(OnWindowMessage, nullptr);
+    // The system's timer ticks every 15.6 ms unless asked for finer: the retrace (70 Hz) and
+    // every short wait need a millisecond.
+    if (timeBeginPeriod(1) == TIMERR_NOERROR) {
+        std::atexit(EndTimerResolution);
+    }
+    sleepTimer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                        TIMER_ALL_ACCESS);
+    if (!sleepTimer) {
+        sleepTimer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+    }
+}
+
+bool StopSignalled() {
+    return stopSignal;
+}
+
+double LocalSecondsOfDay() {
+    SYSTEMTIME local{};
+    GetLocalTime(&local);
+    return local.wHour * 3600.0 + local.wMinute * 60.0 + local.wSecond +
+           local.wMilliseconds * 1e-3;
+}
+
+void SleepFor(double seconds) {
+    if (seconds <= 0.0) {
+        return;
+    }
+    if (sleepTimer) {
+        // Relative, in units of 100 ns.
+        LARGE_INTEGER due{};
+        due.QuadPart = -static_cast<LONGLONG>(seconds * 1e7);
+        if (SetWaitableTimer(sleepTimer, &due, 0, nullptr, nullptr, FALSE)) {
+            WaitForSingleObject(sleepTimer, INFINITE);
+            return;
+        }
+    }
+    Sleep(static_cast<DWORD>(seconds * 1000.0));
+}
+
+MemoryFigures SystemMemoryFigures() {
+    // Strings live on the program's heap: the bytes free in it now. Arrays may take what the
+    // system still has. The stack has the size of this thread's stack.
+    unsigned long long heapFree = 0;
+    _HEAPINFO entry{};
+    while (_heapwalk(&entry) == _HEAPOK) {
+        if (entry._useflag == _FREEENTRY) {
+            heapFree += entry._size;
+        }
+    }
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    unsigned long long available = 0;
+    if (GlobalMemoryStatusEx(&status)) {
+        available = status.ullAvailPageFile;
+    }
+    ULONG_PTR low = 0;
+    ULONG_PTR high = 0;
+    GetCurrentThreadStackLimits(&low, &high);
+    return {Clamp32(heapFree), Clamp32(available), Clamp32(high - low)};
+}
+
+void WatchWindowSystem(SDL_Window*) {}
+
+bool WaitOnWindowSystem(double, bool& nothingCame) {
+    nothingCame = false;
+    return false;
+}
+
+void StartGpuProbe() {}
+
+bool GpuProbeAnswer() {
+    return true;
+}
+
+}  // namespace desktop
