@@ -52,3 +52,35 @@ cmake -S "$here" -B "$out/cross" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mi
     -DVORNA_WINDOWS_DEPS="$out/deps/prefix" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DVORNA_WINDOWS_ICON="$out/vorna.ico" > /dev/null
 cmake --build "$out/cross" --target vorna vorna-pic -j "$jobs"
+
+# The game folder: the program, the picture tool, every data file (with the first vorna.ini and
+# vorna.scr, which make it a portable folder), and the two texts with Windows line ends.
+folder=$out/Vorna
+rm -rf "$folder"
+mkdir -p "$folder"
+cp "$out/cross/game/vorna.exe" "$out/cross/game/vorna-pic.exe" "$folder/"
+cp "$out/data/"* "$folder/"
+sed 's/$/\r/' "$here/dist/windows/README.txt" > "$folder/README.txt"
+sed 's/$/\r/' "$here/LICENSE" > "$folder/LICENSE.txt"
+
+# The zip: the folder itself, so it unpacks as Vorna\.
+zip_file=$out/vorna-$version-windows-x64.zip
+rm -f "$zip_file"
+(cd "$out" && zip -qrX "$zip_file" Vorna)
+
+# The installer: the program and the data without the player's files, which the game makes in
+# the player's own folder.
+installer=$out/vorna-$version-setup.exe
+rm -rf "$out/installer"
+mkdir -p "$out/installer/data"
+cp "$folder/vorna.exe" "$folder/vorna-pic.exe" "$folder/README.txt" "$folder/LICENSE.txt" \
+    "$out/installer/"
+find "$folder" -maxdepth 1 -type f ! -name '*.exe' ! -name '*.txt' ! -iname 'vorna.ini' \
+    ! -iname 'vorna.scr' -exec cp {} "$out/installer/data/" \;
+cp "$out/vorna.ico" "$out/installer/"
+makensis -V2 -DVERSION="$version" -DSOURCE="$out/installer" -DOUTFILE="$installer" \
+    "$here/dist/windows/installer.nsi"
+
+echo "The game folder: $folder"
+echo "The zip:         $zip_file"
+echo "The installer:   $installer"
