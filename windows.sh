@@ -5,6 +5,9 @@
 #   build-windows/Vorna/                          the game folder (plays where it is, portable)
 #   build-windows/vorna-VERSION-windows-x64.zip   that folder, zipped
 #   build-windows/vorna-VERSION-setup.exe         the installer
+#
+#   ./windows.sh           build them
+#   ./windows.sh --tests   also build the headless suite for Windows (run by tests/windows/test.sh)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/scripts/packages.sh"
@@ -84,3 +87,15 @@ makensis -V2 -DVERSION="$version" -DSOURCE="$out/installer" -DOUTFILE="$installe
 echo "The game folder: $folder"
 echo "The zip:         $zip_file"
 echo "The installer:   $installer"
+
+# --tests: the headless suite built for Windows too (build-windows/tests/tests/vorna_tests.exe),
+# for tests/windows/test.sh to run under Wine.
+if [ "${1:-}" = --tests ]; then
+    ensure_packages libgtest-dev
+    ensure_windows_test_deps "$out/deps"
+    cmake -S "$here" -B "$out/tests" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" \
+        -DVORNA_WINDOWS_DEPS="$out/deps/prefix" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
+        -DVORNA_WERROR=ON -DVORNA_WITH_SDL=OFF -DVORNA_HOST_DATA_TOOL="$out/host/tools/vorna-data" \
+        > /dev/null
+    cmake --build "$out/tests" --target vorna_tests vorna_hold_file game_data -j "$jobs"
+fi

@@ -3,8 +3,8 @@
 
 # Nothing from a C++ or thread runtime DLL: the program runs with no file beside it.
 add_link_options(-static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
-# localtime_r and the other re-entrant POSIX functions that mingw-w64 has.
-add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS)
+# localtime_r and the other re-entrant POSIX functions that mingw-w64 has, and M_PI.
+add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS _USE_MATH_DEFINES)
 
 # The resource script: the icon (a .ico made by windows.sh from the generated icons), the
 # version, and the manifest.

@@ -134,3 +134,22 @@ ensure_windows_deps() {
         echo "  $package $version"
     done
 }
+
+# GoogleTest for the headless suite built for Windows: from the sources Debian's libgtest-dev
+# ships in /usr/src/googletest, built again when that package changes.
+ensure_windows_test_deps() {
+    deps=$1
+    jobs=${VORNA_JOBS:-6}
+    local stamp=$deps/googletest.built wanted
+    wanted="$(dpkg-query -W -f='${Version}' libgtest-dev) recipe $windows_deps_recipe"
+    [ "$(cat "$stamp" 2>/dev/null || true)" = "$wanted" ] && return 0
+    echo "Building GoogleTest for Windows (once)"
+    rm -rf "$deps/work/googletest"
+    cmake -S /usr/src/googletest -B "$deps/work/googletest" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$deps/prefix" -DBUILD_GMOCK=OFF -DBUILD_SHARED_LIBS=OFF \
+        -Dgtest_disable_pthreads=OFF > /dev/null
+    cmake --build "$deps/work/googletest" -j "$jobs" > /dev/null
+    cmake --install "$deps/work/googletest" > /dev/null
+    echo "$wanted" > "$stamp"
+}

@@ -341,6 +341,8 @@ TEST_F(HighScoresTest, TrailingContentIsDroppedByTheRewrite) {
     EXPECT_EQ(ReadBack("vorna.scr"), table);
 }
 
+// A limit on file sizes is POSIX's (setrlimit).
+#ifndef _WIN32
 TEST_F(HighScoresTest, FailedWriteKeepsTheOldTable) {
     const std::string old = ScoreFile(Scores({90, 80, 70, 60, 50, 40, 30, 20, 10, 0}));
     WriteFile("vorna.scr", old);
@@ -357,3 +359,4 @@ TEST_F(HighScoresTest, FailedWriteKeepsTheOldTable) {
     CheckHighScore();
     EXPECT_EQ(ReadBack("vorna.scr").substr(0, 29), ScoreEntry("Kept", 100));
 }
+#endif

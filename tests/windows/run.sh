@@ -45,6 +45,19 @@ installer=$out/vorna-$version-setup.exe
 start_display || skip "Xvfb did not start"
 start_wine "$out/wineprefix" || { fail "no Wine prefix"; exit 1; }
 
+# ---- The headless suite built for Windows ------------------------------------------------------
+suite=$out/tests/tests/vorna_tests.exe
+if [ -f "$suite" ]; then
+    (cd "$(dirname "$suite")" && timeout 600 wine "$suite" --gtest_brief=1 >"$work/suite.log" 2>&1)
+    suite_status=$?
+    summary=$(grep -a -E '^\[  PASSED  \]|FAILED TEST' "$work/suite.log" | tr -d '\r' | head -3)
+    [ "$suite_status" -eq 0 ] && pass "the headless suite under Wine: $summary" ||
+        { fail "the headless suite under Wine (status $suite_status): $summary"
+          grep -a -A3 'FAILED\|Failure' "$work/suite.log" | head -30; }
+else
+    fail "no $suite (./windows.sh --tests builds it)"
+fi
+
 # The title picture as the game shows it: its pixels through its own palette.
 (cd "$out/Vorna" && "$native/game/vorna-pic" topng Title "$work/title-picture.png") ||
     fail "vorna-pic could not read the title picture"
@@ -168,6 +181,92 @@ else
 fi
 grep -q "Wine" "$appdata/vorna.scr" && pass "the name is still in the table" ||
     fail "the name was lost"
+
+# ---- The installer, silent, for the player alone -----------------------------------------------
+cd "$work" || exit 1
+local_programs=$(dirname "$(wine_appdata)")/Local/Programs/Vorna
+start_menu="$(wine_appdata)/Microsoft/Windows/Start Menu/Programs"
+key_name='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vorna'
+timeout 120 wine "$installer" /S >"$work/install.out" 2>&1
+installed=$?
+[ "$installed" -eq 0 ] && [ -f "$local_programs/vorna.exe" ] &&
+    [ -f "$local_programs/data/vorna.pce" ] && [ -f "$local_programs/uninstall.exe" ] &&
+    pass "the installer (/S) installs into %LOCALAPPDATA%\\Programs\\Vorna without asking" ||
+    fail "silent install: status $installed, $(ls "$local_programs" 2>&1 | tr '\n' ' ')"
+[ ! -e "$local_programs/vorna.ini" ] && [ ! -e "$local_programs/data/vorna.ini" ] &&
+    pass "the installed folder holds no player's files" ||
+    fail "the installer put a vorna.ini into the program's folder"
+[ -f "$start_menu/Vorna.lnk" ] && pass "a Start-menu shortcut" || fail "no $start_menu/Vorna.lnk"
+wine reg query "$key_name" >"$work/entry.txt" 2>&1
+tr -d '\r' < "$work/entry.txt" > "$work/entry"
+for value in "DisplayName.*Vorna" "DisplayVersion.*$version" "Publisher.*Vorna developers" \
+    'UninstallString.*uninstall.exe' 'DisplayIcon.*vorna.exe'; do
+    grep -q "$value" "$work/entry" || fail "the Apps & Features entry lacks $value"
+done
+grep -q "DisplayVersion.*$version" "$work/entry" &&
+    pass "an Apps & Features entry with its version, publisher and uninstaller"
+
+# The shortcut's target starts the game, which keeps the player's files in %APPDATA%\Vorna.
+rm -f "$appdata/desktop.ini"
+start_exe shortcut start /wait /unix "$start_menu/Vorna.lnk" ||
+    fail "the shortcut started no game window"
+if [ -n "$window" ] && wait_picture shortcut shortcut-title "$work/title-picture.png" 15; then
+    pass "the shortcut's game shows the title"
+else
+    fail "the shortcut's game shows no title"
+fi
+close_window
+wait_exit 15 || fail "the shortcut's game did not end"
+# Started through the shell: the game itself may end a moment after its starter.
+for _ in $(seq 50); do
+    pgrep -f 'Programs/Vorna/vorna.exe|Programs\\Vorna\\vorna.exe' >/dev/null || break
+    sleep 0.2
+done
+[ -f "$appdata/desktop.ini" ] && pass "the installed game keeps its files in %APPDATA%\\Vorna" ||
+    fail "the installed game wrote no desktop.ini into $appdata"
+
+# The uninstaller removes the program, its shortcut and its entry, and keeps the player's files.
+timeout 60 wine "$local_programs/uninstall.exe" /S >"$work/uninstall.out" 2>&1
+for _ in $(seq 100); do
+    [ -e "$local_programs" ] || break
+    sleep 0.3
+done
+[ ! -e "$local_programs" ] && pass "the uninstaller removes the program" ||
+    fail "left after uninstalling: $(find "$local_programs" | head -5 | tr '\n' ' ')"
+[ ! -e "$start_menu/Vorna.lnk" ] && pass "and its shortcut" || fail "the shortcut is still there"
+wine reg query "$key_name" >/dev/null 2>&1 && fail "the Apps & Features entry is still there" ||
+    pass "and its Apps & Features entry"
+[ -f "$appdata/vorna.scr" ] && [ -f "$appdata/vorna.ini" ] && grep -q Wine "$appdata/vorna.scr" &&
+    pass "the player's files stay after uninstalling" ||
+    fail "the uninstaller took the player's files"
+
+# ---- The zip, unpacked into a fresh folder, plays portable ---------------------------------------
+mkdir -p "$work/unpacked"
+(cd "$work/unpacked" && unzip -q "$zip_file") || fail "the zip does not unpack"
+for text in README.txt LICENSE.txt; do
+    [ "$(grep -c $'\r$' "$work/unpacked/Vorna/$text")" -eq "$(wc -l < "$work/unpacked/Vorna/$text")" ] ||
+        fail "$text has lines without Windows line ends"
+done
+ls "$appdata" > "$work/appdata.before"
+cp "$appdata/vorna.scr" "$work/appdata.scr.before"
+game=$work/unpacked/Vorna
+cd "$game" || exit 1
+start_exe portable ./vorna.exe || fail "the unpacked game opened no window"
+wait_picture portable portable-title "$work/title-picture.png" 15 ||
+    fail "the unpacked game shows no title"
+key space
+sleep 2.5
+key Return
+sleep 4
+shot portable-game
+[ "$(count portable-game 92 14 102 184 25 27)" -eq 1881 ] &&
+    pass "the unpacked zip plays" || fail "the unpacked game shows no well"
+close_window
+wait_exit 15 && [ "$status" -eq 0 ] || fail "the unpacked game did not end cleanly ($status)"
+[ -f "$game/desktop.ini" ] && ls "$appdata" | cmp -s - "$work/appdata.before" &&
+    cmp -s "$appdata/vorna.scr" "$work/appdata.scr.before" &&
+    pass "portable: its files stay in its own folder, %APPDATA%\\Vorna untouched" ||
+    fail "portable: desktop.ini beside it: $([ -f "$game/desktop.ini" ] && echo yes || echo no)"
 
 [ "$failures" -eq 0 ] && echo "PASSED" || echo "$failures check(s) failed"
 [ "$failures" -eq 0 ]
