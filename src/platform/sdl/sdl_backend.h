@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/pc/desktop_settings.h"
 #include "platform/pc/key_buffer.h"
@@ -57,6 +58,10 @@ double LocalSecondsOfDay();
 void SleepFor(double seconds);
 // What the memory figures show: the program's free heap, the system's free memory, the stack.
 MemoryFigures SystemMemoryFigures();
+// Every line of the text console: on Windows, where a windowed program has no console of its
+// own, the error report's line and the reason written before it are also shown in a message
+// box as the program ends.
+void NoteConsoleLine(std::string_view line);
 
 // ---- sdl_x11.cpp, sdl_system_windows.cpp ---------------------------------------------------
 // The exit status when the window system's connection is lost under the game.

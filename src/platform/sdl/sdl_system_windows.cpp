@@ -15,11 +15,17 @@
 #include <windows.h>
 #include <timeapi.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_window.h"
@@ -53,6 +59,92 @@ struct ConsoleOfParent {
     }
 };
 const ConsoleOfParent consoleOfParent;
+
+// The reasons written to standard error ("vorna: cannot read ...") pass through a pipe of the
+// program's own on their way to wherever standard error leads, so the last one is known when
+// the error report comes.
+struct ReasonWatch {
+    int original = -1;
+    int reader = -1;
+    std::thread thread;
+    std::mutex guard;
+    std::string partial;
+    std::string lastReason;
+    std::string report;  // "Error Num: 53", once the report has been shown
+};
+ReasonWatch watch;
+
+void ReadReasons() {
+    char buffer[512];
+    for (;;) {
+        const int got = _read(watch.reader, buffer, sizeof buffer);
+        if (got <= 0) {
+            return;
+        }
+        if (watch.original >= 0) {
+            [[maybe_unused]] const int put = _write(watch.original, buffer, got);
+        }
+        const std::lock_guard<std::mutex> hold(watch.guard);
+        for (int i = 0; i < got; ++i) {
+            if (buffer[i] == '\n') {
+                if (watch.partial.rfind("vorna: ", 0) == 0) {
+                    watch.lastReason = watch.partial;
+                }
+                watch.partial.clear();
+            } else if (buffer[i] != '\r' && watch.partial.size() < 4096) {
+                watch.partial += buffer[i];
+            }
+        }
+    }
+}
+
+void StartReasonWatch() {
+    int ends[2];
+    if (_pipe(ends, 4096, _O_BINARY | _O_NOINHERIT) != 0) {
+        return;
+    }
+    std::fflush(stderr);
+    watch.original = _dup(_fileno(stderr));
+    if (_dup2(ends[1], _fileno(stderr)) != 0) {
+        _close(ends[0]);
+        _close(ends[1]);
+        return;
+    }
+    _close(ends[1]);
+    watch.reader = ends[0];
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    watch.thread = std::thread(ReadReasons);
+}
+
+// As the program ends after an error report: the report's line and the reason in a message
+// box, where a player who started the game from its icon sees them.
+void ShowErrorBox() {
+    if (!watch.thread.joinable()) {
+        return;
+    }
+    std::fflush(stderr);
+    // The pipe's last writer gone, the reader finds its end after the last reason.
+    _close(_fileno(stderr));
+    watch.thread.join();
+    std::string report;
+    std::string reason;
+    {
+        const std::lock_guard<std::mutex> hold(watch.guard);
+        report = watch.report;
+        reason = watch.lastReason;
+    }
+    if (report.empty()) {
+        return;
+    }
+    std::string text = "Vorna stopped. " + report;
+    if (!reason.empty()) {
+        text += "\n\n" + reason.substr(7);
+    }
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(std::max(length, 1)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), length);
+    MessageBoxW(nullptr, wide.c_str(), L"Vorna", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
     stopSignal = true;
@@ -88,6 +180,10 @@ int32_t Clamp32(unsigned long long bytes) {
 }  // namespace
 
 void WatchStopSignals() {
+    StartReasonWatch();
+    // Registered before the machine's own shut-down, so it runs after it: the window is gone
+    // when the box shows.
+    std::atexit(ShowErrorBox);
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
     SDL_SetWindowsMessageHook(OnWindowMessage, nullptr);
     // The system's timer ticks every 15.6 ms unless asked for finer: the retrace (70 Hz) and
@@ -149,6 +245,16 @@ MemoryFigures SystemMemoryFigures() {
     ULONG_PTR high = 0;
     GetCurrentThreadStackLimits(&low, &high);
     return {Clamp32(heapFree), Clamp32(available), Clamp32(high - low)};
+}
+
+void NoteConsoleLine(std::string_view line) {
+    if (line.rfind("Error Num:", 0) == 0) {
+        const std::lock_guard<std::mutex> hold(watch.guard);
+        watch.report = std::string(line);
+        while (!watch.report.empty() && watch.report.back() == ' ') {
+            watch.report.pop_back();
+        }
+    }
 }
 
 void WatchWindowSystem(SDL_Window*) {}
