@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.h"
 #include "base/errors.h"
+#include "platform/headless/headless.h"
 
 // A fresh scratch folder, a reset machine, and the game's globals as a new run has them.
 class HeadlessTest : public ::testing::Test {

@@ -127,8 +127,7 @@ TEST_F(WindowsFilesTest, DeviceNamesAndFoldersAreNoFiles) {
     // Each opens the device wherever it is named: the console, the empty device, a port.
     for (const char* device : {"CON", "NUL", "nul.pal", "COM1", "Lpt1.vrn", "AUX", "PRN"}) {
         testing::internal::CaptureStderr();
-        EXPECT_EQ(ErrorOf([&] { ReadFile(device, kLongestFile); }), kPathFileAccessError)
-            << device;
+        EXPECT_EQ(ErrorOf([&] { ReadFile(device, kLongestFile); }), kPathFileAccessError) << device;
         EXPECT_EQ(ErrorOf([&] { ReadRawFile(device, kLongestFile); }), kPathFileAccessError)
             << device;
         EXPECT_EQ(ErrorOf([&] { ReplaceFile(device, "x"); }), kPathFileAccessError) << device;
@@ -188,8 +187,8 @@ TEST_F(WindowsFilesTest, ReplacementIsOneStepAndReadsStopAtTheirReach) {
     // A stale temporary of a killed save is cleared away by the next save; a fresh one stays.
     WriteFile(".vorna.scr.Ab3dE9", "stale");
     WriteFile(".vorna.scr.Fr3sh0", "fresh");
-    HANDLE stale = CreateFileW(Wide(".vorna.scr.Ab3dE9").c_str(), FILE_WRITE_ATTRIBUTES, 0,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE stale = CreateFileW(Wide(".vorna.scr.Ab3dE9").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
     FILETIME old{};
     GetSystemTimeAsFileTime(&old);
     ULARGE_INTEGER value{{old.dwLowDateTime, old.dwHighDateTime}};

@@ -1,7 +1,7 @@
 // vorna_hold_file PATH: opens PATH sharing it with nobody, says "held" on standard output, and
 // keeps it open until its standard input ends: another program holding a game's file.
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <string>

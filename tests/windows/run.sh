@@ -62,6 +62,30 @@ fi
 (cd "$out/Vorna" && "$native/game/vorna-pic" topng Title "$work/title-picture.png") ||
     fail "vorna-pic could not read the title picture"
 
+# ---- The machine's timing on Windows: the retrace, the clock, two tones -------------------------
+timing=$out/tests/tests/vorna_timing.exe
+if [ -f "$timing" ]; then
+    (cd "$work" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=timing.raw \
+        timeout 60 wine "$timing" >"$work/timing.out" 2>"$work/timing.err")
+    timed=$?
+    tr -d '\r' < "$work/timing.out" | sed 's/^/    /'
+    [ "$timed" -eq 0 ] && pass "the retrace keeps 70 a second and the clock 18.2 under Windows" ||
+        fail "the machine's timing under Windows (status $timed)"
+    # "1000 Hz at 0.512 s for about 499.8 ms": where each tone starts and how long it sounds.
+    high=$("$probe" tones "$work/timing.raw" 1000 | head -1)
+    low=$("$probe" tones "$work/timing.raw" 500 | head -1)
+    if awk -v h="$high" -v l="$low" 'BEGIN {
+            split(h, a, " "); split(l, b, " ")
+            exit !(a[8] > 485 && a[8] < 515 && b[8] > 985 && b[8] < 1015 &&
+                   b[4] - a[4] > 0.485 && b[4] - a[4] < 0.515) }'; then
+        pass "tones sound their lengths in order: $high; $low"
+    else
+        fail "the tones as recorded: '$high', '$low' (0.5 s of 1000 Hz, then 1 s of 500 Hz)"
+    fi
+else
+    fail "no $timing (./windows.sh --tests builds it)"
+fi
+
 # ---- The game from a folder of its own, the player's files in %APPDATA%\Vorna ----------------
 game=$work/game
 mkdir -p "$game"
@@ -181,6 +205,49 @@ else
 fi
 grep -q "Wine" "$appdata/vorna.scr" && pass "the name is still in the table" ||
     fail "the name was lost"
+
+# ---- Stopped from outside, and an error ---------------------------------------------------------
+# Ctrl+C in the terminal the game was started from (Wine hands it on as the console's Ctrl+C):
+# a clean end, status 0, the desktop's settings saved on the way out.
+rm -f "$appdata/desktop.ini"
+script -qfc "SDL_AUDIODRIVER=dummy wine ./vorna.exe >'$work/ctrl-c.out' 2>'$work/ctrl-c.err'; echo \$? >'$work/ctrl-c.status'" \
+    /dev/null </dev/null >/dev/null 2>&1 &
+wait_line ctrl-c "InitVGA" && sleep 1
+group=$(ps -o pgid= -p "$(pgrep -f '^\./vorna\.exe' | head -1)" 2>/dev/null | tr -d ' ')
+[ -n "$group" ] && kill -INT -- "-$group"
+for _ in $(seq 100); do
+    [ -s "$work/ctrl-c.status" ] && break
+    sleep 0.1
+done
+[ "$(cat "$work/ctrl-c.status" 2>/dev/null)" = 0 ] && [ -f "$appdata/desktop.ini" ] &&
+    pass "Ctrl+C in its terminal ends the game cleanly with status 0" ||
+    fail "Ctrl+C: status $(cat "$work/ctrl-c.status" 2>/dev/null), desktop.ini $(ls "$appdata")"
+wineserver -w
+
+# An error: the report in the window, then its reason in a message box, then its status.
+mkdir -p "$work/no-data"
+start_exe error ./vorna.exe --data-dir 'Z:'"${work//\//\\}"'\no-data' || true
+box=
+for _ in $(seq 100); do
+    grep -q "^Error Num: *53" "$work/error.out" 2>/dev/null &&
+        box=$(xdotool search --onlyvisible --name '^Vorna$' 2>/dev/null | tail -1) &&
+        [ -n "$box" ] && [ "$(xdotool getwindowgeometry "$box" | awk '/Geometry/ {print $2}')" != 960x720 ] &&
+        break
+    box=
+    sleep 0.2
+done
+if [ -n "$box" ]; then
+    window=$box
+    shot error-box
+    pass "an error: the report, then a message box ($(xdotool getwindowgeometry "$box" | awk '/Geometry/ {print $2}'))"
+    xdotool key --window "$box" Return
+else
+    fail "an error showed no message box"
+fi
+grep -q 'cannot read .*no-data.vorna.pce: File not found' "$work/error.err" &&
+    pass "its reason on standard error names the file" || fail "no reason: $(tail -1 "$work/error.err")"
+wait_exit 15 && [ "$status" -eq 53 ] && pass "and the game ends with status 53" ||
+    fail "after the error box: status $status"
 
 # ---- The installer, silent, for the player alone -----------------------------------------------
 cd "$work" || exit 1

@@ -14,8 +14,10 @@ start_display() {
 # start_wine PREFIX: a fresh prefix for this run (no Mono, no Gecko: the game needs neither).
 start_wine() {
     export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+    # A prefix left by an earlier run may still have its server ending.
     wineserver -k 2>/dev/null
-    rm -rf "$WINEPREFIX"
+    wineserver -w 2>/dev/null
+    rm -rf "$WINEPREFIX" 2>/dev/null || { sleep 2; rm -rf "$WINEPREFIX"; }
     timeout 120 wineboot -i >"$work/wineboot.log" 2>&1 || return 1
     timeout 60 wineserver -w
 }

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/errors.h"
 #include "platform/common/files.h"
 #include "platform/common/files_windows.h"
 #include "platform/platform.h"
-#include "base/errors.h"
 
 namespace {
 

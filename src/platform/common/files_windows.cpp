@@ -1,15 +1,15 @@
 // Whole-file reads, error codes and lines, and names, on Windows.
 #include "platform/common/files_windows.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "base/errors.h"
 #include "platform/common/files.h"
 #include "platform/platform.h"
-#include "base/errors.h"
 
 std::wstring WideName(const std::string& name) {
     if (name.empty()) {
@@ -82,8 +82,7 @@ std::string SystemReason(DWORD error) {
     }
     wchar_t* text = nullptr;
     const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-            FORMAT_MESSAGE_IGNORE_INSERTS,
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string reason = length > 0 ? Utf8Name(std::wstring(text, length)) : "";
     LocalFree(text);
@@ -195,7 +194,7 @@ std::vector<uint8_t> ReadPath(const std::string& path, size_t reach) {
         CloseHandle(file);
         FileFailure("read", path,
                     (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? "Is a directory"
-                                                                              : "Not a regular file",
+                                                                            : "Not a regular file",
                     kPathFileAccessError);
     }
     // Never more than the format can use, so a huge file costs no more than a valid one.

@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/common/files.h"
-#include "platform/platform.h"
 #include "base/errors.h"
 #include "base/player_defaults.h"
+#include "platform/common/files.h"
+#include "platform/platform.h"
 
 std::string DataFolder = ".";
 std::string PlayerFolder = ".";
@@ -204,4 +204,12 @@ std::string PlayerPath(const std::string& bareName) {
 std::string DescribeFolders() {
     ChooseIfNobodyDid();
     return "data files:  " + DataFolder + "\nyour files:  " + PlayerFolder + "\n";
+}
+
+std::string FolderRules() {
+    return "  The data is read from the program's own folder when it holds it, else from\n"
+           "  share/vorna beside the program's bin folder. The settings (vorna.ini), the\n"
+           "  scores (vorna.scr) and screenshots are kept in $XDG_DATA_HOME/vorna (by\n"
+           "  default ~/.local/share/vorna), or beside the program in a writable game\n"
+           "  folder that holds its own vorna.ini.\n";
 }

@@ -3,11 +3,11 @@
 // preference path puts them too, unless the game folder is a portable one.
 #include <shlobj.h>
 
+#include "base/errors.h"
+#include "base/player_defaults.h"
 #include "platform/common/files.h"
 #include "platform/common/files_windows.h"
 #include "platform/platform.h"
-#include "base/errors.h"
-#include "base/player_defaults.h"
 
 std::string DataFolder = ".";
 std::string PlayerFolder = ".";
@@ -198,4 +198,12 @@ std::string PlayerPath(const std::string& bareName) {
 std::string DescribeFolders() {
     ChooseIfNobodyDid();
     return "data files:  " + DataFolder + "\nyour files:  " + PlayerFolder + "\n";
+}
+
+std::string FolderRules() {
+    return "  The data is read from the program's own folder when it holds it, else from\n"
+           "  the data folder beside it (as the installer lays it out). The settings\n"
+           "  (vorna.ini), the scores (vorna.scr) and screenshots are kept in\n"
+           "  %APPDATA%\\Vorna, or beside the program in a writable game folder that\n"
+           "  holds its own vorna.ini (as the zip unpacks it).\n";
 }

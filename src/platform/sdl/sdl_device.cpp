@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/errors.h"
 #include "platform/common/screen_memory.h"
 #include "platform/pc/tick_clock.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
-#include "base/errors.h"
 
 namespace desktop {
 

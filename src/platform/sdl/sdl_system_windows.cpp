@@ -12,11 +12,10 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
-#include <timeapi.h>
-
 #include <fcntl.h>
 #include <io.h>
+#include <timeapi.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <atomic>
@@ -66,13 +65,14 @@ const ConsoleOfParent consoleOfParent;
 struct ReasonWatch {
     int original = -1;
     int reader = -1;
-    std::thread thread;
+    bool started = false;
     std::mutex guard;
     std::string partial;
     std::string lastReason;
     std::string report;  // "Error Num: 53", once the report has been shown
 };
-ReasonWatch watch;
+// Never destroyed: the reader may still run while the program ends.
+ReasonWatch& watch = *new ReasonWatch;
 
 void ReadReasons() {
     char buffer[512];
@@ -113,28 +113,32 @@ void StartReasonWatch() {
     _close(ends[1]);
     watch.reader = ends[0];
     std::setvbuf(stderr, nullptr, _IONBF, 0);
-    watch.thread = std::thread(ReadReasons);
+    // Never joined: it reads until the process ends.
+    std::thread(ReadReasons).detach();
+    watch.started = true;
 }
 
 // As the program ends after an error report: the report's line and the reason in a message
 // box, where a player who started the game from its icon sees them.
 void ShowErrorBox() {
-    if (!watch.thread.joinable()) {
+    if (!watch.started) {
         return;
     }
-    std::fflush(stderr);
-    // The pipe's last writer gone, the reader finds its end after the last reason.
-    _close(_fileno(stderr));
-    watch.thread.join();
     std::string report;
-    std::string reason;
     {
         const std::lock_guard<std::mutex> hold(watch.guard);
         report = watch.report;
-        reason = watch.lastReason;
     }
     if (report.empty()) {
         return;
+    }
+    // The reason came before the report; the reader is given a moment to pass it on.
+    std::fflush(stderr);
+    Sleep(100);
+    std::string reason;
+    {
+        const std::lock_guard<std::mutex> hold(watch.guard);
+        reason = watch.lastReason;
     }
     std::string text = "Vorna stopped. " + report;
     if (!reason.empty()) {
@@ -205,8 +209,7 @@ bool StopSignalled() {
 double LocalSecondsOfDay() {
     SYSTEMTIME local{};
     GetLocalTime(&local);
-    return local.wHour * 3600.0 + local.wMinute * 60.0 + local.wSecond +
-           local.wMilliseconds * 1e-3;
+    return local.wHour * 3600.0 + local.wMinute * 60.0 + local.wSecond + local.wMilliseconds * 1e-3;
 }
 
 void SleepFor(double seconds) {
@@ -250,7 +253,13 @@ MemoryFigures SystemMemoryFigures() {
 void NoteConsoleLine(std::string_view line) {
     if (line.rfind("Error Num:", 0) == 0) {
         const std::lock_guard<std::mutex> hold(watch.guard);
-        watch.report = std::string(line);
+        // "Error Num:  53 " as the report prints it; "Error Num: 53" in the box.
+        watch.report.clear();
+        for (const char ch : line) {
+            if (ch != ' ' || (!watch.report.empty() && watch.report.back() != ' ')) {
+                watch.report += ch;
+            }
+        }
         while (!watch.report.empty() && watch.report.back() == ' ') {
             watch.report.pop_back();
         }
