@@ -1,7 +1,8 @@
 // vorna_hold_file PATH: opens PATH sharing it with nobody, says "held" on standard output, and
 // keeps it open until its standard input ends: another program holding a game's file.
-#include <shellapi.h>
 #include <windows.h>
+// (after windows.h, which it builds on)
+#include <shellapi.h>
 
 #include <cstdio>
 #include <string>

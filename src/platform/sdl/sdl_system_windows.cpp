@@ -12,10 +12,11 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include <windows.h>
+// (after windows.h, which they build on)
 #include <fcntl.h>
 #include <io.h>
 #include <timeapi.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <atomic>
