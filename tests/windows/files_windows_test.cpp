@@ -185,9 +185,9 @@ TEST_F(WindowsFilesTest, ReplacementIsOneStepAndReadsStopAtTheirReach) {
     EXPECT_EQ(ReadBack("vorna.scr"), "again");
     EXPECT_EQ(Entries(), std::vector<std::string>{"vorna.scr"});
     // A stale temporary of a killed save is cleared away by the next save; a fresh one stays.
-    WriteFile(".vorna.scr.Ab3dE9", "stale");
-    WriteFile(".vorna.scr.Fr3sh0", "fresh");
-    HANDLE stale = CreateFileW(Wide(".vorna.scr.Ab3dE9").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+    WriteFile(".vorna.scr.vorna-save-Ab3dE9", "stale");
+    WriteFile(".vorna.scr.vorna-save-Fr3sh0", "fresh");
+    HANDLE stale = CreateFileW(Wide(".vorna.scr.vorna-save-Ab3dE9").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
                                OPEN_EXISTING, 0, nullptr);
     FILETIME old{};
     GetSystemTimeAsFileTime(&old);
@@ -197,8 +197,8 @@ TEST_F(WindowsFilesTest, ReplacementIsOneStepAndReadsStopAtTheirReach) {
     SetFileTime(stale, nullptr, nullptr, &old);
     CloseHandle(stale);
     ReplaceFile("vorna.scr", "third");
-    EXPECT_FALSE(FileExists(".vorna.scr.Ab3dE9"));
-    EXPECT_TRUE(FileExists(".vorna.scr.Fr3sh0"));
+    EXPECT_FALSE(FileExists(".vorna.scr.vorna-save-Ab3dE9"));
+    EXPECT_TRUE(FileExists(".vorna.scr.vorna-save-Fr3sh0"));
     // A read takes no more than its reach, whatever the file's size.
     WriteFile("big.vrn", std::string(100000, 'x'));
     EXPECT_EQ(ReadFile("big.vrn", 64001).size(), 64001u);

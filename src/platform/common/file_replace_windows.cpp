@@ -18,6 +18,8 @@ constexpr ULONGLONG kStaleSeconds = 60;
 // just as it is replaced; the move is tried again for this long before it counts as failed.
 constexpr int kMoveTries = 10;
 constexpr DWORD kMoveRetryMilliseconds = 30;
+// New files numbered -2, -3, ... once the first name is taken; this many and no more.
+constexpr int kMostNumbers = 1000;
 
 std::string ParentOf(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
@@ -36,12 +38,13 @@ ULONGLONG FileTimeSeconds(const FILETIME& time) {
     return ((static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 10000000;
 }
 
-// ".vorna.scr.Ab3dE9" beside vorna.scr is a temporary of one of its saves. A save killed between
-// making it and moving it leaves it behind; the next save in the folder clears away every such
-// file that is old enough, of whichever file it was saving. A fresh one may be another game's
-// save in progress.
+// ".vorna.scr.vorna-save-Ab3dE9" beside vorna.scr is a temporary of one of its saves. A save
+// killed between making it and moving it leaves it behind; the next save in the folder clears
+// away every such file that is old enough, of whichever file it was saving. A fresh one may be
+// another game's save in progress. Only the game makes names with the marker.
 void RemoveStaleTemporaries(const std::string& folder) {
     WIN32_FIND_DATAW found{};
+    const std::wstring marker = WideName(kTemporaryMarker);
     HANDLE search = FindFirstFileW(WideName(folder + "\\.*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
         return;
@@ -51,7 +54,8 @@ void RemoveStaleTemporaries(const std::string& folder) {
     const ULONGLONG now = FileTimeSeconds(nowTime);
     do {
         const std::wstring entry = found.cFileName;
-        if (entry.size() < 9 || entry[entry.size() - 7] != L'.' ||
+        const size_t at = entry.size() >= marker.size() + 8 ? entry.size() - 6 - marker.size() : 0;
+        if (at < 2 || entry.compare(at, marker.size(), marker) != 0 ||
             (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             continue;
         }
@@ -59,10 +63,7 @@ void RemoveStaleTemporaries(const std::string& folder) {
         for (size_t i = entry.size() - 6; i < entry.size(); ++i) {
             suffix = suffix && IsAlphanumeric(entry[i]);
         }
-        const std::wstring base = entry.substr(1, entry.size() - 8);
-        const std::wstring saved = WideName(folder) + L"\\" + base;
-        if (suffix && GetFileAttributesW(saved.c_str()) != INVALID_FILE_ATTRIBUTES &&
-            now - FileTimeSeconds(found.ftLastWriteTime) > kStaleSeconds) {
+        if (suffix && now - FileTimeSeconds(found.ftLastWriteTime) > kStaleSeconds) {
             DeleteFileW((WideName(folder) + L"\\" + entry).c_str());
         }
     } while (FindNextFileW(search, &found));
@@ -84,7 +85,7 @@ HANDLE MakeTemporary(const std::string& path, std::wstring& temporary) {
             suffix += kLetters[seed % 62];
             seed /= 62;
         }
-        temporary = WideName(ParentOf(path) + "\\." + BaseOf(path) + "." + suffix);
+        temporary = WideName(ParentOf(path) + "\\." + BaseOf(path) + kTemporaryMarker + suffix);
         HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
@@ -95,29 +96,8 @@ HANDLE MakeTemporary(const std::string& path, std::wstring& temporary) {
     return INVALID_HANDLE_VALUE;
 }
 
-}  // namespace
-
-void ReplaceFile(const std::string& name, std::string_view content) {
-    const std::string path = ResolveFileName(name);
-    if (IsDeviceName(path)) {
-        FileFailure("write", path, "Is a device, not a file", kPathFileAccessError);
-    }
-    const DWORD old = AttributesOf(path);
-    if (old == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND) {
-            SystemFileFailure("write", path, error);
-        }
-    } else {
-        // Moving over a folder would put a file where none belongs.
-        if ((old & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            FileFailure("write", path, "Is a directory", kPathFileAccessError);
-        }
-        // A read-only file was protected on purpose and stays as it is.
-        if ((old & FILE_ATTRIBUTE_READONLY) != 0) {
-            FileFailure("write", path, "The file is read-only", kPermissionDenied);
-        }
-    }
+// The content in a new temporary file beside `path`, flushed to the disk: its wide name.
+std::wstring WriteTemporary(const std::string& path, std::string_view content) {
     RemoveStaleTemporaries(ParentOf(path));
     std::wstring temporary;
     HANDLE file = MakeTemporary(path, temporary);
@@ -150,6 +130,33 @@ void ReplaceFile(const std::string& name, std::string_view content) {
     if (!CloseHandle(closing)) {
         fail(GetLastError());
     }
+    return temporary;
+}
+
+}  // namespace
+
+void ReplaceFile(const std::string& name, std::string_view content) {
+    const std::string path = ResolveFileName(name);
+    if (IsDeviceName(path)) {
+        FileFailure("write", path, "Is a device, not a file", kPathFileAccessError);
+    }
+    const DWORD old = AttributesOf(path);
+    if (old == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) {
+            SystemFileFailure("write", path, error);
+        }
+    } else {
+        // Moving over a folder would put a file where none belongs.
+        if ((old & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            FileFailure("write", path, "Is a directory", kPathFileAccessError);
+        }
+        // A read-only file was protected on purpose and stays as it is.
+        if ((old & FILE_ATTRIBUTE_READONLY) != 0) {
+            FileFailure("write", path, "The file is read-only", kPermissionDenied);
+        }
+    }
+    const std::wstring temporary = WriteTemporary(path, content);
     const std::wstring target = WideName(path);
     for (int attempt = 1;; ++attempt) {
         if (MoveFileExW(temporary.c_str(), target.c_str(),
@@ -169,8 +176,32 @@ void ReplaceFile(const std::string& name, std::string_view content) {
         }
         const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
         if (!held || attempt == kMoveTries) {
-            fail(error);
+            DeleteFileW(temporary.c_str());
+            SystemFileFailure("write", path, error);
         }
         Sleep(kMoveRetryMilliseconds);
     }
+}
+
+std::string WriteNewPlayerFile(const std::string& stem, const std::string& suffix,
+                               std::string_view content) {
+    PreparePlayerFolder();
+    const std::string first = PlayerFolder + "\\" + stem + suffix;
+    const std::wstring temporary = WriteTemporary(first, content);
+    for (int number = 1; number <= kMostNumbers; ++number) {
+        const std::string path =
+            number == 1 ? first
+                        : PlayerFolder + "\\" + stem + "-" + std::to_string(number) + suffix;
+        // Without leave to replace: a name that is taken stays the other file's.
+        if (MoveFileExW(temporary.c_str(), WideName(path).c_str(), MOVEFILE_WRITE_THROUGH)) {
+            return path;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
+            DeleteFileW(temporary.c_str());
+            SystemFileFailure("write", path, error);
+        }
+    }
+    DeleteFileW(temporary.c_str());
+    SystemFileFailure("write", first, ERROR_FILE_EXISTS);
 }

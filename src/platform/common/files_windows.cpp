@@ -1,4 +1,4 @@
-// Whole-file reads, error codes and lines, and names, on Windows.
+// Whole-file reads, names and the player files' lock, on Windows.
 #include "platform/common/files_windows.h"
 
 #include <algorithm>
@@ -120,45 +120,6 @@ DWORD AttributesOf(const std::string& path) {
     return GetFileAttributesW(WideName(path).c_str());
 }
 
-int16_t ErrorCodeFromErrno(int error) {
-    switch (error) {
-        case ENOENT:
-            return kFileNotFound;
-        case ENOTDIR:
-            return kPathNotFound;
-        case ENOSPC:
-        case EFBIG:
-            return kDiskFull;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return kPermissionDenied;
-        case EMFILE:
-        case ENFILE:
-            return kTooManyFiles;
-        case ENAMETOOLONG:
-        case EINVAL:
-            return kBadFileName;
-        case EIO:
-            return kDeviceIOError;
-        case ENOMEM:
-            return kOutOfMemory;
-        default:
-            return kPathFileAccessError;
-    }
-}
-
-[[noreturn]] void FileFailure(const char* action, const std::string& path, const char* reason,
-                              int16_t code) {
-    std::fprintf(stderr, "vorna: cannot %s %s: %s\n", action, path.c_str(), reason);
-    std::fflush(stderr);
-    RaiseError(code);
-}
-
-[[noreturn]] void FileFailure(const char* action, const std::string& path, int error) {
-    FileFailure(action, path, std::strerror(error), ErrorCodeFromErrno(error));
-}
-
 namespace {
 
 // A bare name may not reach outside the game's folder, nor name a drive or a stream.
@@ -169,7 +130,9 @@ void CheckBareName(const std::string& name) {
     }
 }
 
-std::vector<uint8_t> ReadPath(const std::string& path, size_t reach) {
+// Opens a regular file for reading; INVALID_HANDLE_VALUE when it is missing and that is no
+// fault (missingIsQuiet).
+HANDLE OpenRegularFile(const std::string& path, bool missingIsQuiet) {
     // A device under a game's name would be opened as the device (a console to read from).
     if (IsDeviceName(path)) {
         FileFailure("read", path, "Is a device, not a file", kPathFileAccessError);
@@ -180,7 +143,11 @@ std::vector<uint8_t> ReadPath(const std::string& path, size_t reach) {
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        SystemFileFailure("read", path, GetLastError());
+        const DWORD error = GetLastError();
+        if (missingIsQuiet && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) {
+            return file;
+        }
+        SystemFileFailure("read", path, error);
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(file, &info)) {
@@ -197,11 +164,21 @@ std::vector<uint8_t> ReadPath(const std::string& path, size_t reach) {
                                                                             : "Not a regular file",
                     kPathFileAccessError);
     }
-    // Never more than the format can use, so a huge file costs no more than a valid one.
-    std::vector<uint8_t> bytes(reach);
+    return file;
+}
+
+// Reads up to `reach` bytes and closes the file; `longer` tells whether it holds more.
+std::string ReadOpened(HANDLE file, const std::string& path, size_t reach, bool& longer) {
+    // Never more than the format can use (and one byte to tell), so a huge file costs no more
+    // than a valid one.
+    const size_t most = reach < SIZE_MAX ? reach + 1 : reach;
+    std::string bytes(std::min<size_t>(most, 1u << 20), '\0');
     size_t got = 0;
-    while (got < reach) {
-        const DWORD ask = static_cast<DWORD>(std::min<size_t>(reach - got, 1u << 30));
+    while (got < most) {
+        if (got == bytes.size()) {
+            bytes.resize(std::min(most, 2 * bytes.size()));
+        }
+        const DWORD ask = static_cast<DWORD>(std::min<size_t>(bytes.size() - got, 1u << 30));
         DWORD part = 0;
         if (!::ReadFile(file, bytes.data() + got, ask, &part, nullptr)) {
             const DWORD error = GetLastError();
@@ -214,26 +191,27 @@ std::vector<uint8_t> ReadPath(const std::string& path, size_t reach) {
         got += part;
     }
     CloseHandle(file);
-    bytes.resize(got);
+    longer = got > reach;
+    bytes.resize(longer ? reach : got);
     return bytes;
+}
+
+std::vector<uint8_t> ReadPath(const std::string& path, size_t reach) {
+    bool longer = false;
+    const std::string bytes = ReadOpened(OpenRegularFile(path, false), path, reach, longer);
+    return {bytes.begin(), bytes.end()};
 }
 
 }  // namespace
 
 // The system matches names without regard to letter case itself.
-std::string ResolveFileName(const std::string& name) {
+std::string ResolveFileName(const std::string& name, bool prepare) {
     CheckBareName(name);
     const std::string& folder = FolderOf(name);
-    if (&folder == &PlayerFolder) {
+    if (prepare && &folder == &PlayerFolder) {
         PreparePlayerFolder();
     }
     return folder + "\\" + name;
-}
-
-void OnInterrupted() {
-    if (StopRequested()) {
-        throw ProgramExit{0};
-    }
 }
 
 std::vector<uint8_t> ReadFile(const std::string& name, size_t reach) {
@@ -259,4 +237,71 @@ std::vector<uint8_t> ReadRawFile(const std::string& name, size_t reach) {
     }
     // The name is taken (a file, or a folder that the read turns down).
     return ReadPath(path, reach);
+}
+
+OptionalFile ReadOptionalFile(const std::string& bareName, size_t cap) {
+    OptionalFile file;
+    file.path = ResolveFileName(bareName, false);
+    const HANDLE opened = OpenRegularFile(file.path, true);
+    if (opened == INVALID_HANDLE_VALUE) {
+        return file;
+    }
+    file.found = true;
+    bool longer = false;
+    file.bytes = ReadOpened(opened, file.path, cap, longer);
+    file.whole = !longer;
+    return file;
+}
+
+namespace {
+
+// A save takes milliseconds; a game that holds the lock this long is hung, and a score is
+// better saved unguarded than lost with it.
+constexpr ULONGLONG kLockPatienceMilliseconds = 5000;
+
+}  // namespace
+
+// The handle lives in the lock's int: Windows keeps handle values within 32 bits, so that
+// 32-bit and 64-bit programs can pass them to each other.
+PlayerFilesLock::PlayerFilesLock() {
+    PreparePlayerFolder();
+    // A file of its own, never a player's, shared with every other game: only the lock on its
+    // first byte is exclusive.
+    const std::string path = PlayerFolder + "\\.vorna.lock";
+    const HANDLE file = CreateFileW(WideName(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        // Not being able to guard a save is no reason to lose it.
+        ReportProblem("cannot lock " + path + ": " + SystemReason(GetLastError()) +
+                      "; saving without it");
+        return;
+    }
+    const ULONGLONG giveUp = GetTickCount64() + kLockPatienceMilliseconds;
+    OVERLAPPED first{};
+    while (
+        !LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &first)) {
+        const DWORD error = GetLastError();
+        if (StopRequested()) {
+            CloseHandle(file);
+            OnInterrupted();  // ends the program as a stop
+        }
+        if (error != ERROR_LOCK_VIOLATION || GetTickCount64() > giveUp) {
+            ReportProblem("cannot lock " + path + ": " +
+                          (error == ERROR_LOCK_VIOLATION ? "another game keeps it locked"
+                                                         : SystemReason(error)) +
+                          "; saving without it");
+            CloseHandle(file);
+            return;
+        }
+        Sleep(2);
+    }
+    handle = static_cast<int>(reinterpret_cast<intptr_t>(file));
+}
+
+PlayerFilesLock::~PlayerFilesLock() {
+    if (handle != -1) {
+        // Closing lets the lock go.
+        CloseHandle(reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle)));
+    }
 }

@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "base/errors.h"
+#include "base/player_defaults.h"
 #include "platform/common/files.h"
 #include "platform/common/system_calls.h"
 #include "platform/platform.h"
-#include "base/errors.h"
-#include "base/player_defaults.h"
 
 std::string DataFolder = ".";
 std::string PlayerFolder = ".";
