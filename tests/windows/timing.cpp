@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "base/errors.h"
 #include "platform/platform.h"
@@ -35,19 +36,21 @@ int main() {
         // wait would end up to 15.6 ms late and the whole would run long and uneven.
         WaitRetrace();
         const double start = Seconds();
-        double last = start;
-        double longest = 0.0;
-        for (int i = 0; i < 140; ++i) {
+        std::vector<double> late;  // each return after its retrace, less the first's
+        for (int i = 1; i <= 140; ++i) {
             WaitRetrace();
-            const double now = Seconds();
-            longest = std::max(longest, now - last);
-            last = now;
+            late.push_back(Seconds() - start - i / kRetraceHz);
         }
-        const double span = last - start;
+        const double span = Seconds() - start;
         Check(span > 1.985 && span < 2.03, "140 retraces take two seconds: 70 a second",
               140.0 / span, "a second");
-        Check(longest < 2.0 / kRetraceHz, "no retrace wait runs past the next one", longest * 1e3,
-              "ms at most");
+        // On time, not merely on average: with a 15.6 ms timer the returns would fall anywhere
+        // up to a tick after their retraces, half of them more than 7 ms late.
+        const double earliest = *std::min_element(late.begin(), late.end());
+        std::nth_element(late.begin(), late.begin() + 70, late.end());
+        const double median = late[70] - earliest;
+        Check(median < 0.004, "half the retrace waits return within 4 ms of their retrace",
+              median * 1e3, "ms");
         // The clock advances one BIOS tick at a time, 18.2 a second.
         const float first = Clock();
         float previous = first;

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/errors.h"
 #include "platform/common/files.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
-#include "base/errors.h"
 
 namespace desktop {
 

@@ -14,6 +14,7 @@
 #endif
 #include <windows.h>
 // (after windows.h, which they build on)
+#include <dxgi.h>
 #include <fcntl.h>
 #include <io.h>
 #include <timeapi.h>
@@ -274,10 +275,45 @@ bool WaitOnWindowSystem(double, bool& nothingCame) {
     return false;
 }
 
+bool GpuProbeWanted() {
+    const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return !named || !*named || std::string(named) == "windows";
+}
+
 void StartGpuProbe() {}
 
+// Whether the first display adapter is a graphics card: not the software Direct3D that Windows
+// puts in when there is none (the Basic Render Driver, WARP), which costs the processor more for
+// each frame than drawing into the window's pixels does. DXGI is asked at run time, so the
+// program starts where it is missing.
 bool GpuProbeAnswer() {
-    return true;
+    HMODULE dxgi = LoadLibraryW(L"dxgi.dll");
+    using CreateFactory = HRESULT(WINAPI*)(REFIID, void**);
+    auto create = dxgi ? reinterpret_cast<CreateFactory>(
+                             reinterpret_cast<void*>(GetProcAddress(dxgi, "CreateDXGIFactory1")))
+                       : nullptr;
+    bool card = true;
+    IDXGIFactory1* factory = nullptr;
+    if (create && SUCCEEDED(create(__uuidof(IDXGIFactory1), reinterpret_cast<void**>(&factory)))) {
+        IDXGIAdapter1* adapter = nullptr;
+        DXGI_ADAPTER_DESC1 description{};
+        if (SUCCEEDED(factory->EnumAdapters1(0, &adapter)) &&
+            SUCCEEDED(adapter->GetDesc1(&description))) {
+            constexpr UINT kMicrosoft = 0x1414;
+            constexpr UINT kBasicRenderDriver = 0x8c;
+            card =
+                (description.Flags & DXGI_ADAPTER_FLAG_SOFTWARE) == 0 &&
+                !(description.VendorId == kMicrosoft && description.DeviceId == kBasicRenderDriver);
+        }
+        if (adapter) {
+            adapter->Release();
+        }
+        factory->Release();
+    }
+    if (dxgi) {
+        FreeLibrary(dxgi);
+    }
+    return card;
 }
 
 }  // namespace desktop
