@@ -1,4 +1,5 @@
-// The two folders of the game: the data the build made, and the player's own files.
+// The two folders of the game on a POSIX system: where the data and the player's files are
+// found, and how the player's folder is made.
 #include <dirent.h>
 #include <pwd.h>
 #include <strings.h>
@@ -11,29 +12,21 @@
 #include <filesystem>
 
 #include "base/errors.h"
-#include "base/player_defaults.h"
 #include "platform/common/files.h"
+#include "platform/common/folder_choice.h"
 #include "platform/common/system_calls.h"
 #include "platform/platform.h"
-
-std::string DataFolder = ".";
-std::string PlayerFolder = ".";
 
 namespace {
 
 namespace fs = std::filesystem;
 
-bool chosen = false;
-// The player's folder is the game's own to make and fill (per-user or --save-dir), not a
-// portable game folder, which is used as it stands.
-bool playerFolderOwn = false;
-bool prepared = false;
 // The player has no home at all: the player's folder is a private one among the temporary
 // files, which must be the player's own and no one else's.
 bool playerFolderHomeless = false;
 
 // Whether the folder has an entry of that name in any letter case.
-bool HasEntry(const std::string& folder, const char* name) {
+bool HasEntryHere(const std::string& folder, const char* name) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) {
         return false;
@@ -143,18 +136,23 @@ void MakeFolder(const std::string& folder) {
     }
 }
 
-void ChooseIfNobodyDid() {
-    if (!chosen) {
-        ChooseFolders("", "", "");
+}  // namespace
+
+bool HasEntry(const std::string& folder, const char* name) {
+    return HasEntryHere(folder, name);
+}
+
+void MakePlayerFolder(const std::string& folder) {
+    MakeFolder(folder);
+    if (playerFolderHomeless) {
+        CheckHomelessFolder(folder);
     }
 }
 
-}  // namespace
-
 void ChooseFolders(const std::string& executablePath, const std::string& dataDirOption,
                    const std::string& saveDirOption) {
-    chosen = true;
-    prepared = false;
+    Folders.chosen = true;
+    Folders.prepared = false;
     playerFolderHomeless = false;
     const std::string gameFolder = ExecutableFolder(executablePath);
     bool dataFromGameFolder = true;
@@ -168,85 +166,22 @@ void ChooseFolders(const std::string& executablePath, const std::string& dataDir
     }
     if (!saveDirOption.empty()) {
         PlayerFolder = Absolute(saveDirOption);
-        playerFolderOwn = true;
+        Folders.playerFolderOwn = true;
         return;
     }
     // access() asks as the real user, who is the player even in a set-id program.
     if (dataFromGameFolder && ::access(DataFolder.c_str(), W_OK) == 0 &&
         HasEntry(DataFolder, "vorna.ini")) {
         PlayerFolder = DataFolder;
-        playerFolderOwn = false;
+        Folders.playerFolderOwn = false;
         return;
     }
     PlayerFolder = PerUserFolder();
-    playerFolderOwn = true;
+    Folders.playerFolderOwn = true;
     if (PlayerFolder.empty()) {
         PlayerFolder = HomelessFolder();
         playerFolderHomeless = true;
     }
-}
-
-void UseOneFolder(const std::string& folder) {
-    chosen = true;
-    playerFolderOwn = false;
-    playerFolderHomeless = false;
-    prepared = false;
-    DataFolder = folder;
-    PlayerFolder = folder;
-}
-
-const std::string& FolderOf(const std::string& bareName) {
-    ChooseIfNobodyDid();
-    for (const char* name : {"vorna.ini", "vorna.scr", "desktop.ini", "gamecontrollerdb.txt"}) {
-        if (::strcasecmp(bareName.c_str(), name) == 0) {
-            return PlayerFolder;
-        }
-    }
-    return DataFolder;
-}
-
-void PreparePlayerFolder() {
-    ChooseIfNobodyDid();
-    if (!playerFolderOwn || prepared) {
-        return;
-    }
-    // Set first: the saves below open player's files, which come back here.
-    prepared = true;
-    try {
-        MakeFolder(PlayerFolder);
-        if (playerFolderHomeless) {
-            CheckHomelessFolder(PlayerFolder);
-        }
-        // The game needs both files before it first reads them; a player who deletes one gets
-        // a fresh one on the next start.
-        if (!HasEntry(PlayerFolder, "vorna.ini")) {
-            ReplaceFile("vorna.ini", DefaultSettingsFile());
-        }
-        if (!HasEntry(PlayerFolder, "vorna.scr")) {
-            ReplaceFile("vorna.scr", EmptyScoreFile());
-        }
-    } catch (const VornaError&) {
-        // Tried again by the next file: each one that needs the folder fails for its real
-        // reason, not as a file missing from a folder that was never made.
-        prepared = false;
-        throw;
-    }
-}
-
-std::string PlayerPath(const std::string& bareName) {
-    try {
-        PreparePlayerFolder();
-    } catch (const VornaError&) {
-        // Already said on standard error; the caller's own write reports its failure.
-    }
-    return PlayerFolder + "/" + bareName;
-}
-
-std::string DescribeFolders() {
-    ChooseIfNobodyDid();
-    // A folder's name may hold any byte but the slash; none of them may act on the terminal.
-    return "data files:  " + EscapedText(DataFolder) +
-           "\nyour files:  " + EscapedText(PlayerFolder) + "\n";
 }
 
 std::string FolderRules() {

@@ -4,26 +4,12 @@
 #include <shlobj.h>
 
 #include "base/errors.h"
-#include "base/player_defaults.h"
 #include "platform/common/files.h"
 #include "platform/common/files_windows.h"
+#include "platform/common/folder_choice.h"
 #include "platform/platform.h"
 
-std::string DataFolder = ".";
-std::string PlayerFolder = ".";
-
 namespace {
-
-bool chosen = false;
-// The player's folder is the game's own to make and fill (per-user or --save-dir), not a
-// portable game folder, which is used as it stands.
-bool playerFolderOwn = false;
-bool prepared = false;
-
-// Whether the folder has an entry of that name (the system ignores letter case).
-bool HasEntry(const std::string& folder, const char* name) {
-    return AttributesOf(folder + "\\" + name) != INVALID_FILE_ATTRIBUTES;
-}
 
 std::string Absolute(const std::string& path) {
     const std::wstring wide = WideName(path.empty() ? "." : path);
@@ -112,18 +98,21 @@ void MakeFolder(const std::string& folder) {
     }
 }
 
-void ChooseIfNobodyDid() {
-    if (!chosen) {
-        ChooseFolders("", "", "");
-    }
+}  // namespace
+
+// The system ignores letter case itself.
+bool HasEntry(const std::string& folder, const char* name) {
+    return AttributesOf(folder + "\\" + name) != INVALID_FILE_ATTRIBUTES;
 }
 
-}  // namespace
+void MakePlayerFolder(const std::string& folder) {
+    MakeFolder(folder);
+}
 
 void ChooseFolders(const std::string& executablePath, const std::string& dataDirOption,
                    const std::string& saveDirOption) {
-    chosen = true;
-    prepared = false;
+    Folders.chosen = true;
+    Folders.prepared = false;
     const std::string gameFolder = ExecutableFolder(executablePath);
     bool dataFromGameFolder = true;
     if (!dataDirOption.empty()) {
@@ -136,68 +125,19 @@ void ChooseFolders(const std::string& executablePath, const std::string& dataDir
     }
     if (!saveDirOption.empty()) {
         PlayerFolder = Absolute(saveDirOption);
-        playerFolderOwn = true;
+        Folders.playerFolderOwn = true;
         return;
     }
     if (dataFromGameFolder && HasEntry(DataFolder, "vorna.ini") && FolderWritable(DataFolder)) {
         PlayerFolder = DataFolder;
-        playerFolderOwn = false;
+        Folders.playerFolderOwn = false;
         return;
     }
     PlayerFolder = PerUserFolder();
-    playerFolderOwn = !PlayerFolder.empty();
+    Folders.playerFolderOwn = !PlayerFolder.empty();
     if (PlayerFolder.empty()) {
         PlayerFolder = DataFolder;  // no profile at all: the data folder is the last resort
     }
-}
-
-void UseOneFolder(const std::string& folder) {
-    chosen = true;
-    playerFolderOwn = false;
-    prepared = false;
-    DataFolder = folder;
-    PlayerFolder = folder;
-}
-
-const std::string& FolderOf(const std::string& bareName) {
-    ChooseIfNobodyDid();
-    for (const char* name : {"vorna.ini", "vorna.scr", "desktop.ini"}) {
-        if (_stricmp(bareName.c_str(), name) == 0) {
-            return PlayerFolder;
-        }
-    }
-    return DataFolder;
-}
-
-void PreparePlayerFolder() {
-    ChooseIfNobodyDid();
-    if (!playerFolderOwn || prepared) {
-        return;
-    }
-    prepared = true;
-    MakeFolder(PlayerFolder);
-    // The game needs both files before it first reads them; a player who deletes one gets a
-    // fresh one on the next start.
-    if (!HasEntry(PlayerFolder, "vorna.ini")) {
-        ReplaceFile("vorna.ini", DefaultSettingsFile());
-    }
-    if (!HasEntry(PlayerFolder, "vorna.scr")) {
-        ReplaceFile("vorna.scr", EmptyScoreFile());
-    }
-}
-
-std::string PlayerPath(const std::string& bareName) {
-    try {
-        PreparePlayerFolder();
-    } catch (const VornaError&) {
-        // Already said on standard error; the caller's own write reports its failure.
-    }
-    return PlayerFolder + "\\" + bareName;
-}
-
-std::string DescribeFolders() {
-    ChooseIfNobodyDid();
-    return "data files:  " + DataFolder + "\nyour files:  " + PlayerFolder + "\n";
 }
 
 std::string FolderRules() {
