@@ -275,6 +275,65 @@ bool WaitOnWindowSystem(double, bool& nothingCame) {
     return false;
 }
 
+namespace {
+
+// Whether OpenGL on this display is drawn by the processor: Windows' own OpenGL without a
+// driver ("GDI Generic"), or a Mesa one (llvmpipe, softpipe) as Wine puts under its Direct3D,
+// which then reports a made-up graphics card to DXGI. Asked of a hidden window of its own.
+bool EmulatedWindowsOpenGl() {
+    HMODULE opengl = LoadLibraryW(L"opengl32.dll");
+    if (!opengl) {
+        return false;
+    }
+    using CreateContext = HGLRC(WINAPI*)(HDC);
+    using MakeCurrent = BOOL(WINAPI*)(HDC, HGLRC);
+    using DeleteContext = BOOL(WINAPI*)(HGLRC);
+    using GetString = const unsigned char*(WINAPI*)(unsigned int);
+    const auto find = [&](const char* name) {
+        return reinterpret_cast<void*>(GetProcAddress(opengl, name));
+    };
+    const auto create = reinterpret_cast<CreateContext>(find("wglCreateContext"));
+    const auto makeCurrent = reinterpret_cast<MakeCurrent>(find("wglMakeCurrent"));
+    const auto remove = reinterpret_cast<DeleteContext>(find("wglDeleteContext"));
+    const auto getString = reinterpret_cast<GetString>(find("glGetString"));
+    bool emulated = false;
+    HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 16, 16, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    HDC device = window ? GetDC(window) : nullptr;
+    PIXELFORMATDESCRIPTOR format{};
+    format.nSize = sizeof format;
+    format.nVersion = 1;
+    format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    format.iPixelType = PFD_TYPE_RGBA;
+    format.cColorBits = 32;
+    const int chosen = device ? ChoosePixelFormat(device, &format) : 0;
+    if (create && makeCurrent && remove && getString && chosen != 0 &&
+        SetPixelFormat(device, chosen, &format)) {
+        if (HGLRC context = create(device)) {
+            if (makeCurrent(device, context)) {
+                constexpr unsigned int kGlRenderer = 0x1F01;
+                const unsigned char* name = getString(kGlRenderer);
+                const std::string text = name ? reinterpret_cast<const char*>(name) : "";
+                for (const char* processor :
+                     {"llvmpipe", "softpipe", "GDI Generic", "SwiftShader"}) {
+                    emulated = emulated || text.find(processor) != std::string::npos;
+                }
+                makeCurrent(nullptr, nullptr);
+            }
+            remove(context);
+        }
+    }
+    if (device) {
+        ReleaseDC(window, device);
+    }
+    if (window) {
+        DestroyWindow(window);
+    }
+    return emulated;
+}
+
+}  // namespace
+
 bool GpuProbeWanted() {
     const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     return !named || !*named || std::string(named) == "windows";
@@ -313,7 +372,7 @@ bool GpuProbeAnswer() {
     if (dxgi) {
         FreeLibrary(dxgi);
     }
-    return card;
+    return card && !EmulatedWindowsOpenGl();
 }
 
 }  // namespace desktop
