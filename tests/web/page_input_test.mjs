@@ -207,13 +207,13 @@ try {
                                                  {timeout: 3000}).then(() => true, () => false);
   check(fullScreen, 'Enter presses it: the picture goes full screen');
   check(await focused() === 'screen', 'the keys go back to the game');
-  await page2.evaluate(() => document.exitFullscreen());
+  await page2.evaluate(() => document.fullscreenElement && document.exitFullscreen());
   await page2.keyboard.press('Tab');
   await page2.keyboard.press('Space');
   const again = await page2.waitForFunction(() => document.fullscreenElement !== null, null,
                                             {timeout: 3000}).then(() => true, () => false);
   check(again, 'Space presses it too');
-  await page2.evaluate(() => document.exitFullscreen());
+  await page2.evaluate(() => document.fullscreenElement && document.exitFullscreen());
   await sleep(page2, 0.5);
   check(pictureMismatches(await frameOf(page2), 'Menu', menuLit(1)) === 0,
         'the game got neither Tab nor the keys that pressed the button: the menu as it was');

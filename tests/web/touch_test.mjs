@@ -265,6 +265,22 @@ try {
   await waitForFrame(page, 20, (f) => pictureMismatches(f, 'Title') === 0);
   const kept = await page.evaluate(() => new TextDecoder().decode(FS.readFile('/player/vorna.scr')));
   check(kept.startsWith('Tester' + ' '.repeat(14) + '\r\n'), 'after a reload the score is still in the table');
+
+  // No long-press menu on the controls; a real keyboard sends them away, a touch brings them back.
+  const menuRefused = await page.evaluate(() => {
+    const event = new MouseEvent('contextmenu', {bubbles: true, cancelable: true});
+    return !document.getElementById('m-enter').dispatchEvent(event);
+  });
+  check(menuRefused, 'a long press on a control opens no menu');
+  await page.keyboard.press('Space');
+  check(await waitForFrame(page, 8, (f) => pictureMismatches(f, 'Menu', menuLit(1)) === 0) !== null,
+        'a key of a real keyboard plays as on the desktop');
+  view = await layout(page);
+  check(!view.touch && view.controls.length === 0 && view.keysShown,
+        `then the controls give way to the line that names the keys (${view.controls.length} controls)`);
+  await page.tap('#screen');
+  view = await layout(page);
+  check(view.touch && view.controls.some((c) => c.id === 'm-enter'), 'the next touch brings them back');
 } catch (error) {
   check(false, `the run went through: ${error.stack || error}`);
 } finally {
