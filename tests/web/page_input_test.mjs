@@ -241,7 +241,9 @@ try {
   await page2.keyboard.press('Space');
   await page2.waitForSelector('#again:not([hidden])', {timeout: 10000}).catch(() => {});
   check(await focused() === 'again', '"Play again" has the focus at the end');
+  const reloaded = page2.waitForEvent('load', {timeout: 10000});
   await page2.keyboard.press('Enter');
+  await reloaded.catch(() => {});
   check(await waitForFrame(page2, 20, (f) => pictureMismatches(f, 'Title') === 0) !== null,
         'Enter on "Play again" starts the game anew');
 } catch (error) {

@@ -256,12 +256,13 @@ export async function frameOf(page) {
   return {width: shot.width, height: shot.height, data: Buffer.from(shot.data, 'base64')};
 }
 
-// The frame the canvas shows once `test` accepts it; null after `seconds`.
+// The frame the canvas shows once `test` accepts it; null after `seconds`. A page on its way to
+// a reload has no canvas to read for a moment.
 export async function waitForFrame(page, seconds, test) {
   const end = Date.now() + seconds * 1000;
   for (;;) {
-    const frame = await frameOf(page);
-    if (frame.width === 320 && test(frame)) {
+    const frame = await frameOf(page).catch(() => null);
+    if (frame && frame.width === 320 && test(frame)) {
       return frame;
     }
     if (Date.now() > end) {
