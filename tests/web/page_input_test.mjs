@@ -86,6 +86,24 @@ try {
   let piece = spawned ? wellBlocks(spawned) : [];
   check(piece.length === 4, 'A starts a game');
 
+  // X is Up, the turn (its 46 rising tones, 50..500 Hz); Y is "s", the swap (its tones that
+  // rise to 1000 Hz, or the refusal's 500 Hz for 0.1 tick when the other piece does not fit).
+  const tonesAfter = async (n) => {
+    await button(n);
+    await sleep(page, 0.8);
+    return toneSteps(await page.evaluate(() => window.__tones.splice(0)));
+  };
+  await page.evaluate(() => window.__tones.splice(0));
+  const short = (steps) => steps.filter((step) => Math.abs(step.end - step.start - 0.05 * kTickSeconds) < 1e-6);
+  const turn = short(await tonesAfter(2));
+  check(turn.length === 46 && turn.every((step, i) => step.hertz === 50 + 10 * i),
+        `X turns the piece: ${turn.length} tones of 0.05 ticks, ${turn[0]?.hertz}..${turn.at(-1)?.hertz} Hz`);
+  const swap = await tonesAfter(3);
+  check(short(swap).some((step) => step.hertz === 1000) ||
+        swap.some((step) => step.hertz === 500 && Math.abs(step.end - step.start - 0.1 * kTickSeconds) < 1e-6),
+        'Y swaps the piece (its tones, or those of a refused swap)');
+  piece = wellBlocks(await frameOf(page));
+
   // The stick held to the left repeats as a held arrow: the piece goes to the left wall.
   await page.evaluate(() => window.__stick(-0.9, 0.1));
   await sleep(page, 1.2);

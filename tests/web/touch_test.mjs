@@ -200,6 +200,9 @@ try {
         `the Drop control puts the piece on the floor in its column: ${JSON.stringify(landed.map((b) => [b.col, b.row]))}`);
 
   // A rotation to landscape: the controls go to both sides of the picture and the game goes on.
+  await page.evaluate(() => {
+    window.__beforeRotation = true;
+  });
   await page.setViewportSize({width: 844, height: 390});
   await sleep(page, 0.3);
   view = await layout(page);
@@ -221,7 +224,8 @@ try {
     const falling = wellBlocks(f).filter((b) => b.row < 15);
     return falling.length === 4 && Math.min(...columns(falling)) === Math.min(...columns(next)) - 1;
   });
-  check(next.length === 4 && after !== null, 'after the rotation the next piece falls and moves on a touch');
+  check(next.length === 4 && after !== null && await page.evaluate(() => window.__beforeRotation === true),
+        'after the rotation, without a reload, the next piece falls and moves on a touch');
   if (shots) {
     await page.screenshot({path: join(shots, 'phone-landscape.png')});
   }

@@ -341,7 +341,7 @@
     held = hold;
     if (hold) {
       clearTimeout(restTimer);
-      heldRunning = audio.state === 'running';
+      heldRunning = audio.state === 'running' || waking !== null;
       if (heldRunning) {
         audio.suspend();
       }
