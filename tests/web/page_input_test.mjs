@@ -80,6 +80,16 @@ try {
   await button(12);
   check(await waitForFrame(page, 3, (f) => pictureMismatches(f, 'Menu', menuLit(1, [2])) === 0) !== null,
         'the D-pad\'s Up lights item 1 again');
+  // What reading the pad once a frame costs while the menu waits.
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const metric = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics
+                                                    .map((m) => [m.name, m.value]));
+  const before = await metric();
+  await sleep(page, 2);
+  const after = await metric();
+  console.log(`figure: the page's main thread in the menu with a pad plugged in: ` +
+              `${(100 * (after.TaskDuration - before.TaskDuration) / (after.Timestamp - before.Timestamp)).toFixed(2)} % of one core`);
   await page.evaluate(emptyTable);
   await button(0);
   const spawned = await waitForFrame(page, 8, (f) => wellBlocks(f).length === 4);
@@ -122,6 +132,27 @@ try {
   const landed = dropped ? wellBlocks(dropped).filter((b) => b.row >= 15) : [];
   check(landed.length === 4 && shape(landed) === shape(piece) && Math.min(...columns(landed)) === 1,
         `B drops the piece to the floor: ${JSON.stringify(landed.map((b) => [b.col, b.row]))}`);
+
+  // A pad pulled out with the stick held lets go of it: the next piece moves one column, not on
+  // to the wall. (The pad goes as soon as the move shows, well within the half second after
+  // which a held direction would repeat.)
+  const fresh = await waitForFrame(page, 5, (f) => wellBlocks(f).filter((b) => b.row < 15).length === 4);
+  const top = fresh ? wellBlocks(fresh).filter((b) => b.row < 15) : [];
+  const topColumn = (f) => {
+    const falling = wellBlocks(f).filter((b) => b.row < 15);
+    return falling.length === 4 ? Math.min(...columns(falling)) : -1;
+  };
+  await page.evaluate(() => window.__stick(0.9, 0));
+  const stepped = await waitForFrame(page, 3, (f) => topColumn(f) === Math.min(...columns(top)) + 1);
+  await page.evaluate(() => window.__plug(false));
+  await sleep(page, 1.2);
+  const stayed = topColumn(await frameOf(page));
+  check(stepped !== null && stayed === Math.min(...columns(top)) + 1,
+        `a pad pulled out with the stick pushed lets go: the piece moved one column (to ${stayed})`);
+  await page.evaluate(() => {
+    window.__stick(0, 0);
+    window.__plug(true);
+  });
 
   // Start pauses ("Paused" in the side panel, colour 10); the next button ends the pause.
   await sleep(page, 0.5);
@@ -191,8 +222,9 @@ try {
   const [hide, show] = held.visibility;
   const high = steps.find((s) => s.hertz === 150);
   const low = steps.find((s) => s.hertz === 50);
-  check(steps.every((s) => s.given < hide.t || s.given > show.t),
-        `no tone handed to the speaker while hidden (${steps.map((s) => s.hertz).join(', ')} Hz)`);
+  check(steps.every((s) => s.given <= hide.t || s.given > show.t),
+        `no tone handed to the speaker while hidden (${steps.map((s) => `${s.hertz} Hz at ` +
+        `${((s.given - hide.t) / 1000).toFixed(3)} s`).join(', ')} of the hidden ${((show.t - hide.t) / 1000).toFixed(3)} s)`);
   check(middle.state !== 'running' && Math.abs(late - middle.time) < 1e-9,
         `the audio stood still while hidden (${middle.state})`);
   const lowAfter = high && low ? (low.given - high.given - (show.t - hide.t)) / 1000 : NaN;

@@ -113,6 +113,11 @@ try {
         `portrait: the page takes no pan or zoom gesture (touch-action ${view.touchAction}), ` +
         'the line naming the keys gives way to the controls');
 
+  if (shots) {
+    mkdirSync(shots, {recursive: true});
+    await page.screenshot({path: join(shots, 'phone-portrait-menu.png')});
+  }
+
   // The picture is "any key": the title gives way to the menu.
   await page.tap('#screen');
   const menu = await waitForFrame(page, 8, (f) => pictureMismatches(f, 'Menu', menuLit(1)) === 0);
@@ -140,7 +145,6 @@ try {
   checkLayout(view, ['t-left', 't-right', 't-turn', 't-drop', 't-swap', 't-pause', 't-end'],
               'portrait, game');
   if (shots) {
-    mkdirSync(shots, {recursive: true});
     await page.screenshot({path: join(shots, 'phone-portrait.png')});
   }
 
