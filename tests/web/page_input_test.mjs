@@ -134,17 +134,22 @@ try {
         `B drops the piece to the floor: ${JSON.stringify(landed.map((b) => [b.col, b.row]))}`);
 
   // A pad pulled out with the stick held lets go of it: the next piece moves one column, not on
-  // to the wall. (The pad goes as soon as the move shows, well within the half second after
-  // which a held direction would repeat.)
+  // to the wall. (The pad goes two frames after the stick was pushed, long before the half
+  // second after which a held direction repeats, whatever the test's own pace.)
   const fresh = await waitForFrame(page, 5, (f) => wellBlocks(f).filter((b) => b.row < 15).length === 4);
   const top = fresh ? wellBlocks(fresh).filter((b) => b.row < 15) : [];
   const topColumn = (f) => {
     const falling = wellBlocks(f).filter((b) => b.row < 15);
     return falling.length === 4 ? Math.min(...columns(falling)) : -1;
   };
-  await page.evaluate(() => window.__stick(0.9, 0));
+  await page.evaluate(() => new Promise((resolve) => {
+    window.__stick(0.9, 0);
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      window.__plug(false);
+      resolve();
+    }));
+  }));
   const stepped = await waitForFrame(page, 3, (f) => topColumn(f) === Math.min(...columns(top)) + 1);
-  await page.evaluate(() => window.__plug(false));
   await sleep(page, 1.2);
   const stayed = topColumn(await frameOf(page));
   check(stepped !== null && stayed === Math.min(...columns(top)) + 1,
