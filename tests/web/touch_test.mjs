@@ -251,17 +251,26 @@ try {
   if (shots) {
     await page.screenshot({path: join(shots, 'phone-landscape-name.png')});
   }
-  // The phone's keyboard gives text without keys; its Backspace is a key the field acts on.
+  // The phone's keyboard gives text without keys; its Backspace is a key the field acts on. A
+  // line of two fields is refused ("Redo from start") and the field starts empty again.
+  await page.keyboard.insertText('a,b');
+  await page.keyboard.press('Enter');
+  await sleep(page, 0.5);
+  const refused = await page.evaluate(() => ({value: document.getElementById('name').value,
+                                              focused: document.activeElement?.id}));
+  check(refused.value === '' && refused.focused === 'name',
+        'Enter hands the line to the game; asked again, the field starts empty and keeps the focus');
+  const redo = await frameOf(page);
   await page.keyboard.insertText('Tess');
   await page.keyboard.press('Backspace');
   await page.keyboard.insertText('ter');
-  const echo = await waitForFrame(page, 3, (f) => pixelsOf(f, 40, 16, 100, 23, startPalette[16]) >
-                                  pixelsOf(naming, 40, 16, 100, 23, startPalette[16]) + 30);
+  const echo = await waitForFrame(page, 3, (f) => pixelsOf(f, 0, 32, 319, 63, startPalette[16]) >
+                                  pixelsOf(redo, 0, 32, 319, 63, startPalette[16]) + 30);
   check(echo !== null, 'the typed name shows in the game');
-  await page.keyboard.press('Enter');
+  await page.tap('#name-form button');
   const nameArea = (f, entry) => pixelsOf(f, 16, 72 + 8 * entry, 175, 79 + 8 * entry, startPalette[1]);
   const table = await waitForFrame(page, 5, (f) => nameArea(f, 1) > 20);
-  check(table !== null, 'Enter takes the name: the score table shows it');
+  check(table !== null, 'OK takes the name: the score table shows it');
   const closed = await page.evaluate(() => ({focused: document.activeElement?.id,
                                              shown: document.getElementById('name').getClientRects().length > 0}));
   check(closed.focused !== 'name' && !closed.shown, 'the name field goes (the phone\'s keyboard closes)');

@@ -173,23 +173,21 @@
     }
     typed = nameField.value;
   });
-  // Enter on the phone's keyboard sends the form when it sent no key of its own.
+  // The game takes the line at Enter (and asks again when it cannot use it), so the field starts
+  // empty for the next line. Enter is a key the page hands to the game; a phone's keyboard that
+  // sends no key for it sends the form instead.
+  function lineTaken() {
+    nameField.value = '';
+    typed = '';
+  }
+  nameField.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter') {
+      setTimeout(lineTaken);
+    }
+  });
   nameForm.addEventListener('submit', (event) => {
     event.preventDefault();
     type('Enter', '');
-  });
-  // The game takes the line at Enter (and asks again when it cannot use it): the field starts
-  // empty for the next line.
-  nameField.addEventListener('keydown', (event) => {
-    if (event.key === 'Enter') {
-      setTimeout(() => {
-        nameField.value = '';
-        typed = '';
-      });
-    }
-  });
-  nameForm.addEventListener('submit', () => {
-    nameField.value = '';
-    typed = '';
+    lineTaken();
   });
 })();
