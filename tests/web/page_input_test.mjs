@@ -245,6 +245,17 @@ try {
   const keys = await browser.newContext({viewport: {width: 1024, height: 768}});
   const page2 = await openPage(keys, address);
   await waitForFrame(page2, 20, (f) => pictureMismatches(f, 'Title') === 0);
+  const about = await page2.evaluate(() => {
+    const named = (e) => (e.getAttribute('aria-label') || e.labels?.[0]?.textContent || e.textContent || '').trim();
+    const controls = [...document.querySelectorAll('button, input, canvas')];
+    return {lang: document.documentElement.lang, title: document.title,
+            description: document.querySelector('meta[name="description"]')?.content || '',
+            unnamed: controls.filter((e) => !named(e)).map((e) => e.id || e.tagName), count: controls.length};
+  });
+  check(about.lang === 'en' && about.title.length > 0 && about.description.length > 40 &&
+        about.unnamed.length === 0,
+        `the page says its language, title and what it is; all ${about.count} controls have a name` +
+        (about.unnamed.length ? ` (not: ${about.unnamed})` : ''));
   const focused = () => page2.evaluate(() => document.activeElement?.id || document.activeElement?.tagName);
   check(await focused() === 'screen', 'the game has the keyboard focus from the start');
   await page2.keyboard.press('Space');

@@ -43,6 +43,8 @@ async function layout(page) {
             pageScrolls: document.scrollingElement.scrollHeight > innerHeight + 1 ||
                          document.scrollingElement.scrollWidth > innerWidth + 1,
             touchAction: getComputedStyle(document.body).touchAction,
+            userSelect: getComputedStyle(document.body).userSelect,
+            overscroll: getComputedStyle(document.documentElement).overscrollBehaviorY,
             rendering: getComputedStyle(document.getElementById('screen')).imageRendering};
   });
 }
@@ -109,8 +111,10 @@ try {
         `portrait: the picture on top across the width (${view.picture.width.toFixed(1)} px), ` +
         'the controls below it');
   checkLayout(view, ['m-up', 'm-down', 'm-enter', 'm-esc'], 'portrait, menu');
-  check(view.touchAction === 'none' && !view.keysShown,
-        `portrait: the page takes no pan or zoom gesture (touch-action ${view.touchAction}), ` +
+  check(view.touchAction === 'none' && view.userSelect === 'none' && view.overscroll === 'none' &&
+        !view.keysShown,
+        `portrait: the page takes no pan, zoom, selection or pull (touch-action ${view.touchAction}, ` +
+        `user-select ${view.userSelect}, overscroll ${view.overscroll}), ` +
         'the line naming the keys gives way to the controls');
 
   if (shots) {
