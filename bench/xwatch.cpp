@@ -18,8 +18,8 @@
 // Build: g++ -O2 -std=c++20 xwatch.cpp -lX11 -lXdamage -lXfixes -lXtst (libx11-dev,
 // libxdamage-dev, libxtst-dev).
 #include <X11/Xlib.h>
-#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 #include <poll.h>
 
@@ -125,10 +125,11 @@ int Fades(Watch& w, double seconds, int pid, int serverPid) {
             serverLast = RunSeconds(serverPid);
         }
         const double span = last - first;
-        std::printf("fade: %d pictures, %.3f s from the first to the last, game CPU %.1f %%, "
-                    "X server CPU %.1f %%\n",
-                    pictures, span, Share(gameLast - gameStart, span),
-                    Share(serverLast - serverStart, span));
+        std::printf(
+            "fade: %d pictures, %.3f s from the first to the last, game CPU %.1f %%, "
+            "X server CPU %.1f %%\n",
+            pictures, span, Share(gameLast - gameStart, span),
+            Share(serverLast - serverStart, span));
         std::fflush(stdout);
         ++bursts;
         first = NextPicture(w, end);
