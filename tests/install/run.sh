@@ -28,7 +28,7 @@ finish() {
 trap finish EXIT
 
 for tool in Xvfb xdotool xprop setpriv desktop-file-validate appstreamcli lintian dpkg-deb \
-    dpkg-shlibdeps fakeroot file cpack man readelf; do
+    dpkg-shlibdeps dpkg-buildflags fakeroot file cpack man readelf; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 [ -x "$build/game/vorna" ] || skip "no $build/game/vorna"
@@ -268,6 +268,24 @@ if [ -f "$deb" ]; then
     mkdir "$work/unpacked" && dpkg-deb -x "$deb" "$work/unpacked"
     file -b "$work/unpacked/usr/games/vorna" | grep -q ", stripped" &&
         pass "the packaged game is stripped" || fail "not stripped: $(file -b "$work/unpacked/usr/games/vorna")"
+    # The build takes every hardening flag Debian's own packages get, as dpkg-buildflags gives
+    # them on this machine (without its -g, -O2 and the like, which are no hardening).
+    if [ -f "$build/build.ninja" ]; then
+        ninja -C "$build" -t commands game/vorna game/vorna-pic >"$work/commands"
+        lacking=
+        for variable in CPPFLAGS CXXFLAGS LDFLAGS; do
+            for flag in $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $variable); do
+                case $flag in
+                    -g | -O* | -ffile-prefix-map=* | -fdebug-prefix-map=* | -Wdate-time) continue ;;
+                esac
+                step=" -c "  # the compiles; the links for LDFLAGS
+                [ "$variable" = LDFLAGS ] && step=" -o game/"
+                grep -- "$step" "$work/commands" | grep -vq -- " $flag " && lacking="$lacking $flag"
+            done
+        done
+        [ -z "$lacking" ] && pass "every compile and link of the programs has dpkg-buildflags' hardening" ||
+            fail "not in every compile or link of the programs:$lacking"
+    fi
     # Hardened as Debian builds its packages: read-only relocations bound at the start, a
     # position-independent program, the stack protector and the checked string functions.
     for program in vorna vorna-pic; do
