@@ -127,7 +127,18 @@ measure() {
     fi
     # The start-up report waits 4 s, then the title fades in; a key then fades it out.
     line=$("$work/xwatch" fades "$window" 6.5 "$game_pid" "$xvfb_pid")
-    note "$column" "window" "$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')"
+    local size
+    size=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
+    note "$column" "window" "$size"
+    # A full screen the window manager did not grant would be measured as a mere window.
+    if [ "${3:-}" = --fullscreen ] && [ "$size" != "$display" ]; then
+        echo "$column: asked for full screen, got a $size window"
+        kill -TERM "$game_pid"
+        wait "$game_pid"
+        game_pid=
+        cd "$work" || return 1
+        return 1
+    fi
     fade "$column" "fade in" "$line"
     xdotool key space
     line=$("$work/xwatch" fades "$window" 2 "$game_pid" "$xvfb_pid")
