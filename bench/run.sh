@@ -114,13 +114,16 @@ fade() {
     note "$column" "$name: CPU % X server" "$(sed -n 's/.*server CPU \([0-9.]*\).*/\1/p' <<<"$longest")"
 }
 
-# measure BUILD COLUMN [OPTION...]: one whole pass through the game
+# measure BUILD COLUMN MODE: one whole pass through the game, in a window or full screen
 measure() {
-    local build=$1 column=$2 line cpu server wake rss threads
+    local build=$1 column=$2 mode=$3 line cpu server wake rss threads
     rm -rf "$work/game"
     cp -r "$build/game" "$work/game"
+    # A new player's desktop settings, but for the full screen.
+    rm -f "$work/game/desktop.ini"
+    [ "$mode" = fullscreen ] && echo "fullscreen = yes" >"$work/game/desktop.ini"
     cd "$work/game" || return 1
-    if ! start_vorna "$column" "${@:3}"; then
+    if ! start_vorna "$column"; then
         echo "$column: no window"
         cat "$work/$column.err"
         return 1
@@ -131,7 +134,7 @@ measure() {
     size=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
     note "$column" "window" "$size"
     # A full screen the window manager did not grant would be measured as a mere window.
-    if [ "${3:-}" = --fullscreen ] && [ "$size" != "$display" ]; then
+    if [ "$mode" = fullscreen ] && [ "$size" != "$display" ]; then
         echo "$column: asked for full screen, got a $size window"
         kill -TERM "$game_pid"
         wait "$game_pid"
@@ -195,14 +198,12 @@ for setup in "1280x1024 window" "3840x2160 fullscreen"; do
     read -r display mode <<<"$setup"
     start_display "$display" || { echo "Xvfb did not start at $display"; exit 1; }
     start_window_manager || { echo "openbox did not start at $display"; exit 1; }
-    options=()
-    [ "$mode" = fullscreen ] && options=(--fullscreen)
     for run in $(seq "$runs"); do
         for build in "${builds[@]}"; do
             column="$(basename "$build")@$display-$mode"
             [[ " ${columns[*]} " == *" $column "* ]] || columns+=("$column")
             echo "measuring $column, run $run of $runs ..." >&2
-            measure "$build" "$column" "${options[@]}" || failed=1
+            measure "$build" "$column" "$mode" || failed=1
         done
     done
     kill "$wm_pid" "$xvfb_pid" 2>/dev/null

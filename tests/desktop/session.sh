@@ -14,10 +14,10 @@ start_display() {
     export DISPLAY=:$number
 }
 
-# start_vorna NAME [OPTION...]: runs ./vorna with its sound recorded into $work/NAME.raw and its
-# output in $work/NAME.out and NAME.err; sets game_pid and window. Fails when no window appears.
+# start_vorna NAME: runs ./vorna with its sound recorded into $work/NAME.raw and its output in
+# $work/NAME.out and NAME.err; sets game_pid and window. Fails when no window appears.
 start_vorna() {
-    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/$1.raw" ./vorna "${@:2}" >"$work/$1.out" \
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/$1.raw" ./vorna >"$work/$1.out" \
         2>"$work/$1.err" &
     game_pid=$!
     window=
