@@ -10,9 +10,9 @@
 #
 # Every figure is the median of the runs with the lowest and highest beside it. The pictures
 # are timed by the X server's damage reports (bench/xwatch.cpp), not by looking at pixels.
-# Takes about 70 s per run, build folder and display. Needs Xvfb, openbox, xdotool, xprop, g++
+# Takes about 80 s per run, build folder and display. Needs Xvfb, openbox, xdotool, xprop, g++
 # with libx11-dev, libxdamage-dev and libxtst-dev. Prints the figures; exits non-zero only when
-# a game could not be measured.
+# a game could not be measured (or was not given the full screen it asked for).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 runs=3
