@@ -102,7 +102,13 @@ std::string UsageText() {
            "  --version         show the version and exit\n"
            "\n"
            "Files:\n" +
-           folders + FolderRules();
+           folders + FolderRules() +
+           "\n"
+           "Errors:\n"
+           "  A failure shows \"Error Num:\" and its number for a second and ends the game\n"
+           "  with that status; the reason (which file, and why) goes to standard error. When\n"
+           "  standard error is not a terminal (a start from the desktop's menu), a message\n"
+           "  box then shows the reason too. The README's table says what each number means.\n";
 }
 
 int RunCommandLine(const std::vector<std::string>& arguments) {

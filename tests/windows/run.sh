@@ -229,10 +229,8 @@ mkdir -p "$work/no-data"
 start_exe error ./vorna.exe --data-dir 'Z:'"${work//\//\\}"'\no-data' || true
 box=
 for _ in $(seq 100); do
-    grep -q "^Error Num: *53" "$work/error.out" 2>/dev/null &&
-        box=$(xdotool search --onlyvisible --name '^Vorna$' 2>/dev/null | tail -1) &&
-        [ -n "$box" ] && [ "$(xdotool getwindowgeometry "$box" | awk '/Geometry/ {print $2}')" != 960x720 ] &&
-        break
+    box=$(xdotool search --onlyvisible --name '^Vorna: error 53$' 2>/dev/null | tail -1)
+    grep -q "^Error Num: *53" "$work/error.out" 2>/dev/null && [ -n "$box" ] && break
     box=
     sleep 0.2
 done

@@ -58,10 +58,6 @@ double LocalSecondsOfDay();
 void SleepFor(double seconds);
 // What the memory figures show: the program's free heap, the system's free memory, the stack.
 MemoryFigures SystemMemoryFigures();
-// Every line of the text console: on Windows, where a windowed program has no console of its
-// own, the error report's line and the reason written before it are also shown in a message
-// box as the program ends.
-void NoteConsoleLine(std::string_view line);
 
 // ---- sdl_x11.cpp, sdl_system_windows.cpp ---------------------------------------------------
 // The exit status when the window system's connection is lost under the game.
@@ -73,6 +69,9 @@ void WatchWindowSystem(SDL_Window* window);
 // there is no connection to wait on or events read from it are still queued: the caller waits
 // on SDL instead.
 bool WaitOnWindowSystem(double seconds, bool& nothingCame);
+// ---- sdl_x11.cpp ---------------------------------------------------------------------------
+// The X connection's socket: -1 when there is none.
+int WindowSystemSocket();
 // True when the screen memory or the window changed since the frame last shown.
 bool FrameChanged();
 // When the next frame may be shown: one refresh after the last one.
@@ -84,7 +83,8 @@ void WindowNeedsDrawing();
 void ToggleFullScreen();
 bool InFullScreen();
 // The window's size and place as it would come back: the window itself, or while full screen
-// the window it returns to. False without a window.
+// the window it returns to. The place is its frame's top left (the window's own where no
+// window manager frames it), which is what a new window asks for. False without a window.
 bool WindowPlace(SDL_Rect& place);
 // The renderer lost its textures.
 void ResetRenderTargets();
@@ -110,9 +110,10 @@ extern DesktopSettings Desk;
 void LoadDesktopSettings();
 // Writes the file again (atomically) when the settings differ from what it holds.
 void SaveDesktopSettings();
-// The window as it was left, where it still fits the desktop (`usable`); `place` holds the
-// first-run size and a centred place and keeps what the settings do not say.
-void RememberedWindowPlace(const SDL_Rect& usable, SDL_Rect& place);
+// The window as it was left, where it still shows well on a display, else centred on the main
+// one; never larger than its display's usable area. `place` comes with the first run's size.
+// The place is the frame's, as window managers take a requested place.
+void RememberedWindowPlace(SDL_Rect& place);
 // Notes the window (size, place, full screen) for the file.
 void NoteWindow();
 // The volume of the settings, or silence while muted.

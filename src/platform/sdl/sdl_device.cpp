@@ -191,7 +191,6 @@ bool StopRequested() {
 }
 
 void OnConsoleLine(std::string_view line) {
-    NoteConsoleLine(line);
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);

@@ -73,8 +73,6 @@ void SleepFor(double seconds) {
     nanosleep(&span, nullptr);
 }
 
-void NoteConsoleLine(std::string_view) {}
-
 MemoryFigures SystemMemoryFigures() {
     rlimit stack{};
     long long stackBytes = 8LL << 20;

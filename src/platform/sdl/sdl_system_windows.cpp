@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -70,9 +71,9 @@ struct ReasonWatch {
     bool started = false;
     std::mutex guard;
     std::string partial;
-    std::string lastReason;
-    std::string report;  // "Error Num: 53", once the report has been shown
+    std::deque<std::string> lines;  // the game's own lines ("vorna: ..."), the newest last
 };
+constexpr size_t kKeptLines = 6;
 // Never destroyed: the reader may still run while the program ends.
 ReasonWatch& watch = *new ReasonWatch;
 
@@ -90,7 +91,10 @@ void ReadReasons() {
         for (int i = 0; i < got; ++i) {
             if (buffer[i] == '\n') {
                 if (watch.partial.rfind("vorna: ", 0) == 0) {
-                    watch.lastReason = watch.partial;
+                    watch.lines.push_back(watch.partial);
+                    if (watch.lines.size() > kKeptLines) {
+                        watch.lines.pop_front();
+                    }
                 }
                 watch.partial.clear();
             } else if (buffer[i] != '\r' && watch.partial.size() < 4096) {
@@ -118,38 +122,6 @@ void StartReasonWatch() {
     // Never joined: it reads until the process ends.
     std::thread(ReadReasons).detach();
     watch.started = true;
-}
-
-// As the program ends after an error report: the report's line and the reason in a message
-// box, where a player who started the game from its icon sees them.
-void ShowErrorBox() {
-    if (!watch.started) {
-        return;
-    }
-    std::string report;
-    {
-        const std::lock_guard<std::mutex> hold(watch.guard);
-        report = watch.report;
-    }
-    if (report.empty()) {
-        return;
-    }
-    // The reason came before the report; the reader is given a moment to pass it on.
-    std::fflush(stderr);
-    Sleep(100);
-    std::string reason;
-    {
-        const std::lock_guard<std::mutex> hold(watch.guard);
-        reason = watch.lastReason;
-    }
-    std::string text = "Vorna stopped. " + report;
-    if (!reason.empty()) {
-        text += "\n\n" + reason.substr(7);
-    }
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(std::max(length, 1)), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), length);
-    MessageBoxW(nullptr, wide.c_str(), L"Vorna", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
@@ -187,9 +159,6 @@ int32_t Clamp32(unsigned long long bytes) {
 
 void WatchStopSignals() {
     StartReasonWatch();
-    // Registered before the machine's own shut-down, so it runs after it: the window is gone
-    // when the box shows.
-    std::atexit(ShowErrorBox);
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
     SDL_SetWindowsMessageHook(OnWindowMessage, nullptr);
     // The system's timer ticks every 15.6 ms unless asked for finer: the retrace (70 Hz) and
@@ -250,22 +219,6 @@ MemoryFigures SystemMemoryFigures() {
     ULONG_PTR high = 0;
     GetCurrentThreadStackLimits(&low, &high);
     return {Clamp32(heapFree), Clamp32(available), Clamp32(high - low)};
-}
-
-void NoteConsoleLine(std::string_view line) {
-    if (line.rfind("Error Num:", 0) == 0) {
-        const std::lock_guard<std::mutex> hold(watch.guard);
-        // "Error Num:  53 " as the report prints it; "Error Num: 53" in the box.
-        watch.report.clear();
-        for (const char ch : line) {
-            if (ch != ' ' || (!watch.report.empty() && watch.report.back() != ' ')) {
-                watch.report += ch;
-            }
-        }
-        while (!watch.report.empty() && watch.report.back() == ' ') {
-            watch.report.pop_back();
-        }
-    }
 }
 
 void WatchWindowSystem(SDL_Window*) {}
@@ -376,3 +329,43 @@ bool GpuProbeAnswer() {
 }
 
 }  // namespace desktop
+
+using namespace desktop;
+
+// After the error report: a windowed program's standard error goes nowhere a player looks, so
+// the box always shows the error, the game's last lines there and where the table of error
+// numbers is. VORNA_ERROR_BOX_RECORD (the tests') writes it to that file instead.
+void ExplainError(int16_t code) {
+    std::fflush(stderr);
+    Sleep(50);  // the reader passes the last line on
+    std::string text = "Vorna stopped with error " + std::to_string(code) + ".\n";
+    {
+        const std::lock_guard<std::mutex> hold(watch.guard);
+        if (!watch.lines.empty()) {
+            text += "\n";
+        }
+        for (const std::string& line : watch.lines) {
+            text += line + "\n";
+        }
+    }
+    text +=
+        "\nWhat each error number means and what to do about it is in README.txt beside "
+        "vorna.exe.\n";
+    const std::string title = "Vorna: error " + std::to_string(code);
+    const char* record = std::getenv("VORNA_ERROR_BOX_RECORD");
+    if (record && *record) {
+        if (FILE* file = std::fopen(record, "a")) {
+            std::fprintf(file, "%s\n%s", title.c_str(), text.c_str());
+            std::fclose(file);
+        }
+        return;
+    }
+    const auto wide = [](const std::string& utf8) {
+        const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+        std::wstring result(static_cast<size_t>(std::max(length, 1)), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, result.data(), length);
+        return result;
+    };
+    MessageBoxW(nullptr, wide(text).c_str(), wide(title).c_str(),
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}

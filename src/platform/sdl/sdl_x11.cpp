@@ -39,6 +39,10 @@ void WatchWindowSystem(SDL_Window* window) {
     }
 }
 
+int WindowSystemSocket() {
+    return x11Display ? ConnectionNumber(x11Display) : -1;
+}
+
 bool WaitOnWindowSystem(double seconds, bool& nothingCame) {
     nothingCame = false;
     if (!x11Display || QLength(x11Display) > 0) {

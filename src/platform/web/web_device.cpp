@@ -80,10 +80,6 @@ int32_t Clamp32(long long bytes) {
 
 }  // namespace
 
-double Now() {
-    return emscripten_get_now() / 1000.0;
-}
-
 void EnsureStarted() {
     if (started) {
         return;
@@ -95,13 +91,14 @@ void EnsureStarted() {
 
 void Service() {
     EnsureStarted();
+    FreezeWhileHidden();
     TakeKeyEvents();
     RepeatHeldKey(Keys, Now());
 }
 
 void Rest(double until, bool wakeOnKey) {
     ShowFrame();
-    VornaRest(until * 1000.0, wakeOnKey ? 1 : 0);
+    VornaRest(RealSecondsAt(until) * 1000.0, wakeOnKey ? 1 : 0);
 }
 
 }  // namespace web
@@ -187,3 +184,7 @@ MemoryFigures FreeMemory() {
     return {Clamp32(heap.fordblks), Clamp32(heap.fordblks + growth),
             Clamp32(static_cast<long long>(emscripten_stack_get_free()))};
 }
+
+// The page shows the text console the game leaves behind; the reason lines go to the browser's
+// console.
+void ExplainError(int16_t) {}
