@@ -14,12 +14,20 @@
 #include "platform/pc/tick_clock.h"
 #include "platform/platform.h"
 #include "platform/web/web_backend.h"
+#include "shell/errors.h"
 
 // The page's half of a wait: resolves at the given moment of the browser's clock (ms), or at
 // the first key event when asked to.
 // clang-format off
 EM_ASYNC_JS(void, VornaRest, (double untilMs, int wakeOnKey), {
     await Module.vornaRest(untilMs, wakeOnKey);
+});
+// The page's half of the player's files (web_player_files.js): whether a save is still on its
+// way, and the wait for it, which ends within the saves' time limits with the code of a save
+// that failed, or 0.
+EM_JS(int, VornaSaveState, (), { return Module.vornaSaveState(); });
+EM_ASYNC_JS(int, VornaSaveWait, (), {
+    return await Module.vornaSaveWait();
 });
 // clang-format on
 
@@ -95,6 +103,13 @@ void EnsureStarted() {
 
 void Service() {
     EnsureStarted();
+    // A save reaches the browser's storage before the game goes on; a save that failed fails
+    // here, as a write to a failing disk does.
+    if (VornaSaveState() != 0) {
+        if (const int code = VornaSaveWait(); code != 0) {
+            RaiseError(static_cast<int16_t>(code));
+        }
+    }
     TakeKeyEvents();
     RepeatHeldKey(Keys, Now());
 }
