@@ -17,4 +17,8 @@ fi
 # The page, and the PC model's tests as the browser's compiler builds them.
 "$root/web.sh" --test
 
-exec node "$here/browser_test.mjs" "$root/build-web/page" "$root/build-web/data"
+status=0
+node "$here/browser_test.mjs" "$root/build-web/page" "$root/build-web/data" || status=1
+# The page's files and the player's files: offline, compressed, saves, tabs, storage faults.
+node "$here/storage_test.mjs" "$root/build-web/page" "$root/build-web/data" || status=1
+exit $status

@@ -51,6 +51,7 @@ case "${1:-}" in
             mv "$name.gz.new" "$name.gz"
             if command -v brotli > /dev/null; then
                 brotli -q 11 -f -o "$name.br" "$name"
+                touch "$name.br"  # brotli gives it the file's time, to the second
             fi
         done
         echo "The page's build: $build"
