@@ -86,6 +86,19 @@ function wellCells(frame) {
   return cells;
 }
 
+// The lit pixels of a row of the score table's name column.
+function tableRow(frame, entry) {
+  const c = startPalette[1];
+  let count = 0;
+  for (let y = 72 + 8 * entry; y <= 79 + 8 * entry; y++) {
+    for (let x = 16; x <= 175; x++) {
+      const p = 4 * (y * 320 + x);
+      count += frame.data[p] === c[0] && frame.data[p + 1] === c[1] && frame.data[p + 2] === c[2];
+    }
+  }
+  return count;
+}
+
 async function frameOf(page) {
   const shot = await page.evaluate(() => {
     const canvas = document.getElementById('screen');
@@ -126,7 +139,7 @@ async function startGame(page) {
 }
 
 // From the title through a game that ends at once to the name entry, a name, and the table.
-async function enterScore(page, name, {closeAfterMs, beforeGame} = {}) {
+async function enterScore(page, name, {closeAfterMs, beforeEnter, beforeGame} = {}) {
   await page.evaluate(() => {
     let table = '';
     for (let i = 0; i < 10; i++) {
@@ -156,8 +169,15 @@ async function enterScore(page, name, {closeAfterMs, beforeGame} = {}) {
     return false;
   }
   await page.keyboard.type(name);
+  if (beforeEnter) {
+    await beforeEnter();
+  }
   await page.keyboard.press('Enter');
-  if (closeAfterMs !== undefined) {
+  if (closeAfterMs === 'table') {
+    // Closed the moment the table shows the new name.
+    await waitForFrame(page, 10, (f) => tableRow(f, 1) > 20);
+    await page.close();
+  } else if (closeAfterMs !== undefined) {
     await page.waitForTimeout(closeAfterMs);
     await page.close();
   }
@@ -520,19 +540,44 @@ try {
     await context.close();
   }
 
-  // ---- A score survives the tab closed 50 ms after the name ------------------------------------
-  {
+  // ---- A score survives the tab closed 50 ms after the name, or the moment the table shows
+  // while the storage is busy (held by another transaction for 2.5 s from the moment the game
+  // puts the new table in place): the game shows the table only once the save is stored.
+  const busyAtRename = () => new Promise((ready) => {
+    const open = indexedDB.open('/player', 21);
+    open.onsuccess = () => {
+      const db = open.result;
+      const rename = FS.rename;
+      FS.rename = function (from, to) {
+        if (to.endsWith('vorna.scr')) {
+          const store = db.transaction(['FILE_DATA'], 'readwrite').objectStore('FILE_DATA');
+          const end = performance.now() + 2500;
+          const spin = () => {
+            if (performance.now() < end) {
+              store.get('nothing').onsuccess = spin;
+            }
+          };
+          spin();
+        }
+        return rename.apply(this, arguments);
+      };
+      ready();
+    };
+  });
+  for (const how of ['50 ms after the name', 'the moment the table shows, the storage busy']) {
     const context = await browser.newContext({viewport: {width: 800, height: 600}});
     const first = await context.newPage();
     await first.goto(address);
     await titleShown(first);
-    const entered = await enterScore(first, 'Quick', {closeAfterMs: 50});
+    const entered = await enterScore(first, 'Quick', how.includes('busy') ?
+        {closeAfterMs: 'table', beforeEnter: () => first.evaluate(busyAtRename)} :
+        {closeAfterMs: 50});
     const next = await context.newPage();
     await next.goto(address);
     await titleShown(next);
     const table = await scoreFile(next);
     check(entered && table.startsWith('Quick' + ' '.repeat(15)),
-          `a name entered and the tab closed 50 ms later is in the next visit's table: ` +
+          `a name entered and the tab closed ${how}: in the next visit's table ` +
           JSON.stringify(table.slice(0, 24)));
     await context.close();
   }
@@ -588,15 +633,36 @@ try {
   }
 
   // ---- Faults in IndexedDB -------------------------------------------------------------------
-  // A quota error at the first visit: every save refused.
-  {
-    const {context, page} = await newPage(() => {
+  // A quota error at the first visit: every save refused, as a put that throws or as a
+  // transaction that aborts with the error.
+  const quotaFaults = [
+    ['a put that throws', () => {
       IDBObjectStore.prototype.put = function () {
         throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
       };
-    });
+    }],
+    ['a transaction that aborts', () => {
+      const quota = new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      const put = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function () {
+        const request = put.apply(this, arguments);
+        this.transaction.quotaFull = true;
+        this.transaction.abort();
+        return request;
+      };
+      for (const type of [IDBTransaction, IDBRequest]) {
+        const error = Object.getOwnPropertyDescriptor(type.prototype, 'error').get;
+        Object.defineProperty(type.prototype, 'error', {get() {
+          const transaction = this instanceof IDBTransaction ? this : this.transaction;
+          return transaction && transaction.quotaFull ? quota : error.call(this);
+        }});
+      }
+    }],
+  ];
+  for (const [how, fault] of quotaFaults) {
+    const {context, page} = await newPage(fault);
     await page.goto(address);
-    check(await titleShown(page) !== null, 'a quota error at the first visit: the title');
+    check(await titleShown(page) !== null, `a quota error at the first visit (${how}): the title`);
     check(/will not be kept/.test(await noticeText(page)),
           `and the notice: "${await noticeText(page)}"`);
     check(await startGame(page) !== null, 'and a game');

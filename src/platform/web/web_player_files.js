@@ -76,7 +76,7 @@
     if (!toldNotKept) {
       toldNotKept = true;
       showNotice('Scores and settings will not be kept after this visit: this browser does not ' +
-                 'let the page store them.');
+                 'let the page store them.', [['OK', hideNotice]]);
     }
   }
 
@@ -253,9 +253,11 @@
     damaged.delete(name);
     let record = null;
     if (!removed) {
+      const opened = lastOpened;  // the game's own last file, not this read of it
       const contents = FS.readFile(path);
-      const time = FS.stat(path).mtime;
-      record = {timestamp: new Date(time), mode: FS.stat(path).mode, contents};
+      lastOpened = opened;
+      const info = FS.stat(path);
+      record = {timestamp: new Date(info.mtime), mode: info.mode, contents};
     }
     pending++;
     let step;
