@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 int16_t ErrorCodeFromErrno(int error) {
     switch (error) {

@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <limits>
 
+#include "base/errors.h"
 #include "platform/common/screen_memory.h"
 #include "platform/pc/tick_clock.h"
 #include "platform/platform.h"
 #include "platform/web/web_backend.h"
-#include "shell/errors.h"
 
 // The page's half of a wait: resolves at the given moment of the browser's clock (ms), or at
 // the first key event when asked to.
@@ -189,7 +189,9 @@ void Tone(int hertz, float ticks) {
 }
 
 // A page is closed, never sent a stop signal.
-bool StopRequested() { return false; }
+bool StopRequested() {
+    return false;
+}
 
 MemoryFigures FreeMemory() {
     EnsureStarted();
