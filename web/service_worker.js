@@ -1,8 +1,9 @@
 // Keeps the page's files so that it starts and plays without the network after one visit.
-// The build writes its name and the files with their SHA-256 into this script, so every build
-// is a new worker with a cache of its own: it is filled whole (each file checked against its
-// digest) before the worker takes over, and the old build's cache goes in the same step. A page
-// is always served from one build's cache, never from two.
+// The build writes its name and the files with their SHA-256 into this script (the packed data
+// also with the digest of its unpacked bytes), so every build is a new worker with a cache of
+// its own: it is filled whole (each file checked against its digest) before the worker takes
+// over, and the old build's cache goes in the same step. A page is always served from one
+// build's cache, never from two.
 'use strict';
 const build = '@BUILD@';
 const files = @FILES@;
@@ -17,10 +18,10 @@ async function digestOf(response) {
 
 // The file as the build made it: from the browser's HTTP cache when that copy is the right one
 // (a first visit has just loaded it), else from the server.
-async function fetchChecked(name, digest) {
+async function fetchChecked(name, digests) {
   for (const mode of ['no-cache', 'reload']) {
     const response = await fetch(name, {cache: mode});
-    if (response.ok && await digestOf(response) === digest) {
+    if (response.ok && digests.includes(await digestOf(response))) {
       return response;
     }
   }
@@ -29,7 +30,7 @@ async function fetchChecked(name, digest) {
 
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
-    const responses = await Promise.all(files.map(([name, digest]) => fetchChecked(name, digest)));
+    const responses = await Promise.all(files.map(([name, ...digests]) => fetchChecked(name, digests)));
     const cache = await caches.open(cacheName);
     await Promise.all(files.map(([name], i) => cache.put(name, responses[i])));
   })());

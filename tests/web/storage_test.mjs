@@ -267,6 +267,9 @@ function countingProxy(target) {
   const proxy = createServer((request, response) => {
     const forward = httpRequest(new URL(request.url, state.target), {method: request.method,
       headers: request.headers}, (answer) => {
+      if (state.encodeArchive && request.url.endsWith('vorna-data.tar.gz')) {
+        answer.headers['content-encoding'] = 'gzip';
+      }
       response.writeHead(answer.statusCode, answer.headers);
       let bytes = 0;
       answer.on('data', (chunk) => {
@@ -414,6 +417,25 @@ try {
     check(shown && total < 1000000,
           `through python3 -m http.server the page, worker included, moves ${total} bytes, ` +
           `under 1 MB (the files: ${rawTotal})`);
+    await context.close();
+  }
+
+  // A host that sends the packed data with Content-Encoding: gzip (as some do for .gz): the
+  // browser unpacks it on the way, and the page takes it as it comes.
+  {
+    const proxy = await countingProxy(address);
+    proxy.encodeArchive = true;
+    extraServers.push(proxy);
+    const {context, page} = await newPage();
+    await page.goto(proxy.address);
+    const shown = await titleShown(page);
+    const encoded = proxy.sent.find((s) => s.path.endsWith('vorna-data.tar.gz'));
+    check(shown !== null && encoded && encoded.encoding === 'gzip',
+          'the data archive sent with Content-Encoding: gzip: the title all the same ' +
+          `(${shown !== null}, ${JSON.stringify(encoded)})`);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    check(await waitFor(15, () => page.evaluate(async () => (await caches.keys()).length === 1)),
+          'and the worker keeps it');
     await context.close();
   }
 
@@ -668,24 +690,48 @@ try {
     check(await startGame(page) !== null, 'and a game');
     await context.close();
   }
-  // A write refused at the name entry (the transaction aborted).
-  {
-    const {context, page} = await newPage();
-    await page.goto(address);
-    await titleShown(page);
-    const entered = await enterScore(page, 'Lost', {beforeGame: () => {
+  // A save refused at the name entry (the transaction aborted), or never answered: the game's
+  // error within the save's time limit.
+  const saveFaults = [
+    ['an aborted save', 57, () => {
       const put = IDBObjectStore.prototype.put;
       IDBObjectStore.prototype.put = function () {
         const request = put.apply(this, arguments);
         this.transaction.abort();
         return request;
       };
-    }});
-    const report = await endReport(page, 10);
-    check(entered && report === 'The game has ended (status 57).',
-          `an aborted save at the name entry ends with the game's error 57: "${report}"`);
+    }],
+    ['a save that never answers', 71, () => {
+      const transaction = IDBDatabase.prototype.transaction;
+      IDBDatabase.prototype.transaction = function (names, mode) {
+        if (mode !== 'readwrite') {
+          return transaction.apply(this, arguments);
+        }
+        const store = {put: () => ({}), delete: () => ({})};
+        return {objectStore: () => store, commit: () => {}};
+      };
+    }],
+  ];
+  for (const [what, code, fault] of saveFaults) {
+    const {context, page} = await newPage();
+    await page.goto(address);
+    await titleShown(page);
+    const entered = await enterScore(page, 'Lost', {beforeGame: fault});
+    const report = await endReport(page, 15);
+    check(entered && report === `The game has ended (status ${code}).`,
+          `${what} at the name entry ends with the game's error ${code}: "${report}"`);
     check(await waitForNotice(page, /could not be saved/, 2),
           `and says so: "${await noticeText(page)}"`);
+    await context.close();
+  }
+  // An IndexedDB that never answers the open: the game starts all the same, and says so.
+  {
+    const {context, page} = await newPage(() => {
+      IDBFactory.prototype.open = () => ({});
+    });
+    await page.goto(address);
+    check(await titleShown(page, 25) !== null && /will not be kept/.test(await noticeText(page)),
+          `an open that never answers: the title, and the notice "${await noticeText(page)}"`);
     await context.close();
   }
   // Stored files the game cannot use: a bad vorna.ini, and records without contents. The reset

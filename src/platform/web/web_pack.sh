@@ -33,14 +33,18 @@ case "${1:-}" in
         page=$2
         template=$3
         cd "$page"
-        rm -f -- *.gz.gz *.br *.gz.br
+        rm -f -- *.gz.gz *.br *.gz.br vorna.data  # (the data file of earlier builds)
         # Every file the page loads; the worker itself is checked by the browser.
         names=(index.html vorna.js vorna.wasm vorna-data.tar.gz vorna.webmanifest icon-192.png
             icon-512.png)
         list=""
         for name in "${names[@]}"; do
-            digest=$(sha256sum "$name" | cut -d' ' -f1)
-            list+="${list:+, }[\"$name\", \"$digest\"]"
+            digest=\"$(sha256sum "$name" | cut -d' ' -f1)\"
+            # A host may send the packed data with Content-Encoding: the browser unpacks it.
+            if [ "$name" = vorna-data.tar.gz ]; then
+                digest+=", \"$(gzip -dc "$name" | sha256sum | cut -d' ' -f1)\""
+            fi
+            list+="${list:+, }[\"$name\", $digest]"
         done
         build=$(printf '%s' "$list" | sha256sum | cut -c1-16)
         sed -e "s/@BUILD@/$build/" -e "s|@FILES@|[$list]|" "$template" > service_worker.js.new

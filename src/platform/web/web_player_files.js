@@ -167,7 +167,7 @@
           throw new FS.ErrnoError(ioError);
         },
       });
-      console.warn(`vorna: the stored ${name} has no contents`);
+      console.warn(`vorna: the stored ${name} cannot be read back`);
       return;
     }
     FS.writeFile(path, contents);
@@ -208,7 +208,8 @@
     }
     database = db;
     nothingStored = stored.size === 0;
-    database.onversionchange = () => database.close();
+    // A later build that changes the database asks to have it: the saves then fail, said so.
+    db.onversionchange = () => db.close();
   }
 
   // ---- Saving --------------------------------------------------------------------------------
