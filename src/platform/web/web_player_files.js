@@ -34,7 +34,8 @@
   // ---- The page's notice ---------------------------------------------------------------------
   let noticeBox = null;
 
-  function showNotice(text, buttons = []) {
+  // A line at the top of the page with its buttons; `focus` puts the keyboard on the first.
+  function showNotice(text, buttons = [], focus = false) {
     if (!noticeBox) {
       noticeBox = document.createElement('div');
       noticeBox.id = 'storage-notice';
@@ -60,6 +61,9 @@
         action();
       });
       noticeBox.appendChild(button);
+      if (focus && noticeBox.children.length === 2) {
+        button.focus();
+      }
     }
     noticeBox.style.display = 'flex';
   }
@@ -389,7 +393,7 @@
       showNotice(`The saved file ${name} cannot be used (error ${status}). Resetting the saved ` +
                  'files clears the scores and settings kept in this browser, and the game ' +
                  'starts anew with the first ones.',
-                 [['Reset the saved files', resetSavedFiles]]);
+                 [['Reset the saved files', resetSavedFiles]], true);
     }
   }
   const gameEnded = Module.onGameEnded;
