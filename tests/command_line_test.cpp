@@ -155,6 +155,8 @@ TEST_F(CommandLineEntryTest, AnswersBeforeTheGameStarts) {
         {{"--help"}, 0, "@", ""},
         {{"--version", "--fullscreen"}, 0, "vorna 1.0.0\n", ""},
         {{"--nosound", "--frobnicate"}, 2, "", "vorna: unknown option '--frobnicate'\n@"},
+        // What the player typed is shown, but never acts on the terminal.
+        {{"--\x1b[2J\nsound"}, 2, "", "vorna: unknown option '--\\x1b[2J\\nsound'\n@"},
     };
     auto expand = [](std::string text) {
         const size_t at = text.find('@');

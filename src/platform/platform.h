@@ -107,3 +107,27 @@ std::vector<uint8_t> ReadRawFile(const std::string& name, size_t reach);
 // Replaces the file's whole content atomically (a temporary file beside it, flushed, then
 // renamed over it), so a failed or interrupted write leaves the previous file intact.
 void ReplaceFile(const std::string& name, std::string_view content);
+// A file of the game that holds what its format cannot have: says on standard error which file
+// it is (its whole path) and what was wrong with it ("line 7: ..."), then raises the code.
+[[noreturn]] void BadFileContent(const std::string& name, const std::string& problem, int16_t code);
+
+// Two games of the same player may run at once. While a PlayerFilesLock lives, no other game
+// holds one on the same player's folder, so a read, change and write of a player's file
+// between its making and its end sees and keeps what the other game wrote. A game that holds
+// the lock for long (a hung one) is waited for a few seconds only, then the save goes ahead.
+struct PlayerFilesLock {
+    PlayerFilesLock();
+    ~PlayerFilesLock();
+    PlayerFilesLock(const PlayerFilesLock&) = delete;
+    PlayerFilesLock& operator=(const PlayerFilesLock&) = delete;
+    int handle = -1;
+};
+
+// ---- Messages (common) ------------------------------------------------------------------
+// The one way the program tells the player what went wrong: "vorna: TEXT" and a line end on
+// standard error. Control bytes, line ends and bytes that are no text are shown escaped
+// ("\n", "\x1b"), so a file's line or a folder's name can never act on the terminal or hide
+// part of the message.
+void ReportProblem(std::string_view text);
+// The text as ReportProblem shows it.
+std::string EscapedText(std::string_view text);

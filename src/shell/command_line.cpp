@@ -113,7 +113,8 @@ std::string UsageText() {
 int RunCommandLine(const std::vector<std::string>& arguments) {
     const CommandLine line = ParseCommandLine(arguments);
     if (line.action == CommandAction::kMisuse) {
-        std::fprintf(stderr, "vorna: %s\n%s", line.problem.c_str(), UsageText().c_str());
+        ReportProblem(line.problem);
+        std::fputs(UsageText().c_str(), stderr);
         return 2;
     }
     // Only chosen here, nothing made yet: the player's folder appears when a file needs it.

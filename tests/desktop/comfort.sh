@@ -257,13 +257,15 @@ if run fullscreen-again; then
     stop_game
 fi
 
-# A desktop.ini that cannot be written (a folder in its place) is said, and nothing else.
+# A desktop.ini that can be neither read nor written (a folder in its place) is said, left as
+# it is, and nothing else.
 rm -f desktop.ini
 mkdir desktop.ini
 if run unwritable; then
     sleep 1
     stop_game
-    [ "$status" -eq 0 ] && grep -q "cannot write .*desktop.ini" "$work/unwritable.err" &&
+    [ "$status" -eq 0 ] && grep -q "cannot read .*desktop.ini: Is a directory" "$work/unwritable.err" &&
+        grep -q "desktop.ini is left as it is" "$work/unwritable.err" && [ -d desktop.ini ] &&
         pass "an unwritable desktop.ini is reported and the game ends as usual" ||
         fail "unwritable desktop.ini: status $status, $(head -3 "$work/unwritable.err")"
 fi

@@ -116,6 +116,12 @@ int PendingKeys() { return static_cast<int>(scheduled.size() + buffer.size()); }
 
 const std::vector<ToneRecord>& Tones() { return tones; }
 void ClearTones() { tones.clear(); }
+void ForgetRecords() {
+    std::vector<ToneRecord>().swap(tones);
+    std::vector<double>().swap(retraceTimes);
+    std::vector<std::string>().swap(transcript);
+    std::vector<double>().swap(transcriptTimes);
+}
 int RetraceCount() { return static_cast<int>(retraceTimes.size()); }
 const std::vector<double>& RetraceTimes() { return retraceTimes; }
 const std::vector<std::string>& ConsoleTranscript() { return transcript; }

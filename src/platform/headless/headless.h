@@ -54,6 +54,9 @@ const std::vector<double>& RetraceTimes();
 const std::vector<std::string>& ConsoleTranscript();
 // The virtual time at which each line of the transcript was completed.
 const std::vector<double>& ConsoleLineTimes();
+// Lets go of the tones, retraces and console lines kept so far, memory and all, so that a run of
+// hours holds only what the game itself holds.
+void ForgetRecords();
 // Row r (1..25) of the text console as shown, trailing blanks removed.
 std::string ConsoleRow(int row);
 

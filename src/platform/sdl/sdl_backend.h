@@ -120,13 +120,18 @@ void EndFreeze();
 // Starts SDL's game controllers with the mappings of gamecontrollerdb.txt in the player's
 // folder, if there is one; controllers plugged in now or later are opened as they come.
 void OpenGamepads();
+// The mappings of gamecontrollerdb.txt in the player's folder handed to SDL, read as every file
+// of the game is (no pipe waited on, nothing past its cap); returns how many SDL took, or -1
+// when there is no usable file (the reason is on standard error).
+int LoadGamepadMappings();
 // A controller event: buttons and held directions become the game's keys.
 void HandleGamepadEvent(const SDL_Event& event, double now);
 // Every gamepad key held is let go.
 void ReleaseGamepadKeys();
 
 // ---- sdl_screenshot.cpp ------------------------------------------------------------------
-// Writes the screen as the player sees it, 1280 x 960, into the current directory.
-void SaveScreenshot();
+// Writes the screen as the player sees it, 1280 x 960, as a new file in the player's folder;
+// returns its path, or "" when it could not be written (the reason is on standard error).
+std::string SaveScreenshot();
 
 }  // namespace desktop
