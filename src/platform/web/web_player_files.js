@@ -384,8 +384,9 @@
       return;
     }
     if (saveFailed) {
+      const why = status === codes.notReady ? 'did not answer in time' : 'refused them';
       showNotice(`Your last scores or settings could not be saved (error ${status}): the ` +
-                 "browser's storage refused them.");
+                 `browser's storage ${why}.`);
       return;
     }
     const name = lastOpened && lastOpened.reading && playerName(lastOpened.path);
