@@ -1,9 +1,10 @@
 // The machine the game runs on: display, text, keyboard, clock, speaker, random numbers, files.
 //
 // Two backends implement the device half of this header and are chosen at link time:
-// platform/sdl (a real window, real time, real sound, over the PC model of platform/pc) and platform/headless (memory only, a
-// virtual clock, scripted keys, recorded tones). The memory half (frame buffer, colour table,
-// text grid, files, random numbers, line entry) is shared by both in platform/common.
+// platform/sdl (a real window, real time, real sound, over the PC model of platform/pc) and
+// platform/headless (memory only, a virtual clock, scripted keys, recorded tones). The memory half
+// (frame buffer, colour table, text grid, files, random numbers, line entry) is shared by both in
+// platform/common.
 #pragma once
 
 #include <cstddef>
@@ -76,6 +77,15 @@ MemoryFigures FreeMemory();
 // Whether the process has been told to stop (SIGTERM, SIGINT): a call that such a signal broke
 // off ends the program as a stop, not as an error.
 bool StopRequested();
+
+// After the error report: a machine whose player may not see standard error (a game started
+// from a desktop's menu) shows the report's reason there too, and what to do about it.
+void ExplainError(int16_t code);
+
+// A game is being played (its pause included): its own keys are in force. The desktop adds the
+// player's extra keys for them then, and only then; the menus and the name entry keep theirs.
+void SetGameKeysInForce(bool inForce);
+bool GameKeysInForce();
 
 // How the player asked the machine to run, from the command line; set before the game starts.
 struct MachineOptions {

@@ -107,7 +107,13 @@ std::string UsageText() {
            "  share/vorna beside the program's bin folder. The settings (vorna.ini), the\n"
            "  scores (vorna.scr) and screenshots are kept in $XDG_DATA_HOME/vorna (by\n"
            "  default ~/.local/share/vorna), or beside the program in a writable game\n"
-           "  folder that holds its own vorna.ini.\n";
+           "  folder that holds its own vorna.ini.\n"
+           "\n"
+           "Errors:\n"
+           "  A failure shows \"Error Num:\" and its number for a second and ends the game\n"
+           "  with that status; the reason (which file, and why) goes to standard error. When\n"
+           "  standard error is not a terminal (a start from the desktop's menu), a message\n"
+           "  box then shows the reason too. The README's table says what each number means.\n";
 }
 
 int RunCommandLine(const std::vector<std::string>& arguments) {

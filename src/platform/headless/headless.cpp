@@ -32,6 +32,7 @@ RetraceHook retraceHook = nullptr;
 PollHook pollHook = nullptr;
 bool stopRequested = false;
 MachineOptions options;
+std::vector<ExplainedError> explained;
 
 constexpr size_t kKeyBufferSize = 15;
 
@@ -91,6 +92,7 @@ void Reset(const std::string& directory, double secondsSinceMidnight) {
     pollHook = nullptr;
     stopRequested = false;
     options = {};
+    explained.clear();
     SeedRandom(0.0f);
 }
 
@@ -137,6 +139,7 @@ void SetRetraceHook(RetraceHook hook) { retraceHook = hook; }
 void SetPollHook(PollHook hook) { pollHook = hook; }
 void RequestStop() { stopRequested = true; }
 const MachineOptions& GivenMachineOptions() { return options; }
+const std::vector<ExplainedError>& ExplainedErrors() { return explained; }
 
 }  // namespace headless
 
@@ -203,3 +206,5 @@ bool StopRequested() { return stopRequested; }
 MemoryFigures FreeMemory() { return {60040, 327680, 15360}; }
 
 void SetMachineOptions(const MachineOptions& given) { options = given; }
+
+void ExplainError(int16_t code) { explained.push_back({code, now}); }

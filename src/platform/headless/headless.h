@@ -82,6 +82,13 @@ void SetPollHook(PollHook hook);
 // A stop signal as the desktop gets one: StopRequested() is true from now until the next Reset.
 void RequestStop();
 
+// Each ExplainError since Reset: the code, and the virtual time it came at.
+struct ExplainedError {
+    int16_t code;
+    double at;
+};
+const std::vector<ExplainedError>& ExplainedErrors();
+
 // What the command line asked of the machine (SetMachineOptions); Reset clears it.
 const MachineOptions& GivenMachineOptions();
 

@@ -66,7 +66,8 @@ void WindowNeedsDrawing();
 void ToggleFullScreen();
 bool InFullScreen();
 // The window's size and place as it would come back: the window itself, or while full screen
-// the window it returns to. False without a window.
+// the window it returns to. The place is its frame's top left (the window's own where no
+// window manager frames it), which is what a new window asks for. False without a window.
 bool WindowPlace(SDL_Rect& place);
 // The renderer lost its textures.
 void ResetRenderTargets();
@@ -92,9 +93,10 @@ extern DesktopSettings Desk;
 void LoadDesktopSettings();
 // Writes the file again (atomically) when the settings differ from what it holds.
 void SaveDesktopSettings();
-// The window as it was left, where it still fits the desktop (`usable`); `place` holds the
-// first-run size and a centred place and keeps what the settings do not say.
-void RememberedWindowPlace(const SDL_Rect& usable, SDL_Rect& place);
+// The window as it was left, where it still shows well on a display, else centred on the main
+// one; never larger than its display's usable area. `place` comes with the first run's size.
+// The place is the frame's, as window managers take a requested place.
+void RememberedWindowPlace(SDL_Rect& place);
 // Notes the window (size, place, full screen) for the file.
 void NoteWindow();
 // The volume of the settings, or silence while muted.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/common/files.h"
+#include "platform/pc/window_place.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 #include "base/errors.h"
@@ -82,26 +83,21 @@ void SaveDesktopSettings() {
     }
 }
 
-void RememberedWindowPlace(const SDL_Rect& usable, SDL_Rect& place) {
-    if (Desk.windowWidth > 0 && Desk.windowHeight > 0) {
-        // A window larger than the desktop it opens on now is made to fit.
-        place.w = std::min(Desk.windowWidth, std::max(kMinWindowSize, usable.w));
-        place.h = std::min(Desk.windowHeight, std::max(kMinWindowSize * 3 / 4, usable.h));
-    }
-    if (!Desk.windowPlaced) {
-        return;
-    }
-    // The place is kept only where some of the window's top stays on one of the displays, so
-    // a display unplugged since does not leave the window out of sight.
-    const SDL_Point corner{Desk.windowX + std::min(place.w, 64) / 2, Desk.windowY + 8};
+void RememberedWindowPlace(SDL_Rect& place) {
+    // Every display's usable area, the main one first; a display that cannot say is left out.
+    std::vector<Rect> displays;
     for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
         SDL_Rect bounds;
-        if (SDL_GetDisplayBounds(display, &bounds) == 0 && SDL_PointInRect(&corner, &bounds)) {
-            place.x = Desk.windowX;
-            place.y = Desk.windowY;
-            return;
+        if (SDL_GetDisplayUsableBounds(display, &bounds) == 0 ||
+            SDL_GetDisplayBounds(display, &bounds) == 0) {
+            displays.push_back({bounds.x, bounds.y, bounds.w, bounds.h});
         }
     }
+    const bool sized = Desk.windowWidth > 0 && Desk.windowHeight > 0;
+    const Rect remembered{Desk.windowX, Desk.windowY, sized ? Desk.windowWidth : place.w,
+                          sized ? Desk.windowHeight : place.h};
+    const WindowPlan plan = PlanWindow(remembered, Desk.windowPlaced, displays);
+    place = {plan.place.x, plan.place.y, plan.place.w, plan.place.h};
 }
 
 void NoteWindow() {

@@ -28,20 +28,26 @@ target_link_libraries(platform_web PUBLIC platform_pc)
 add_executable(vorna ${CMAKE_SOURCE_DIR}/src/platform/web/web_entry.cpp)
 target_compile_options(vorna PRIVATE -fexceptions)
 target_link_libraries(vorna PRIVATE platform_web platform_pc vorna_core)
+# The page's side of the machine, run before the program: the game's data, the player's files,
+# the offline worker, then keys, waits, canvas and speaker, then the touch controls and the
+# gamepads, which press its keys.
 set(VORNA_WEB_PAGE_JS
   ${CMAKE_SOURCE_DIR}/src/platform/web/web_data.js
   ${CMAKE_SOURCE_DIR}/src/platform/web/web_player_files.js
   ${CMAKE_SOURCE_DIR}/src/platform/web/web_offline.js
-  ${CMAKE_SOURCE_DIR}/src/platform/web/web_page.js)
-list(TRANSFORM VORNA_WEB_PAGE_JS PREPEND "SHELL:--pre-js " OUTPUT_VARIABLE VORNA_WEB_PRE_JS)
+  ${CMAKE_SOURCE_DIR}/src/platform/web/web_page.js
+  ${CMAKE_SOURCE_DIR}/src/platform/web/web_touch.js
+  ${CMAKE_SOURCE_DIR}/src/platform/web/web_gamepad.js)
+foreach(script ${VORNA_WEB_PAGE_JS})
+  target_link_options(vorna PRIVATE "SHELL:--pre-js ${script}")
+endforeach()
 target_link_options(vorna PRIVATE
   -fexceptions
   -sASYNCIFY
   -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web
-  -sFORCE_FILESYSTEM=1
-  ${VORNA_WEB_PRE_JS})
+  -sFORCE_FILESYSTEM=1)
 set_target_properties(vorna PROPERTIES
   SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${VORNA_WEB_PAGE}

@@ -88,10 +88,6 @@ int32_t Clamp32(long long bytes) {
 
 }  // namespace
 
-double Now() {
-    return emscripten_get_now() / 1000.0;
-}
-
 void EnsureStarted() {
     if (started) {
         return;
@@ -103,6 +99,7 @@ void EnsureStarted() {
 
 void Service() {
     EnsureStarted();
+    FreezeWhileHidden();
     // A save reaches the browser's storage before the game goes on; a save that failed fails
     // here, as a write to a failing disk does.
     if (VornaSaveState() != 0) {
@@ -116,7 +113,7 @@ void Service() {
 
 void Rest(double until, bool wakeOnKey) {
     ShowFrame();
-    VornaRest(until * 1000.0, wakeOnKey ? 1 : 0);
+    VornaRest(RealSecondsAt(until) * 1000.0, wakeOnKey ? 1 : 0);
 }
 
 }  // namespace web
@@ -204,3 +201,7 @@ MemoryFigures FreeMemory() {
     return {Clamp32(heap.fordblks), Clamp32(heap.fordblks + growth),
             Clamp32(static_cast<long long>(emscripten_stack_get_free()))};
 }
+
+// The page shows the text console the game leaves behind; the reason lines go to the browser's
+// console.
+void ExplainError(int16_t) {}
