@@ -17,10 +17,15 @@ async function digestOf(response) {
 }
 
 // The file as the build made it: from the browser's HTTP cache when that copy is the right one
-// (a first visit has just loaded it), else from the server.
+// (a first visit has just loaded it; the page itself most likely as the folder's address),
+// else from the server.
 async function fetchChecked(name, digests) {
-  for (const mode of ['no-cache', 'reload']) {
-    const response = await fetch(name, {cache: mode});
+  const tries = [[name, 'no-cache'], [name, 'reload']];
+  if (name === 'index.html') {
+    tries.unshift(['./', 'no-cache']);
+  }
+  for (const [url, mode] of tries) {
+    const response = await fetch(url, {cache: mode});
     if (response.ok && digests.includes(await digestOf(response))) {
       return response;
     }
