@@ -88,7 +88,8 @@ void HeadlessTest::CopyGameData(const std::vector<std::string>& names) {
         for (const auto& entry : fs::directory_iterator(game)) {
             // The programs beside the data (the game, the picture tool) are no data.
             if (entry.is_regular_file() && entry.path().filename() != "vorna" &&
-                entry.path().filename() != "vorna-pic") {
+                entry.path().filename() != "vorna-pic" &&
+                entry.path().filename() != "vorna-replay") {
                 fs::copy_file(entry.path(), fs::path(dir) / entry.path().filename(),
                               fs::copy_options::overwrite_existing);
             }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/common/replay.h"
 #include "platform/platform.h"
 #include "shell/errors.h"
 
@@ -151,7 +152,9 @@ void OnInterrupted() {
 }
 
 std::vector<uint8_t> ReadFile(const std::string& name, size_t reach) {
-    return ReadPath(ResolveFileName(name), reach);
+    std::vector<uint8_t> bytes = ReadPath(ResolveFileName(name), reach);
+    NoteFileRead(name, reach, bytes);
+    return bytes;
 }
 
 std::vector<uint8_t> ReadRawFile(const std::string& name, size_t reach) {
@@ -163,6 +166,7 @@ std::vector<uint8_t> ReadRawFile(const std::string& name, size_t reach) {
             ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd >= 0) {
             ::close(fd);
+            NoteFileRead(name, reach, {});
             return {};
         }
         if (errno != EEXIST) {
@@ -170,5 +174,7 @@ std::vector<uint8_t> ReadRawFile(const std::string& name, size_t reach) {
         }
         // The name is taken after all (a link to nothing, or made meanwhile): read what is there.
     }
-    return ReadPath(path, reach);
+    std::vector<uint8_t> bytes = ReadPath(path, reach);
+    NoteFileRead(name, reach, bytes);
+    return bytes;
 }

@@ -35,8 +35,8 @@ std::string PlayerPath(const std::string& bareName);
 // Two lines for the usage text: where the data files and the player's files are.
 std::string DescribeFolders();
 
-// The folder in which a bare name lives: the player's folder for vorna.ini, vorna.scr and
-// desktop.ini (in any letter case), the data folder for everything else.
+// The folder in which a bare name lives: the player's folder for vorna.ini, vorna.scr,
+// desktop.ini and the replays (*.vrp), in any letter case; the data folder for everything else.
 const std::string& FolderOf(const std::string& bareName);
 // Makes the player's folder and its first vorna.ini and vorna.scr when the folders were chosen
 // automatically or by --save-dir and the run has not done so yet; the file layer calls it

@@ -172,6 +172,10 @@ const std::string& FolderOf(const std::string& bareName) {
             return PlayerFolder;
         }
     }
+    // The replays of the player's games.
+    if (bareName.size() > 4 && ::strcasecmp(bareName.c_str() + bareName.size() - 4, ".vrp") == 0) {
+        return PlayerFolder;
+    }
     return DataFolder;
 }
 

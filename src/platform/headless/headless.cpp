@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "platform/common/files.h"
+#include "platform/common/replay.h"
 #include "platform/platform.h"
 
 namespace headless {
@@ -92,6 +93,8 @@ void Reset(const std::string& directory, double secondsSinceMidnight) {
     stopRequested = false;
     options = {};
     SeedRandom(0.0f);
+    EndPlayback();
+    SetRecording(false);
 }
 
 double Now() { return now; }
@@ -152,7 +155,7 @@ void WaitRetrace() {
     }
 }
 
-std::string PollKey() {
+std::string DevicePollKey() {
     Spend(kReadCost);
     if (pollHook) {
         pollHook();
@@ -171,7 +174,7 @@ std::string PollKey() {
     return key;
 }
 
-float Clock() {
+float DeviceClock() {
     Spend(kReadCost);
     int64_t ticks = TicksNow();
     if (ClockMayRest() && ticks == lastTicks) {

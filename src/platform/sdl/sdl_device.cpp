@@ -15,6 +15,7 @@
 #include <limits>
 #include <sstream>
 
+#include "platform/common/replay.h"
 #include "platform/common/screen_memory.h"
 #include "platform/pc/tick_clock.h"
 #include "platform/platform.h"
@@ -274,7 +275,7 @@ void WaitRetrace() {
     }
 }
 
-std::string PollKey() {
+std::string DevicePollKey() {
     Service();
     const bool mayRest = PollMayRest();
     std::string key = TakeKey(Keys);
@@ -292,7 +293,7 @@ std::string PollKey() {
     return key;
 }
 
-float Clock() {
+float DeviceClock() {
     Service();
     const bool mayRest = ClockMayRest();
     int32_t ticks = ClockTicks(startSecondsOfDay, Now());

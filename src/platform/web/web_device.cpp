@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/common/replay.h"
 #include "platform/common/screen_memory.h"
 #include "platform/pc/tick_clock.h"
 #include "platform/platform.h"
@@ -128,7 +129,7 @@ void WaitRetrace() {
     lastRetrace = next;
 }
 
-std::string PollKey() {
+std::string DevicePollKey() {
     Service();
     // As on the desktop: only a program that drew nothing since it last asked is waiting; one
     // that draws between its polls (a dropped piece falling row by row) runs on at once.
@@ -144,7 +145,7 @@ std::string PollKey() {
     return key;
 }
 
-float Clock() {
+float DeviceClock() {
     Service();
     const bool mayRest = ClockMayRest();
     int32_t ticks = ClockTicks(startSecondsOfDay, Elapsed());
