@@ -35,6 +35,8 @@ constexpr size_t kLongestVersion = 32;
 constexpr size_t kLongestSettings = 1024;
 constexpr size_t kMostFiles = 200;
 constexpr size_t kLongestName = 64;
+// Some hours of play; more is no game but a machine kept busy for ever.
+constexpr uint32_t kMostAnswers = 1u << 25;
 
 // The runs, by token block, and the answers they pack.
 enum Run : int { kPairNext, kPairSame, kEmpty, kSame, kNext, kTriple };
@@ -499,6 +501,9 @@ std::string DecodeReplay(std::string_view bytes, Replay& replay) {
         replay.files.push_back(file);
     }
     replay.answers = static_cast<uint32_t>(in.Number(4));
+    if (replay.answers > kMostAnswers) {
+        return malformed("it names more answers than hours of play give");
+    }
     const auto streamLength = in.Number(4);
     replay.stream = in.Text(streamLength);
     replay.pictureDigest = in.Number(8);

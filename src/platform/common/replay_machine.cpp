@@ -20,6 +20,7 @@ bool finished = false;
 // Pacing: the device's tick at the game's first clock reading.
 bool paceStarted = false;
 uint32_t deviceStart = 0;
+uint32_t deviceElapsed = 0;
 
 uint32_t TicksOf(float clock) {
     const double ticks = std::round(static_cast<double>(clock) / kTickSeconds);
@@ -59,22 +60,28 @@ void WatchForKey() {
     }
 }
 
-// Waits until as many ticks have passed on the device as had passed in the game.
+// Waits until as many ticks have passed on the device as had passed in the game. The device
+// is asked only when the game has gone past what it last said: answers within one tick go at
+// once, as they did in the game, and the device rests in its clock until each next tick.
 void Pace(const Answer& answer) {
     if (answer.raw != TicksClock(answer.ticks)) {
         return;  // a reading that is no whole tick keeps no pace
     }
     const uint32_t due = TicksBetween(static_cast<uint32_t>(playing.startTicks), answer.ticks);
+    if (paceStarted && deviceElapsed >= due) {
+        return;
+    }
     for (;;) {
         const uint32_t device = TicksOf(DeviceClock());
         if (!paceStarted) {
             paceStarted = true;
             deviceStart = device;
         }
-        if (TicksBetween(deviceStart, device) >= due) {
+        deviceElapsed = TicksBetween(deviceStart, device);
+        WatchForKey();
+        if (deviceElapsed >= due) {
             return;
         }
-        WatchForKey();
     }
 }
 
@@ -86,9 +93,7 @@ std::string PollKey() {
         RecordPoll(key);
         return key;
     }
-    if (mode == Mode::kPaced) {
-        WatchForKey();
-    }
+    // A paced game looks for the watcher's key while it waits for the time (Pace).
     Answer answer = Take(AnswerKind::kPoll);
     if (!answer.key.empty()) {
         // As the backend notes the keys it hands out: a program that took a key is busy.
@@ -135,6 +140,7 @@ void BeginPlayback(const Replay& replay, bool paced) {
     given = 0;
     finished = false;
     paceStarted = false;
+    deviceElapsed = 0;
     mode = paced ? Mode::kPaced : Mode::kFast;
 }
 
