@@ -15,7 +15,7 @@
 #include "display/display.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 #include "shell/globals.h"
 #include "shell/shell.h"
 #include "targets.h"

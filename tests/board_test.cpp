@@ -1,7 +1,7 @@
 // The board and the pieces: the shapes file, the collision test, emptying the well.
 #include "fixture.h"
 #include "game/game.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 #include "shell/globals.h"
 
 namespace {

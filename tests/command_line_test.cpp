@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "fixture.h"
-#include "shell/player_defaults.h"
+#include "base/player_defaults.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "fixture.h"
 #include "game/game.h"
 #include "platform/common/font.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 #include "shell/globals.h"
 
 namespace {

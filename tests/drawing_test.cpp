@@ -1,7 +1,7 @@
 // Board cells, bevelled frames and the text grid of the graphics mode.
 #include "display/display.h"
 #include "fixture.h"
-#include "shell/formats.h"
+#include "base/formats.h"
 #include "shell/globals.h"
 
 namespace {

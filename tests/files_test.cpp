@@ -9,7 +9,7 @@
 
 #include "fixture.h"
 #include "platform/platform.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 // A fresh scratch folder, a reset machine, and the game's globals as a new run has them.
 class HeadlessTest : public ::testing::Test {

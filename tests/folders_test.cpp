@@ -10,7 +10,7 @@
 #include "fixture.h"
 #include "platform/common/files.h"
 #include "platform/platform.h"
-#include "shell/player_defaults.h"
+#include "base/player_defaults.h"
 
 namespace fs = std::filesystem;
 

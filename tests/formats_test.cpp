@@ -1,8 +1,8 @@
 // Number and string formats, and the text-file reader.
 #include <gtest/gtest.h>
 
-#include "shell/errors.h"
-#include "shell/formats.h"
+#include "base/errors.h"
+#include "base/formats.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "frontend/frontend.h"
 #include "game/game.h"
 #include "platform/platform.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 #include "shell/globals.h"
 
 // Each screen's picture fills the whole frame with an index of its own.

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "shell/errors.h"
+#include "base/errors.h"
 #include "shell/globals.h"
 #include "targets.h"
 #include "workspace.h"

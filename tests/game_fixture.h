@@ -13,7 +13,7 @@
 #include "game/game.h"
 #include "platform/common/screen_memory.h"
 #include "platform/platform.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 // Seven kinds with one and the same geometry: lying, a bar along the top row of its box;
 // standing, a bar down the box's left column. Only the colours tell the kinds apart, so a

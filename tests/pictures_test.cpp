@@ -1,7 +1,7 @@
 // Full-screen pictures: the palette file's entries 40..255, the two halves, the failures.
 #include "display/display.h"
 #include "fixture.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 #include "shell/globals.h"
 
 namespace {

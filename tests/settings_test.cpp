@@ -1,6 +1,6 @@
 // The settings file: exact bytes written, what the reader accepts, the failures.
 #include "fixture.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 #include "shell/globals.h"
 #include "shell/shell.h"
 

@@ -5,7 +5,7 @@
 
 #include "display/display.h"
 #include "platform/platform.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "frontend/frontend.h"
 #include "game/game.h"
 #include "platform/platform.h"
-#include "shell/formats.h"
+#include "base/formats.h"
 
 namespace {
 const std::string kScoreFile = "vorna.scr";

@@ -4,7 +4,7 @@
 #include "display/display.h"
 #include "frontend/frontend.h"
 #include "platform/platform.h"
-#include "shell/formats.h"
+#include "base/formats.h"
 #include "shell/globals.h"
 #include "shell/shell.h"
 

@@ -3,7 +3,7 @@
 
 #include "game/game.h"
 #include "platform/platform.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 #include "shell/globals.h"
 
 void InitPieces() {

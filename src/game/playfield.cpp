@@ -2,7 +2,7 @@
 #include "display/display.h"
 #include "game/game.h"
 #include "platform/platform.h"
-#include "shell/formats.h"
+#include "base/formats.h"
 
 void DrawPlayfield(int16_t level, int16_t mode) {
     // The picture is drawn while the colour table is black, so it appears all at once.

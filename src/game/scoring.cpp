@@ -4,7 +4,7 @@
 
 #include "display/display.h"
 #include "game/game.h"
-#include "shell/formats.h"
+#include "base/formats.h"
 
 namespace {
 

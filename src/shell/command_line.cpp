@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
+#include "base/errors.h"
 #include "platform/common/files.h"
 #include "platform/common/replay.h"
 #include "platform/platform.h"
-#include "shell/errors.h"
 #include "shell/replay_playback.h"
 #include "shell/shell.h"
 #include "shell/version.h"

@@ -7,11 +7,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/errors.h"
 #include "display/display.h"
 #include "frontend/frontend.h"
 #include "platform/common/replay.h"
 #include "platform/platform.h"
-#include "shell/errors.h"
 #include "shell/shell.h"
 
 namespace {

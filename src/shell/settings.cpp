@@ -2,9 +2,9 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "shell/formats.h"
+#include "base/formats.h"
 #include "shell/globals.h"
-#include "shell/player_defaults.h"
+#include "base/player_defaults.h"
 #include "shell/shell.h"
 
 namespace {

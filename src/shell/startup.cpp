@@ -6,8 +6,8 @@
 #include "frontend/frontend.h"
 #include "game/game.h"
 #include "platform/platform.h"
-#include "shell/errors.h"
-#include "shell/formats.h"
+#include "base/errors.h"
+#include "base/formats.h"
 #include "shell/globals.h"
 #include "shell/shell.h"
 

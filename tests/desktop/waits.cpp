@@ -8,7 +8,7 @@
 #include <exception>
 
 #include "platform/platform.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 namespace {
 

@@ -199,6 +199,53 @@ function watchPage() {
   };
 }
 
+// The tones as the speaker played them, whatever oscillators the page used: each frequency step
+// of a voice lasts until the voice's next step or its end. Where two tones share an oscillator
+// depends on how soon the second was handed over, so no check may rest on it.
+function toneSteps(voices) {
+  const steps = [];
+  voices.forEach((voice, index) => {
+    const end = voice.stops.length ? voice.stops.at(-1) : Infinity;
+    voice.frequencies.forEach((f, i) => {
+      const next = i + 1 < voice.frequencies.length ? voice.frequencies[i + 1].when : end;
+      steps.push({hertz: f.value, start: f.when, end: next, voice: index});
+    });
+  });
+  return steps.sort((a, b) => a.start - b.start);
+}
+
+// The first run of steps that sound the given [hertz, ticks] one right after the other, each for
+// exactly its length (all on one oscillator when asked, so without a jump in phase); null when
+// there is none.
+function findToneRun(steps, wanted, oneOscillator = false) {
+  const fits = (step, [hertz, ticks]) => step.hertz === hertz &&
+                                         Math.abs(step.end - step.start - ticks * kTickSeconds) < 1e-6;
+  for (let i = 0; i + wanted.length <= steps.length; i++) {
+    const run = steps.slice(i, i + wanted.length);
+    if (run.every((step, k) => fits(step, wanted[k]) &&
+                               (k === 0 || Math.abs(step.start - run[k - 1].end) < 1e-6)) &&
+        (!oneOscillator || run.every((step) => step.voice === run[0].voice))) {
+      return run;
+    }
+  }
+  return null;
+}
+
+// The finders themselves, on the voices of a drop that landed right after a move: the page played
+// the move's 500 Hz and the landing's 50 Hz on one oscillator, as two steps.
+{
+  const t = 1.25;
+  const tick = kTickSeconds;
+  const shared = [{starts: [t], stops: [t + 0.1 * tick, t + 0.9 * tick],
+                   frequencies: [{value: 500, when: t}, {value: 50, when: t + 0.1 * tick}]}];
+  const steps = toneSteps(shared);
+  if (steps.length !== 2 || Math.abs(steps[1].end - steps[1].start - 0.8 * tick) > 1e-9 ||
+      findToneRun(steps, [[500, 0.1], [50, 0.8]], true) === null ||
+      findToneRun(steps, [[50, 0.8], [500, 0.1]]) !== null) {
+    throw new Error('the tone finders misread a shared oscillator');
+  }
+}
+
 async function frameOf(page) {
   const shot = await page.evaluate(() => {
     const canvas = document.getElementById('screen');
@@ -441,18 +488,14 @@ try {
   await page.keyboard.press('ArrowUp');
   await sleep(page, 0.5);
   const tones = (await page.evaluate(() => window.__tones)).slice(tonesBefore);
-  const landing = tones.find((v) => v.frequencies.length === 1 && v.frequencies[0].value === 50);
-  check(landing !== undefined && Math.abs(landing.stops.at(-1) - landing.starts[0] - 0.8 * kTickSeconds) < 1e-6,
-        'the landing tone: 50 Hz for 0.8 ticks');
-  const sweep = tones.find((v) => v.frequencies.length >= 46 && v.frequencies[0].value === 50);
-  let even = false;
-  if (sweep) {
-    const f = sweep.frequencies.slice(0, 46);
-    even = f.every((step, i) => step.value === 50 + 10 * i &&
-                   Math.abs(step.when - f[0].when - i * 0.05 * kTickSeconds) < 1e-6) &&
-           sweep.starts[0] === f[0].when;
-  }
-  if (!check(even, 'the turn\'s 46 tones 50..500 Hz follow each other every 0.05 ticks on one oscillator')) {
+  const steps = toneSteps(tones);
+  // The landing tone follows the last move's tone at once, so the page may play it on that
+  // tone's oscillator: it is found as a 50 Hz step of 0.8 ticks in whatever voice it is.
+  const landing = steps.find((step) => step.hertz === 50 &&
+                             Math.abs(step.end - step.start - 0.8 * kTickSeconds) < 1e-6);
+  check(landing !== undefined, 'the landing tone: 50 Hz for 0.8 ticks');
+  const sweep = findToneRun(steps, Array.from({length: 46}, (_, i) => [50 + 10 * i, 0.05]), true);
+  if (!check(sweep !== null, 'the turn\'s 46 tones 50..500 Hz follow each other every 0.05 ticks on one oscillator')) {
     console.log(JSON.stringify(tones.map((v) => v.frequencies.map((f) => [f.value, +f.when.toFixed(5)]))));
   }
 
@@ -462,11 +505,9 @@ try {
   const over = await frameOf(page);
   check(over.width === 320 && pixelsOf(over, 114, 83, 212, 107, startPalette[16]) > 100,
         'the game-over box with its text in colour 16');
-  const overTones = (await page.evaluate(() => window.__tones)).slice(tonesBefore).find(
-      (v) => v.frequencies.length === 2 && v.frequencies[0].value === 150 && v.frequencies[1].value === 50);
-  check(overTones !== undefined &&
-        Math.abs(overTones.frequencies[1].when - overTones.frequencies[0].when - 5 * kTickSeconds) < 1e-6,
-        'the game-over tones: 150 Hz then 50 Hz, 5 ticks each');
+  const overTones = findToneRun(
+      toneSteps((await page.evaluate(() => window.__tones)).slice(tonesBefore)), [[150, 5], [50, 5]]);
+  check(overTones !== null, 'the game-over tones: 150 Hz then 50 Hz, 5 ticks each');
   await page.keyboard.press('Space');
   const naming = await waitForFrame(page, 5, (f) => pictureMismatches(f, 'Name') > 0 &&
                                     pixelsOf(f, 16, 0, 300, 23, startPalette[16]) > 200);

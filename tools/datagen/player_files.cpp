@@ -1,6 +1,6 @@
 // The player's own files as a fresh installation has them: default settings, an empty table.
 #include "datagen/datagen.h"
-#include "shell/player_defaults.h"
+#include "base/player_defaults.h"
 
 void WritePlayerFiles(const std::string& directory) {
     // A rebuild never touches what the player has: these are written only when missing.

@@ -13,7 +13,7 @@
 
 #include "platform/common/files.h"
 #include "platform/platform.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "platform/common/replay.h"
 #include "platform/platform.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 int16_t ErrorCodeFromErrno(int error) {
     switch (error) {

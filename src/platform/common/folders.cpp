@@ -12,8 +12,8 @@
 
 #include "platform/common/files.h"
 #include "platform/platform.h"
-#include "shell/errors.h"
-#include "shell/player_defaults.h"
+#include "base/errors.h"
+#include "base/player_defaults.h"
 
 std::string DataFolder = ".";
 std::string PlayerFolder = ".";

@@ -2,10 +2,10 @@
 // recorded, or the answers of a replay while one plays back.
 #include <cmath>
 
+#include "base/errors.h"
 #include "platform/common/replay.h"
 #include "platform/common/screen_memory.h"
 #include "platform/platform.h"
-#include "shell/errors.h"
 #include "shell/version.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include <cstdlib>
 #include <map>
 
+#include "base/errors.h"
 #include "platform/common/files.h"
 #include "platform/common/replay.h"
 #include "platform/platform.h"
-#include "shell/errors.h"
 #include "shell/version.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/common/files.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 namespace desktop {
 

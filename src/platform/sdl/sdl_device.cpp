@@ -20,7 +20,7 @@
 #include "platform/pc/tick_clock.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
-#include "shell/errors.h"
+#include "base/errors.h"
 
 namespace desktop {
 

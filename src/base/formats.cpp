@@ -1,10 +1,10 @@
 // Number and string formats shared by the console, the graphics text and the text files.
-#include "shell/formats.h"
+#include "base/formats.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "shell/errors.h"
+#include "base/errors.h"
 
 std::string NumberText(int32_t value) {
     const std::string digits = std::to_string(std::labs(static_cast<long>(value)));

@@ -1,7 +1,7 @@
 // The first vorna.ini and vorna.scr, and the settings file's layout.
-#include "shell/player_defaults.h"
+#include "base/player_defaults.h"
 
-#include "shell/formats.h"
+#include "base/formats.h"
 
 std::string SettingsFileText(int16_t startLevel, int16_t startLines, int16_t soundOn,
                              int16_t levelFades) {
