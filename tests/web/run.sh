@@ -17,4 +17,6 @@ fi
 # The page, and the PC model's tests as the browser's compiler builds them.
 "$root/web.sh" --test
 
+# Replays in the page: kept ones opened from files, and a game of the page watched again.
+node "$here/replay_test.mjs" "$root/build-web/page"
 exec node "$here/browser_test.mjs" "$root/build-web/page" "$root/build-web/data"

@@ -441,7 +441,7 @@ std::string DecodeReplay(std::string_view bytes, Replay& replay) {
     }
     Cursor in{bytes, sizeof kMagic};
     const auto format = in.Number(1);
-    const auto total = in.Number(4);
+    const auto total = static_cast<size_t>(in.Number(4));
     if (in.failed) {
         return "cut short";
     }

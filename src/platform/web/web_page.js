@@ -33,6 +33,15 @@
     });
   }
 
+  // A file of the player's folder as bytes (a replay to download), or null when it is missing.
+  Module.vornaReadPlayerFile = (name) => {
+    try {
+      return FS.readFile(playerFolder + '/' + name);
+    } catch (error) {
+      return null;
+    }
+  };
+
   // Resolves once everything written so far is in IndexedDB.
   Module.vornaSaved = () => new Promise((resolve) => {
     if (syncing) {
