@@ -20,7 +20,7 @@
 std::string DevicePollKey();
 float DeviceClock();
 
-// ---- The file ------------------------------------------------------------------------
+// ---- The file (replay_file.cpp) ----------------------------------------------------------
 constexpr uint8_t kReplayFormat = 1;
 // A replay longer than this is not a replay (a day of play packs into far less).
 constexpr size_t kLongestReplay = 4u << 20;
@@ -38,7 +38,7 @@ struct Replay {
     std::string settings;      // vorna.ini as it stood when the game began
     std::vector<ReplayDataFile> files;
     uint32_t answers = 0;        // PollKey and Clock answers in the stream
-    std::string stream;          // the answers, packed (see replay_format.cpp)
+    std::string stream;          // the answers, packed (see replay_stream.cpp)
     uint64_t pictureDigest = 0;  // the frame and colours as the game ended
 };
 
@@ -54,7 +54,7 @@ uint64_t Digest64(const void* data, size_t size, uint64_t seed = 0xcbf29ce484222
 // The frame and the colour table as shown.
 uint64_t PictureDigest();
 
-// ---- The answer stream ---------------------------------------------------------------
+// ---- The answer stream (replay_stream.cpp) -----------------------------------------------
 enum class AnswerKind : uint8_t { kPoll, kClock };
 struct Answer {
     AnswerKind kind;
