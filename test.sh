@@ -4,7 +4,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/scripts/packages.sh"
 ensure_packages cmake ninja-build g++ clang libsdl2-dev libpng-dev libgtest-dev \
-    xvfb xdotool x11-apps imagemagick sox
+    xvfb xdotool x11-apps imagemagick sox openbox
 # The install test: the desktop entry, the metadata, the manual, the window's icon, the package.
 ensure_packages desktop-file-utils appstream lintian dpkg-dev fakeroot file x11-utils man-db
 

@@ -154,9 +154,11 @@ TEST(CommandLineTest, UsageNamesEveryOptionAndTheFolders) {
     EXPECT_EQ(VersionText(), "vorna 1.0.0\n");
     const std::string usage = UsageText();
     EXPECT_TRUE(usage.starts_with("Usage: vorna [OPTION]...\n"));
-    for (const char* option : {"--fullscreen", "--window", "--nosound", "--data-dir DIR",
-                               "--save-dir DIR", "--replay FILE", "--help", "--version",
-                               "vorna.ini", "vorna.scr", "last.vrp", "~/.local/share/vorna"}) {
+    for (const char* option :
+         {"--fullscreen", "--window", "--nosound", "--data-dir DIR", "--save-dir DIR",
+          "--replay FILE", "--help", "--version", "vorna.ini", "vorna.scr", "last.vrp",
+          "~/.local/share/vorna",
+          "not a terminal (a start from the desktop's menu), a message\n  box"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }
@@ -176,6 +178,8 @@ TEST_F(CommandLineEntryTest, AnswersBeforeTheGameStarts) {
         {{"--help"}, 0, "@", ""},
         {{"--version", "--fullscreen"}, 0, "vorna 1.0.0\n", ""},
         {{"--nosound", "--frobnicate"}, 2, "", "vorna: unknown option '--frobnicate'\n@"},
+        // What the player typed is shown, but never acts on the terminal.
+        {{"--\x1b[2J\nsound"}, 2, "", "vorna: unknown option '--\\x1b[2J\\nsound'\n@"},
     };
     auto expand = [](std::string text) {
         const size_t at = text.find('@');
@@ -216,6 +220,34 @@ TEST_F(CommandLineEntryTest, HandsTheMachineItsOptionsAndFoldersThenRunsTheGame)
     EXPECT_EQ(ReadBack("saves/vorna.ini"), DefaultSettingsFile());
     EXPECT_NE(err.find(data + "/vorna.pce"), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(data + "/vorna.ini"));
+}
+
+// The last of --fullscreen and --window reaches the machine as it was asked for.
+TEST_F(CommandLineEntryTest, TheWindowOptionsReachTheMachine) {
+    fs::create_directory(dir + "/data");
+    const struct {
+        std::vector<std::string> arguments;
+        bool fullScreen;
+        bool windowed;
+    } cases[] = {
+        {{}, false, false},
+        {{"--window"}, false, true},
+        {{"--fullscreen"}, true, false},
+        {{"--fullscreen", "--window"}, false, true},
+        {{"--window", "--fullscreen"}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.arguments.size() << " options, windowed "
+                                        << c.windowed << ", full screen " << c.fullScreen);
+        headless::Reset(dir);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back("--data-dir=" + dir + "/data");  // no shapes: it stops with 53
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunCommandLine(arguments), 53);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(headless::GivenMachineOptions().fullScreen, c.fullScreen);
+        EXPECT_EQ(headless::GivenMachineOptions().windowed, c.windowed);
+    }
 }
 
 TEST_F(CommandLineEntryTest, WithoutSoundTonesTakeTheirTimeSilently) {

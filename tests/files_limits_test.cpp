@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -219,8 +220,15 @@ TEST_F(LimitsTest, APipeAFolderOrADeviceUnderADataNameIsRefusedAtOnce) {
     const Kind kinds[] = {
         {"a pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
         {"a folder", [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); }},
+        // A device of the test's own: no test points a game's file at the machine's.
         {"a link to a device",
-         [](const std::string& path) { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); }},
+         [](const std::string& path) {
+             const std::string device = path + ".zero";
+             if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 5)) != 0) {
+                 ASSERT_EQ(::mkfifo(device.c_str(), 0666), 0);
+             }
+             ASSERT_EQ(::symlink(device.c_str(), path.c_str()), 0);
+         }},
     };
     for (const Kind& kind : kinds) {
         for (const Reader& reader : kReaders) {
@@ -231,6 +239,7 @@ TEST_F(LimitsTest, APipeAFolderOrADeviceUnderADataNameIsRefusedAtOnce) {
             // A reader that waited on the pipe would be ended by the alarm: 142.
             EXPECT_EQ(InChild([] { return current->read(); }, 5), 75);
             fs::remove(dir + "/" + reader.name);
+            fs::remove(dir + "/" + reader.name + ".zero");
             WriteData();
         }
     }

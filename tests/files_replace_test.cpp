@@ -1,6 +1,7 @@
 // Replacing a player's file: its temporary file, write-protected files, linked files.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -65,35 +66,69 @@ TEST_F(ReplaceTest, ALinkPlantedWhereATemporaryMightBeIsNeverWrittenThrough) {
 }
 
 TEST_F(ReplaceTest, AStaleTemporaryOfAKilledSaveIsRemoved) {
+    struct Entry {
+        const char* name;
+        bool old;   // last changed an hour ago
+        bool game;  // a temporary of the game's own, so removed when old
+    };
+    const Entry entries[] = {
+        {".vorna.scr.vorna-save-a1B2c3", true, true},  // left by a save killed long ago
+        {".vorna.ini.vorna-save-a1B2c3", true, true},  // of another file of the game's
+        {".vorna-20260101-101010.png.vorna-save-Qq1Ww2", true, true},  // a picture's, never named
+        {".vorna.scr.vorna-save-q7W8e9", false, false},  // another game saving this very moment
+        // The player's own files, which only look like temporaries of a save.
+        {".vorna.scr.backup", true, false},
+        {".notes.txt.older1", true, false},
+        {".vorna.scr.a1B2c3", true, false},
+        {"vorna.scr.vorna-save-a1B2c3", true, false},
+        {".vorna.scr.vorna-save-a1B2c", true, false},
+        {".vorna.scr.vorna-save-a1B2c3.txt", true, false},
+        {".vorna.scr.vorna-save-a1_2c3", true, false},
+    };
+    WriteFile("notes.txt", "the player's");
     WriteFile("vorna.scr", "old");
-    WriteFile(".vorna.scr.a1B2c3", "half a table");  // left by a save killed long ago
-    Age(".vorna.scr.a1B2c3", 3600);
-    ASSERT_EQ(::symlink("/nowhere", Path(".vorna.scr.Zz9Yy8").c_str()), 0);
-    Age(".vorna.scr.Zz9Yy8", 3600);
-    WriteFile(".vorna.scr.q7W8e9", "another game saving this very moment");
-    WriteFile(".vorna.ini.a1B2c3", "not this file's");
-    Age(".vorna.ini.a1B2c3", 3600);
-    WriteFile("vorna.scr.a1B2c3", "not the game's name");
-    Age("vorna.scr.a1B2c3", 3600);
+    Names kept = {"notes.txt", "vorna.scr"};
+    for (const Entry& entry : entries) {
+        WriteFile(entry.name, "half a table");
+        if (entry.old) {
+            Age(entry.name, 3600);
+        }
+        if (!entry.game) {
+            kept.push_back(entry.name);
+        }
+    }
+    // A stale link is removed as a link: what it points to stays.
+    WriteFile("linked", "not the game's");
+    ASSERT_EQ(::symlink(Path("linked").c_str(), Path(".vorna.scr.vorna-save-Zz9Yy8").c_str()), 0);
+    Age(".vorna.scr.vorna-save-Zz9Yy8", 3600);
+    kept.push_back("linked");
+    std::sort(kept.begin(), kept.end());
     ReplaceFile("vorna.scr", "new");
     EXPECT_EQ(ReadBack("vorna.scr"), "new");
-    EXPECT_EQ(Entries(),
-              (Names{".vorna.ini.a1B2c3", ".vorna.scr.q7W8e9", "vorna.scr", "vorna.scr.a1B2c3"}));
+    EXPECT_EQ(Entries(), kept);
+    EXPECT_EQ(ReadBack(".vorna.scr.backup"), "half a table");
+    EXPECT_EQ(ReadBack("linked"), "not the game's");
 }
 
 TEST_F(ReplaceTest, AReplacedFileKeepsItsPermissionsAndOwner) {
-    for (const mode_t mode : {0600, 0640, 0664, 0604, 0200}) {
-        SCOPED_TRACE(mode);
-        WriteFile("vorna.ini", "old");
-        ASSERT_EQ(::chmod(Path("vorna.ini").c_str(), mode), 0);
-        ASSERT_EQ(::chown(Path("vorna.ini").c_str(), kNobody, kNobody), 0);
-        ReplaceFile("vorna.ini", "new");
-        EXPECT_EQ(ReadBack("vorna.ini"), "new");
-        EXPECT_EQ(ModeOf("vorna.ini") & 07777, mode);
-        struct stat info {};
-        ASSERT_EQ(::stat(Path("vorna.ini").c_str(), &info), 0);
-        EXPECT_EQ(info.st_uid, kNobody);
-        EXPECT_EQ(info.st_gid, kNobody);
+    // Owner and group as the file had them, also when only one of them is not the player's
+    // (the tests run as root, user and group 0).
+    const std::pair<uid_t, gid_t> owners[] = {{kNobody, kNobody}, {0, kNobody}, {kNobody, 0}};
+    for (const auto& [uid, gid] : owners) {
+        for (const mode_t mode : {0600, 0640, 0664, 0604, 0200}) {
+            SCOPED_TRACE(std::to_string(mode) + " " + std::to_string(uid) + ":" +
+                         std::to_string(gid));
+            WriteFile("vorna.ini", "old");
+            ASSERT_EQ(::chmod(Path("vorna.ini").c_str(), mode), 0);
+            ASSERT_EQ(::chown(Path("vorna.ini").c_str(), uid, gid), 0);
+            ReplaceFile("vorna.ini", "new");
+            EXPECT_EQ(ReadBack("vorna.ini"), "new");
+            EXPECT_EQ(ModeOf("vorna.ini") & 07777, mode);
+            struct stat info {};
+            ASSERT_EQ(::stat(Path("vorna.ini").c_str(), &info), 0);
+            EXPECT_EQ(info.st_uid, uid);
+            EXPECT_EQ(info.st_gid, gid);
+        }
     }
     // A new file is made as any new file of the player's: 0666 less the umask.
     const mode_t mask = ::umask(027);
@@ -185,15 +220,24 @@ TEST_F(ReplaceTest, ALinkedFileHasItsTargetReplacedInTheTargetsFolder) {
 }
 
 TEST_F(ReplaceTest, ANameTakenByNoRegularFileIsRefused) {
+    // Everything here is the test's own: a save pointed at a system file (the machine's
+    // /dev/null) would, were the refusal broken, replace it for every program.
     ASSERT_EQ(::mkdir(Path("vorna.ini").c_str(), 0755), 0);
     ASSERT_EQ(::mkfifo(Path("vorna.scr").c_str(), 0644), 0);
-    ASSERT_EQ(::symlink("/dev/null", Path("desktop.ini").c_str()), 0);
+    // A null device of the test's own where the system lets it be made (root, outside a
+    // container that forbids it), else a second pipe.
+    const bool device = ::mknod(Path("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+    if (!device) {
+        ASSERT_EQ(::mkfifo(Path("null").c_str(), 0666), 0);
+    }
+    ASSERT_EQ(::symlink(Path("null").c_str(), Path("desktop.ini").c_str()), 0);
     for (const char* name : {"vorna.ini", "vorna.scr", "desktop.ini"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(ErrorOf([name] { ReplaceFile(name, "new"); }), 75);
     }
     EXPECT_TRUE(fs::is_directory(Path("vorna.ini")));
     EXPECT_TRUE(fs::is_fifo(Path("vorna.scr")));
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
-    EXPECT_EQ(Entries(), (Names{"desktop.ini", "vorna.ini", "vorna.scr"}));
+    EXPECT_TRUE(device ? fs::is_character_file(Path("null")) : fs::is_fifo(Path("null")));
+    EXPECT_TRUE(fs::is_symlink(Path("desktop.ini")));
+    EXPECT_EQ(Entries(), (Names{"desktop.ini", "null", "vorna.ini", "vorna.scr"}));
 }

@@ -19,9 +19,11 @@ class FilesTest : public HeadlessTest {};
 
 TEST_F(FilesTest, NamesMatchWithoutRegardToCaseExactFirst) {
     WriteFile("title_1.vrn", "lower");
-    EXPECT_EQ(ReadFile("Title_1.vrn", kLongestFile), std::vector<uint8_t>({'l', 'o', 'w', 'e', 'r'}));
+    EXPECT_EQ(ReadFile("Title_1.vrn", kLongestFile),
+              std::vector<uint8_t>({'l', 'o', 'w', 'e', 'r'}));
     WriteFile("Title_1.vrn", "exact");
-    EXPECT_EQ(ReadFile("Title_1.vrn", kLongestFile), std::vector<uint8_t>({'e', 'x', 'a', 'c', 't'}));
+    EXPECT_EQ(ReadFile("Title_1.vrn", kLongestFile),
+              std::vector<uint8_t>({'e', 'x', 'a', 'c', 't'}));
     // Replacing a file found under another case keeps its name.
     WriteFile("Save.pal", "old");
     ReplaceFile("save.pal", "new");
@@ -35,6 +37,19 @@ TEST_F(FilesTest, RawReadCreatesAMissingFileEmpty) {
     EXPECT_EQ(ReadBack("vorna.pal"), "");
     EXPECT_EQ(ErrorOf([] { ReadFile("missing.scr", kLongestFile); }), 53);
     EXPECT_FALSE(FileExists("missing.scr"));
+}
+
+// A link to nothing under a palette's name: the name is taken, so nothing is made, neither
+// under the name nor where the link points, and the file reads as missing.
+TEST_F(FilesTest, ARawReadOfALinkToNothingIsAMissingFile) {
+    ASSERT_EQ(::symlink((dir + "/elsewhere/gone.pal").c_str(), (dir + "/vorna.pal").c_str()), 0);
+    ::mkdir((dir + "/elsewhere").c_str(), 0755);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ErrorOf([] { ReadRawFile("vorna.pal", 768); }), 53);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "vorna: cannot read " + dir + "/vorna.pal: No such file or directory\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "/vorna.pal"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/elsewhere/gone.pal"));
 }
 
 TEST_F(FilesTest, BareNamesOnly) {
@@ -99,9 +114,11 @@ TEST_F(FilesTest, AFailureNamesTheFileAndTheReasonOnStandardError) {
         std::string line;
     };
     const Case cases[] = {
-        {"a missing data file", [] { return ErrorOf([] { ReadFile("Lev7_1.vrn", kLongestFile); }); }, 53,
+        {"a missing data file",
+         [] { return ErrorOf([] { ReadFile("Lev7_1.vrn", kLongestFile); }); }, 53,
          "vorna: cannot read " + dir + "/Lev7_1.vrn: No such file or directory\n"},
-        {"a missing score file", [] { return ErrorOf([] { ReadFile("vorna.scr", kLongestFile); }); }, 53,
+        {"a missing score file",
+         [] { return ErrorOf([] { ReadFile("vorna.scr", kLongestFile); }); }, 53,
          "vorna: cannot read " + dir + "/vorna.scr: No such file or directory\n"},
         {"a folder the player may not write",
          [] { return RunAsNobody([] { return ErrorOf([] { ReplaceFile("vorna.scr", "x"); }); }); },
@@ -138,7 +155,8 @@ TEST_F(FilesTest, APlayersFolderThatCannotBeMadeIsNamed) {
     const std::string savedXdg = xdg ? xdg : "";
     ::setenv("XDG_DATA_HOME", (dir + "/home").c_str(), 1);
     ChooseFolders(dir + "/vorna", "", "");
-    const auto [code, said] = FailureOf([] { return ErrorOf([] { ReadFile("vorna.ini", kLongestFile); }); });
+    const auto [code, said] =
+        FailureOf([] { return ErrorOf([] { ReadFile("vorna.ini", kLongestFile); }); });
     if (xdg) {
         ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
     } else {

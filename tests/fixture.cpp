@@ -75,7 +75,9 @@ bool HeadlessTest::FileExists(const std::string& name) {
 std::vector<std::string> HeadlessTest::HiddenEntries() {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) {
-        if (const std::string name = entry.path().filename(); name[0] == '.') {
+        // The lock file of the score saves stays for good, and is no temporary.
+        if (const std::string name = entry.path().filename();
+            name[0] == '.' && name != ".vorna.lock") {
             names.push_back(name);
         }
     }

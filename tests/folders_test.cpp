@@ -1,8 +1,12 @@
 // The two folders: where the data files come from and where the player's files live.
+#include <grp.h>
+#include <pwd.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -242,4 +246,120 @@ TEST_F(FoldersTest, ReadOnlyGameFolderSendsThePlayersFilesHome) {
     // As root the same folder may be written, so it is a portable folder.
     ChooseFolders(dir + "/game/vorna", "", "");
     EXPECT_EQ(PlayerFolder, dir + "/game");
+}
+
+// As an ordinary player whose XDG_DATA_HOME lies in a folder that is not theirs: the folder
+// cannot be made, and every file that needs it says so with 70, the first one and the next,
+// also after a screenshot's path was asked for and its failure kept quiet.
+TEST_F(FoldersTest, APerUserFolderThatMayNotBeMadeEndsIn70) {
+    Make("stage/bin/vorna");
+    Make("stage/share/vorna/vorna.pce");
+    fs::create_directories(dir + "/locked");
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((dir + "/locked").c_str(), 0755), 0);
+    ::setenv("XDG_DATA_HOME", (dir + "/locked/xdg").c_str(), 1);
+    scratch = dir;
+    const int status = RunAsNobody([] {
+        ChooseFolders(scratch + "/stage/bin/vorna", "", "");
+        ::testing::internal::CaptureStderr();
+        PlayerPath("vorna-1.png");
+        const int first = ErrorOf([] { ReadFile("vorna.ini", kLongestFile); });
+        const int second = ErrorOf([] { ReadFile("vorna.scr", kLongestFile); });
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        const std::string line =
+            "vorna: cannot create " + scratch + "/locked/xdg: Permission denied\n";
+        if (said != line + line + line) {
+            std::fputs(said.c_str(), stderr);
+            return 1;
+        }
+        return first == 70 && second == 70 ? 0 : 2;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(fs::exists(dir + "/locked/xdg"));
+}
+
+namespace {
+
+// A user the system knows nothing of: no passwd entry, so no home folder either.
+constexpr uid_t kStranger = 54321;
+
+// Runs `body` in a child process as kStranger; returns its exit status.
+int RunAsStranger(int (*body)()) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kStranger, kStranger, kStranger) != 0 ||
+            ::setresuid(kStranger, kStranger, kStranger) != 0) {
+            ::_exit(99);
+        }
+        const int status = body();
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+// A player without any home (a user with no passwd entry, no HOME, no XDG_DATA_HOME) still has
+// a folder of their own for the player's files: a private one among the temporary files.
+TEST_F(FoldersTest, APlayerWithoutAHomeGetsAPrivateFolder) {
+    ASSERT_EQ(::getpwuid(kStranger), nullptr);
+    Make("stage/bin/vorna");
+    Make("stage/share/vorna/vorna.pce");
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    fs::create_directories(dir + "/tmp");
+    ASSERT_EQ(::chmod((dir + "/tmp").c_str(), 01777), 0);
+    ::unsetenv("HOME");
+    ::unsetenv("XDG_DATA_HOME");
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string savedTmpdir = tmpdir ? tmpdir : "";
+    ::setenv("TMPDIR", (dir + "/tmp").c_str(), 1);
+    scratch = dir;
+    const std::string folder = dir + "/tmp/vorna-54321";
+    const int status = RunAsStranger([] {
+        ChooseFolders(scratch + "/stage/bin/vorna", "", "");
+        if (PlayerFolder != scratch + "/tmp/vorna-54321") {
+            return 1;
+        }
+        if (ErrorOf([] { ReadFile("vorna.ini", kLongestFile); }) != 0) {
+            return 2;
+        }
+        ReplaceFile("vorna.ini", "kept");
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadBack("tmp/vorna-54321/vorna.ini"), "kept");
+    EXPECT_EQ(ReadBack("tmp/vorna-54321/vorna.scr"), EmptyScoreFile());
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kStranger);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // The same name made first by someone else (here root, or another player with links
+    // planted in it) is not used.
+    fs::remove_all(folder);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    const int refused = RunAsStranger([] {
+        ChooseFolders(scratch + "/stage/bin/vorna", "", "");
+        ::testing::internal::CaptureStderr();
+        const int code = ErrorOf([] { ReadFile("vorna.ini", kLongestFile); });
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        if (said != "vorna: cannot use " + scratch +
+                        "/tmp/vorna-54321: Not a private folder of your own\n") {
+            std::fputs(said.c_str(), stderr);
+            return 1;
+        }
+        return code;
+    });
+    if (tmpdir) {
+        ::setenv("TMPDIR", savedTmpdir.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+    EXPECT_EQ(refused, 70);
+    EXPECT_TRUE(fs::is_empty(folder));
 }

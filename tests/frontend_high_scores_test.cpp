@@ -1,5 +1,10 @@
 // The high-score table: the file's exact bytes, reading and its failures, the table screen,
 // the sort, the rank, and a game's score entering the table.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "frontend_fixture.h"
 
 namespace {
@@ -356,4 +361,129 @@ TEST_F(HighScoresTest, FailedWriteKeepsTheOldTable) {
     headless::QueueText(1.0, "Kept\r");
     CheckHighScore();
     EXPECT_EQ(ReadBack("vorna.scr").substr(0, 29), ScoreEntry("Kept", 100));
+}
+
+namespace {
+
+// The pipes between the test and the first of two games.
+int toTest[2];
+int toFirstGame[2];
+
+// The first game stops at its first poll, its name entry, until the test lets it go on.
+void WaitAtTheNameEntry() {
+    static bool waited = false;
+    if (!waited) {
+        waited = true;
+        char ready = 'r';
+        char go = 0;
+        if (::write(toTest[1], &ready, 1) != 1 || ::read(toFirstGame[0], &go, 1) != 1) {
+            ::_exit(98);
+        }
+    }
+}
+
+int StatusOf(pid_t child) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class TwoGamesTest : public HighScoresTest {
+   protected:
+    // One game's high-score step and table in a process of its own, as a second running game
+    // is; its exit status is 0 when its table screen shows `rows` (from row 11).
+    static pid_t PlayInAProcess(int points, const std::string& name, void (*poll)(),
+                                const std::vector<std::string>& rows) {
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            int status = 0;
+            try {
+                headless::SetPollHook(poll);
+                GivePoints(points);
+                headless::QueueText(1.0, name + "\r");
+                CheckHighScore();
+                headless::QueueKey(headless::Now() + 1.0, "x");
+                ShowHighScores();
+                for (size_t i = 0; i < rows.size(); ++i) {
+                    if (ScreenText(11 + static_cast<int>(i), 3, 31, 1) != rows[i]) {
+                        status = 1;
+                    }
+                }
+            } catch (...) {
+                status = 2;
+            }
+            std::fflush(nullptr);
+            ::_exit(status);
+        }
+        return child;
+    }
+};
+
+}  // namespace
+
+// Two games of the same player take names at overlapping times: the first has read the table
+// and asks for its name while the second enters its own and saves. The first's save reads the
+// table again and keeps the second's entry, and each game shows the table as it was written.
+TEST_F(TwoGamesTest, TakingNamesAtOnceKeepsBothEntries) {
+    WriteFile("vorna.scr", ScoreFile(Scores({900, 800, 700, 600, 500, 400, 300, 200, 100, 0})));
+    ASSERT_EQ(::pipe(toTest), 0);
+    ASSERT_EQ(::pipe(toFirstGame), 0);
+    const std::vector<std::string> both = {
+        "P1                          900",  //
+        "P2                          800",  //
+        "P3                          700",  //
+        "P4                          600",  //
+        "Aye                         550",  //
+        "P5                          500",  //
+        "P6                          400",  //
+        "Bee                         350",  //
+        "P7                          300",  //
+        "P8                          200",
+    };
+    const pid_t first = PlayInAProcess(550, "Aye", WaitAtTheNameEntry, both);
+    char ready = 0;
+    ASSERT_EQ(::read(toTest[0], &ready, 1), 1);  // the first game waits at its name entry
+    const std::vector<std::string> secondsTable = {
+        "P1                          900", "P2                          800",
+        "P3                          700", "P4                          600",
+        "P5                          500", "P6                          400",
+        "Bee                         350", "P7                          300",
+    };
+    EXPECT_EQ(StatusOf(PlayInAProcess(350, "Bee", nullptr, secondsTable)), 0);
+    const char go = 'g';
+    ASSERT_EQ(::write(toFirstGame[1], &go, 1), 1);
+    EXPECT_EQ(StatusOf(first), 0);
+    for (int fd : {toTest[0], toTest[1], toFirstGame[0], toFirstGame[1]}) {
+        ::close(fd);
+    }
+    EXPECT_EQ(ReadBack("vorna.scr"), ScoreFile({{"P1", 900},
+                                                {"P2", 800},
+                                                {"P3", 700},
+                                                {"P4", 600},
+                                                {"Aye", 550},
+                                                {"P5", 500},
+                                                {"P6", 400},
+                                                {"Bee", 350},
+                                                {"P7", 300},
+                                                {"P8", 200}}));
+}
+
+// While one game holds the player's folder, another's save waits for it.
+TEST_F(TwoGamesTest, ASaveWaitsWhileAnotherGameHoldsThePlayersFiles) {
+    WriteFile("vorna.scr", ScoreFile(Scores({90, 80, 70, 60, 50, 40, 30, 20, 10, 0})));
+    pid_t waiting = 0;
+    {
+        const PlayerFilesLock held;
+        ASSERT_GE(held.handle, 0);
+        waiting = PlayInAProcess(100, "Late", nullptr, {"Late                        100"});
+        // However fast or slow the machine, the other game cannot have saved meanwhile.
+        ::usleep(300000);
+        int status = 0;
+        EXPECT_EQ(::waitpid(waiting, &status, WNOHANG), 0);
+        EXPECT_EQ(ReadBack("vorna.scr"),
+                  ScoreFile(Scores({90, 80, 70, 60, 50, 40, 30, 20, 10, 0})));
+    }
+    EXPECT_EQ(StatusOf(waiting), 0);
+    EXPECT_EQ(ReadBack("vorna.scr").substr(0, 29), ScoreEntry("Late", 100));
 }

@@ -253,6 +253,31 @@ TEST_F(GameLoopTest, APauseKeepsTheRestOfTheRowsWait) {
     }
 }
 
+// The desktop adds the player's own keys for the game's actions exactly while a game runs: from
+// its first poll, through the pause, until it ends.
+TEST_F(GameLoopTest, TheGamesKeysAreInForceWhileAGameRunsAndOnlyThen) {
+    static std::vector<bool> seen;
+    seen.clear();
+    const int64_t k0 = Begin();
+    headless::QueueKey(TickStart(k0) + 0.1, "p");
+    headless::QueueKey(TickStart(k0) + 0.5, "x");  // ends the pause
+    headless::QueueKey(TickStart(k0) + 0.9, "q");
+    headless::SetPollHook([] { seen.push_back(GameKeysInForce()); });
+    EXPECT_FALSE(GameKeysInForce());
+    PlayGame();
+    headless::SetPollHook(nullptr);
+    EXPECT_FALSE(GameKeysInForce()) << "after the game";
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), false), 0) << "a poll of the game without them";
+    // An error that ends the game takes them away as well.
+    SetGameKeysInForce(false);
+    Begin();
+    headless::SetPollHook([] { throw VornaError{kDiskFull}; });
+    EXPECT_THROW(PlayGame(), VornaError);
+    headless::SetPollHook(nullptr);
+    EXPECT_FALSE(GameKeysInForce()) << "after a game ended by an error";
+}
+
 TEST_F(GameLoopTest, AfterTheScreenSaverThePanelAndThePieceArePaintedAgain) {
     WritePicture("Save", 250);
     const auto kinds = KindsDealt(5.0f, 2);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -66,8 +67,9 @@ struct Reference {
 };
 
 // The saving process: from the versions on disk on, each round saves the next version of the
-// settings and then of the table, until it is killed or has made `rounds` rounds.
-[[noreturn]] void Saver(const std::string& dir, int rounds) {
+// settings and then of the table, until it is killed or has made `rounds` rounds. Once its first
+// round is saved it says so with a byte on `told`, when that is open.
+[[noreturn]] void Saver(const std::string& dir, int rounds, int told) {
     headless::Reset(dir);
     int n = 0;
     try {
@@ -83,6 +85,11 @@ struct Reference {
             WriteSettings();
             SetTableVersion(table, n);
             WriteHighScores(table);
+            if (round == 0 && told >= 0) {
+                const char saved = 1;
+                (void)!::write(told, &saved, 1);
+                ::close(told);
+            }
         }
     } catch (const VornaError& error) {
         std::_Exit(100 + error.code % 100);
@@ -133,11 +140,26 @@ class InterruptedSaves : public HeadlessTest {
         }
         return names;
     }
-    static pid_t Start(const std::string& folder, int rounds) {
+    static pid_t Start(const std::string& folder, int rounds, int told = -1) {
         const pid_t child = ::fork();
         if (child == 0) {
-            Saver(folder, rounds);
+            Saver(folder, rounds, told);
         }
+        return child;
+    }
+    // Starts a saver and returns once its first round is on disk (or it has ended), so that
+    // every kill falls among saves however slowly this machine starts a process.
+    static pid_t StartSaving(const std::string& folder) {
+        int pipe[2];
+        if (::pipe(pipe) != 0) {
+            return -1;
+        }
+        const pid_t child = Start(folder, 1 << 30, pipe[1]);
+        ::close(pipe[1]);
+        char saved = 0;
+        while (::read(pipe[0], &saved, 1) < 0 && errno == EINTR) {
+        }
+        ::close(pipe[0]);
         return child;
     }
 
@@ -169,8 +191,8 @@ TEST_F(InterruptedSaves, EveryKillLeavesOneWholeVersionOfEachFile) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     // How long a start and ten rounds of saves take here and now (a loaded machine flushes
-    // slower); the kills fall anywhere in the first half of that, so most of them come after some
-    // saves and many in the middle of one.
+    // slower); the kills fall anywhere in the first half of that after a saver's first round,
+    // so many come in the middle of a save.
     const auto before = std::chrono::steady_clock::now();
     const pid_t trial = Start(dir, 10);
     ASSERT_GT(trial, 0);
@@ -184,7 +206,7 @@ TEST_F(InterruptedSaves, EveryKillLeavesOneWholeVersionOfEachFile) {
     int advanced = 0;
     int leftOver = 0;
     for (int kill = 0; kill < kills && !HasFailure(); ++kill) {
-        const pid_t child = Start(dir, 1 << 30);
+        const pid_t child = StartSaving(dir);
         ASSERT_GT(child, 0);
         std::this_thread::sleep_for(std::chrono::microseconds(wait(random)));
         ::kill(child, SIGKILL);
@@ -201,7 +223,7 @@ TEST_F(InterruptedSaves, EveryKillLeavesOneWholeVersionOfEachFile) {
         EXPECT_LT(Ahead(table, nowTable), kVersions / 2) << "kill " << kill;
         EXPECT_TRUE(nowTable == nowSettings || Ahead(nowTable, nowSettings) == 1)
             << "settings " << nowSettings << ", table " << nowTable;
-        advanced += nowSettings != settings;
+        advanced += nowTable != table;
         settings = nowSettings;
         table = nowTable;
         // A fresh temporary file may be another game's save in progress, so only one older
@@ -219,9 +241,10 @@ TEST_F(InterruptedSaves, EveryKillLeavesOneWholeVersionOfEachFile) {
         "interrupted saves: %d kills, %d after some save went through, %d with a "
         "temporary file left, last version %d\n",
         kills, advanced, leftOver, settings);
-    // The kills really fell among the saves: most let some saves through, some caught one
+    // Each kill came after a round the saver had finished, so each found a newer table on disk
+    // (the settings may stand where a save broken off before left them); some caught a save
     // half done.
-    EXPECT_GT(advanced, kills / 2);
+    EXPECT_EQ(advanced, kills);
     EXPECT_GT(leftOver, 0);
 
     // The next start cleans up and saves normally: one round, both files its version, nothing

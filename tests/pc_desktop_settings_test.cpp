@@ -112,6 +112,32 @@ TEST(DesktopSettingsFile, LinesSetTheirKeysAndBadOnesFallBackWithOneReport) {
              return s;
          },
          0},
+        // Keys of the player's own for the game's actions, one or several, in any case.
+        {"key_left = A\nkey_drop = space, LCtrl kp0\nkey_end = none\nkey_swap = =\n",
+         [] {
+             auto s = Defaults();
+             s.extraKeys[kGameLeft] = std::string("a");
+             s.extraKeys[kGameDrop] = std::string("space, lctrl, kp0");
+             s.extraKeys[kGameSwap] = std::string("=");
+             return s;
+         },
+         0},
+        // One key for two actions: the first does it, and the player is told.
+        {"key_right = a\nkey_left = a, j\n",
+         [] {
+             auto s = Defaults();
+             s.extraKeys[kGameLeft] = std::string("a, j");
+             s.extraKeys[kGameRight] = std::string("a");
+             return s;
+         },
+         1},
+        {"key_turn = w,w\n",
+         [] {
+             auto s = Defaults();
+             s.extraKeys[kGameTurn] = std::string("w");
+             return s;
+         },
+         0},
         // Odd but fine: comments, blank lines, case, spaces, tabs, a repeated key (the last wins).
         {"# volume = 10\n; volume = 20\n\n   \n", Defaults, 0},
         {"  VOLUME\t=\t55  \n",
@@ -162,6 +188,16 @@ TEST(DesktopSettingsFile, LinesSetTheirKeysAndBadOnesFallBackWithOneReport) {
         {"scaling = blurry\n", Defaults, 1},
         {"pause_when_inactive = maybe\n", Defaults, 1},
         {"pad_a = fire\n", Defaults, 1},
+        // A key that names nothing, a window key, or one of the game's own keys (which keep
+        // their meaning): the whole line is left out.
+        {"key_left = fire\n", Defaults, 1},
+        {"key_left = a, f12\n", Defaults, 1},
+        {"key_pause = f8\n", Defaults, 1},
+        {"key_turn = up\n", Defaults, 1},
+        {"key_left = s\n", Defaults, 1},
+        {"key_drop = 5\n", Defaults, 1},
+        {"key_drop = kp5\n", Defaults, 1},
+        {"key_up = w\n", Defaults, 1},
         {"window_width = 100\nwindow_height = 100\n", Defaults, 2},
         {"window_width = 1280\n", Defaults, 0},  // half a size is no size
         {"volume = 30\nnonsense\nscaling = integer\n",
@@ -202,7 +238,13 @@ TEST(DesktopSettingsFile, WrittenSettingsReadBackTheSame) {
     changed.windowX = -5;
     changed.windowY = 0;
     changed.padKeys = {"space", "none", "left", "q", "=", "tab"};
-    for (const DesktopSettings& settings : {DesktopSettings{}, changed}) {
+    changed.extraKeys = {"a, kp1", "d", "w", "lctrl, space", "e", "enter", "f10"};
+    // The smallest window the game allows, and the square pixels.
+    DesktopSettings least;
+    least.scaling = Scaling::kSquare;
+    least.windowWidth = 320;
+    least.windowHeight = 240;
+    for (const DesktopSettings& settings : {DesktopSettings{}, changed, least}) {
         std::vector<std::string> problems;
         const std::string text = FormatDesktopSettings(settings);
         EXPECT_TRUE(ParseDesktopSettings(text, problems) == settings) << text;
@@ -276,4 +318,19 @@ TEST(DesktopSettingsFile, PadKeyNamesTypeTheGamesKeys) {
     }
     EXPECT_TRUE(IsPadKeyName("none"));
     EXPECT_FALSE(IsPadKeyName("fire"));
+}
+
+TEST(DesktopSettingsFile, EachGameActionTypesTheGamesOwnKeystroke) {
+    const std::string ext(1, '\0');
+    const struct {
+        GameAction action;
+        std::string code;
+    } cases[] = {
+        {kGameLeft, ext + "K"}, {kGameRight, ext + "M"}, {kGameTurn, ext + "H"},
+        {kGameDrop, ext + "P"}, {kGameSwap, "s"},        {kGamePause, "p"},
+        {kGameEnd, "q"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GameActionCode(c.action), c.code) << c.action;
+    }
 }

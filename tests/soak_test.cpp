@@ -135,6 +135,9 @@ void CheckGame() {
     }
     // The table of the game before (this game's comes after the name entry).
     CheckScoreFile();
+    // What the test's machine keeps of every tone and retrace grows with the game's length;
+    // only what the game itself holds counts.
+    headless::ForgetRecords();
     const size_t heap = HeapInUse();
     if (soak->heapBound == 0) {
         // Set after the first game: anything a run keeps for good is in place by then.

@@ -115,6 +115,10 @@ TEST_F(StartupTest, ErrorReportOnClearedConsoleThenOneSecond) {
     const double waited = headless::Now() - before;
     EXPECT_GT(waited, 1.0);
     EXPECT_LT(waited, 1.0 + 2 * kTickSeconds);
+    // The machine is asked to explain the error after the report's second, once.
+    ASSERT_EQ(headless::ExplainedErrors().size(), 1u);
+    EXPECT_EQ(headless::ExplainedErrors()[0].code, 62);
+    EXPECT_GT(headless::ExplainedErrors()[0].at, before + 1.0);
 }
 
 TEST_F(StartupTest, KeyShortensTheErrorWait) {

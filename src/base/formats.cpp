@@ -42,38 +42,47 @@ void TextWriter::LineEnd() {
     lineStart = content.size();
 }
 
-TextReader::TextReader(std::vector<uint8_t> data, size_t reach) : bytes(std::move(data)) {
+TextReader::TextReader(std::vector<uint8_t> data, size_t reach)
+    : bytes(std::move(data)), reach(reach) {
     if (bytes.size() > reach) {
         bytes.resize(reach);
         overlong = true;
     }
 }
 
-bool TextReader::AtEnd() const {
+void TextReader::Fail(const std::string& what, int16_t code, int at) {
+    problem = "line " + std::to_string(at) + ": " + what;
+    RaiseError(code);
+}
+
+bool TextReader::AtEnd() {
     if (position < bytes.size()) {
         return false;
     }
     if (overlong) {
-        RaiseError(kInputPastEnd);
+        Fail("the file goes on past the " + std::to_string(reach) +
+                 " bytes a file of the game can have",
+             kInputPastEnd, line);
     }
     return true;
 }
 
 std::string TextReader::ReadLine() {
     if (AtEnd()) {
-        RaiseError(kInputPastEnd);
+        Fail("the file ends too early", kInputPastEnd, line);
     }
-    std::string line;
+    std::string text;
     while (!AtEnd() && bytes[position] != '\r') {
-        line.push_back(static_cast<char>(bytes[position++]));
+        text.push_back(static_cast<char>(bytes[position++]));
     }
     if (!AtEnd()) {
         ++position;  // the CR
+        ++line;
         if (!AtEnd() && bytes[position] == '\n') {
             ++position;
         }
     }
-    return line;
+    return text;
 }
 
 int16_t TextReader::ReadInteger() {
@@ -82,8 +91,9 @@ int16_t TextReader::ReadInteger() {
         ++position;
     }
     if (AtEnd()) {
-        RaiseError(kInputPastEnd);
+        Fail("the file ends too early, where a number should be", kInputPastEnd, line);
     }
+    const int tokenLine = line;
     std::string token;
     while (!AtEnd() && bytes[position] != ' ' && bytes[position] != ',' &&
            bytes[position] != '\r') {
@@ -97,6 +107,7 @@ int16_t TextReader::ReadInteger() {
             ++position;
         } else if (bytes[position] == '\r') {
             ++position;
+            ++line;
             if (!AtEnd() && bytes[position] == '\n') {
                 ++position;
             }
@@ -111,11 +122,19 @@ int16_t TextReader::ReadInteger() {
         negative = token[i] == '-';
         ++i;
     }
+    bool tooLarge = false;
     for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i) {
         value = value * 10.0 + (token[i] - '0');
         if (value > 1e9) {
-            RaiseError(kOverflow);
+            tooLarge = true;
+            break;
         }
     }
-    return CheckedInt16(negative ? -value : value);
+    if (negative) {
+        value = -value;
+    }
+    if (tooLarge || value < -32768.0 || value > 32767.0) {
+        Fail("\"" + token + "\" does not fit -32768..32767", kOverflow, tokenLine);
+    }
+    return static_cast<int16_t>(value);
 }

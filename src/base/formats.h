@@ -37,15 +37,22 @@ struct TextReader {
     std::vector<uint8_t> bytes;
     size_t position = 0;
     bool overlong = false;
+    size_t reach = SIZE_MAX;
+    int line = 1;
+    // What the last read that raised an error found wrong, with its line ("line 7: ..."), for
+    // the message that names the file.
+    std::string problem;
 
     // Bytes from `reach` on lie past any valid file of the format: a read that needs one ends
     // with error 62, as a file that ends too early does.
     explicit TextReader(std::vector<uint8_t> data, size_t reach = SIZE_MAX);
     // Error 62 at the reach of a file that goes on past it.
-    bool AtEnd() const;
+    bool AtEnd();
     // The characters up to the next CR or the end; error 62 when nothing is left to read.
     std::string ReadLine();
     // Skips blanks, takes a decimal integer up to a blank, comma or line end, skips blanks and
     // takes one comma or line end. Error 62 when nothing is left, 6 when it does not fit.
     int16_t ReadInteger();
+    // Notes what was wrong at line `at` and raises the code.
+    [[noreturn]] void Fail(const std::string& what, int16_t code, int at);
 };

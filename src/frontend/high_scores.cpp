@@ -1,11 +1,13 @@
 // The high-score table: its file "vorna.scr", the table screen, and entering a new score.
+#include <string>
 #include <utility>
 
+#include "base/errors.h"
+#include "base/formats.h"
 #include "display/display.h"
 #include "frontend/frontend.h"
 #include "game/game.h"
 #include "platform/platform.h"
-#include "base/formats.h"
 
 namespace {
 const std::string kScoreFile = "vorna.scr";
@@ -13,9 +15,13 @@ const std::string kScoreFile = "vorna.scr";
 
 void ReadHighScores(HighScoreTable& table) {
     TextReader reader(ReadFile(kScoreFile, kLongestFile + 1), kLongestFile);
-    for (int i = 1; i <= 10; ++i) {
-        table[i].Name = NameField(reader.ReadLine());
-        table[i].Score = reader.ReadInteger();
+    try {
+        for (int i = 1; i <= 10; ++i) {
+            table[i].Name = NameField(reader.ReadLine());
+            table[i].Score = reader.ReadInteger();
+        }
+    } catch (const VornaError& error) {
+        BadFileContent(kScoreFile, reader.problem, error.code);
     }
     // Anything after the tenth entry is ignored, and the next rewrite drops it.
 }
@@ -51,12 +57,23 @@ void CheckHighScore() {
     ReadHighScores(table);
     SortHighScores(table);
     // Equal to the lowest entry is not enough.
-    if (table[10].Score < score) {
+    const bool entered = table[10].Score < score;
+    std::string name;
+    if (entered) {
+        name = NameField(EnterName());
+    }
+    // Another game of the same player may have saved its own table while the name was typed:
+    // the table is read again, with the other games kept out until it is written, and the
+    // entry goes where it belongs now.
+    const PlayerFilesLock lock;
+    ReadHighScores(table);
+    SortHighScores(table);
+    if (entered && table[10].Score < score) {
         table[10].Score = score;
         // The new entry climbs past every lower score and stays below the older equal ones.
         SortHighScores(table);
         const int16_t rank = FindScoreRank(table, score);
-        table[rank].Name = NameField(EnterName());
+        table[rank].Name = name;
     }
     // Rewritten after every game, so the file ends up sorted even when nothing entered.
     WriteHighScores(table);

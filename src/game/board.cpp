@@ -27,7 +27,12 @@ void InitPieces() {
             // A shape without a single block would never land and fall off the board, and a
             // short file would give such shapes: both stop the program here.
             if (next > bytes.size() || occupied == 0) {
-                RaiseError(kInputPastEnd);
+                const std::string shape =
+                    "piece " + std::to_string(k) + ", turn " + std::to_string(r) + ": ";
+                BadFileContent("vorna.pce",
+                               shape + (next > bytes.size() ? "the file ends before its 16 cells"
+                                                            : "not a single block"),
+                               kInputPastEnd);
             }
         }
     }

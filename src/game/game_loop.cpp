@@ -22,6 +22,14 @@ bool IsQuitKey(const std::string& key) {
     return key == "q" || key == "Q" || key == "\x1b";
 }
 
+// The player's extra keys (a desktop's) count while a game runs, however it ends.
+struct GameKeysWhilePlaying {
+    GameKeysWhilePlaying() { SetGameKeysInForce(true); }
+    ~GameKeysWhilePlaying() { SetGameKeysInForce(false); }
+    GameKeysWhilePlaying(const GameKeysWhilePlaying&) = delete;
+    GameKeysWhilePlaying& operator=(const GameKeysWhilePlaying&) = delete;
+};
+
 }  // namespace
 
 int16_t FallInterval(int16_t level) {
@@ -32,6 +40,7 @@ int16_t FallInterval(int16_t level) {
 }
 
 void PlayGame() {
+    const GameKeysWhilePlaying gameKeys;
     if (StartLevel < 1) {
         StartLevel = 1;
     }

@@ -1,9 +1,10 @@
 // The machine the game runs on: display, text, keyboard, clock, speaker, random numbers, files.
 //
 // Two backends implement the device half of this header and are chosen at link time:
-// platform/sdl (a real window, real time, real sound, over the PC model of platform/pc) and platform/headless (memory only, a
-// virtual clock, scripted keys, recorded tones). The memory half (frame buffer, colour table,
-// text grid, files, random numbers, line entry) is shared by both in platform/common.
+// platform/sdl (a real window, real time, real sound, over the PC model of platform/pc) and
+// platform/headless (memory only, a virtual clock, scripted keys, recorded tones). The memory half
+// (frame buffer, colour table, text grid, files, random numbers, line entry) is shared by both in
+// platform/common.
 #pragma once
 
 #include <cstddef>
@@ -77,6 +78,15 @@ MemoryFigures FreeMemory();
 // off ends the program as a stop, not as an error.
 bool StopRequested();
 
+// After the error report: a machine whose player may not see standard error (a game started
+// from a desktop's menu) shows the report's reason there too, and what to do about it.
+void ExplainError(int16_t code);
+
+// A game is being played (its pause included): its own keys are in force. The desktop adds the
+// player's extra keys for them then, and only then; the menus and the name entry keep theirs.
+void SetGameKeysInForce(bool inForce);
+bool GameKeysInForce();
+
 // How the player asked the machine to run, from the command line; set before the game starts.
 struct MachineOptions {
     bool fullScreen = false;  // the window starts in full screen
@@ -107,3 +117,27 @@ std::vector<uint8_t> ReadRawFile(const std::string& name, size_t reach);
 // Replaces the file's whole content atomically (a temporary file beside it, flushed, then
 // renamed over it), so a failed or interrupted write leaves the previous file intact.
 void ReplaceFile(const std::string& name, std::string_view content);
+// A file of the game that holds what its format cannot have: says on standard error which file
+// it is (its whole path) and what was wrong with it ("line 7: ..."), then raises the code.
+[[noreturn]] void BadFileContent(const std::string& name, const std::string& problem, int16_t code);
+
+// Two games of the same player may run at once. While a PlayerFilesLock lives, no other game
+// holds one on the same player's folder, so a read, change and write of a player's file
+// between its making and its end sees and keeps what the other game wrote. A game that holds
+// the lock for long (a hung one) is waited for a few seconds only, then the save goes ahead.
+struct PlayerFilesLock {
+    PlayerFilesLock();
+    ~PlayerFilesLock();
+    PlayerFilesLock(const PlayerFilesLock&) = delete;
+    PlayerFilesLock& operator=(const PlayerFilesLock&) = delete;
+    int handle = -1;
+};
+
+// ---- Messages (common) ------------------------------------------------------------------
+// The one way the program tells the player what went wrong: "vorna: TEXT" and a line end on
+// standard error. Control bytes, line ends and bytes that are no text are shown escaped
+// ("\n", "\x1b"), so a file's line or a folder's name can never act on the terminal or hide
+// part of the message.
+void ReportProblem(std::string_view text);
+// The text as ReportProblem shows it.
+std::string EscapedText(std::string_view text);

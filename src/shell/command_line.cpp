@@ -137,13 +137,20 @@ std::string UsageText() {
            "  scores (vorna.scr) and screenshots are kept in $XDG_DATA_HOME/vorna (by\n"
            "  default ~/.local/share/vorna), or beside the program in a writable game\n"
            "  folder that holds its own vorna.ini. Every game is recorded there: last.vrp\n"
-           "  is the last game, scoreN.vrp the game of row N of the score table.\n";
+           "  is the last game, scoreN.vrp the game of row N of the score table.\n"
+           "\n"
+           "Errors:\n"
+           "  A failure shows \"Error Num:\" and its number for a second and ends the game\n"
+           "  with that status; the reason (which file, and why) goes to standard error. When\n"
+           "  standard error is not a terminal (a start from the desktop's menu), a message\n"
+           "  box then shows the reason too. The README's table says what each number means.\n";
 }
 
 int RunCommandLine(const std::vector<std::string>& arguments) {
     const CommandLine line = ParseCommandLine(arguments);
     if (line.action == CommandAction::kMisuse) {
-        std::fprintf(stderr, "vorna: %s\n%s", line.problem.c_str(), UsageText().c_str());
+        ReportProblem(line.problem);
+        std::fputs(UsageText().c_str(), stderr);
         return 2;
     }
     // Only chosen here, nothing made yet: the player's folder appears when a file needs it.

@@ -1,10 +1,11 @@
 // The four settings and their file "vorna.ini".
 #include <string>
 
-#include "platform/platform.h"
+#include "base/errors.h"
 #include "base/formats.h"
-#include "shell/globals.h"
 #include "base/player_defaults.h"
+#include "platform/platform.h"
+#include "shell/globals.h"
 #include "shell/shell.h"
 
 namespace {
@@ -18,18 +19,22 @@ void ReadSettings() {
 
 void ReadSettingsFrom(const std::vector<uint8_t>& bytes) {
     TextReader reader(bytes, kLongestFile);
-    if (reader.ReadLine() != kHeader) {
-        PrintText("Invalid " + kSettingsFile + " file", true);
-        StartLevel = 1;
-        StartLines = 0;
-        SoundOn = kTrue;
-        LevelFades = kTrue;
-        return;
+    try {
+        if (reader.ReadLine() != kHeader) {
+            PrintText("Invalid " + kSettingsFile + " file", true);
+            StartLevel = 1;
+            StartLines = 0;
+            SoundOn = kTrue;
+            LevelFades = kTrue;
+            return;
+        }
+        StartLevel = reader.ReadInteger();
+        StartLines = reader.ReadInteger();
+        SoundOn = reader.ReadInteger();
+        LevelFades = reader.ReadInteger();
+    } catch (const VornaError& error) {
+        BadFileContent(kSettingsFile, reader.problem, error.code);
     }
-    StartLevel = reader.ReadInteger();
-    StartLines = reader.ReadInteger();
-    SoundOn = reader.ReadInteger();
-    LevelFades = reader.ReadInteger();
 }
 
 void WriteSettings() {

@@ -131,6 +131,7 @@ int ErrorReport(int16_t code) {
     SetTextPosition(1, 1);
     PrintLine("Error Num: " + NumberText(code));
     DelayOrKey(100);
+    ExplainError(code);
     // A failure never ends with the status of success.
     return code;
 }

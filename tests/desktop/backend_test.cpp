@@ -2,10 +2,13 @@
 // them over: keys on several keyboard layouts and gamepads (SDL's virtual joystick). No window
 // is opened.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/common/files.h"
 #include "platform/sdl/sdl_backend.h"
 
 using namespace desktop;
@@ -234,6 +237,13 @@ TEST_F(DesktopGamepad, HeldDirectionsRepeatLikeTheKeyboard) {
     Axis(SDL_CONTROLLER_AXIS_LEFTY, -32768, 7.1);  // straight across: down, then up
     Axis(SDL_CONTROLLER_AXIS_LEFTY, 0, 7.2);
     EXPECT_EQ(Drain(), (std::vector<std::string>{Ext(80), Ext(72)}));
+    // Straight from down to up let go of down: the next push down is a drop again.
+    Axis(SDL_CONTROLLER_AXIS_LEFTY, 32767, 8.0);
+    EXPECT_EQ(Drain(), (std::vector<std::string>{Ext(80)})) << "down once more";
+    Axis(SDL_CONTROLLER_AXIS_LEFTY, -32768, 8.1);
+    Axis(SDL_CONTROLLER_AXIS_LEFTY, 32767, 8.2);
+    Axis(SDL_CONTROLLER_AXIS_LEFTY, 0, 8.3);
+    EXPECT_EQ(Drain(), (std::vector<std::string>{Ext(72), Ext(80)}));
 }
 
 TEST_F(DesktopGamepad, UnpluggingLetsHeldKeysGo) {
@@ -246,4 +256,121 @@ TEST_F(DesktopGamepad, UnpluggingLetsHeldKeysGo) {
     Button(SDL_CONTROLLER_BUTTON_START, true, 6.0);
     Button(SDL_CONTROLLER_BUTTON_START, false, 6.1);
     EXPECT_EQ(Drain(), (std::vector<std::string>{"p"}));
+}
+
+TEST(DesktopKeys, F12AndPrintScreenEachSaveAScreenshotAndTypeNothing) {
+    char pattern[] = "/tmp/vorna-keys-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path scratch = pattern;
+    ChooseFolders("", (scratch / "data").string(), (scratch / "player").string());
+    Keys = Keyboard{};
+    const auto pictures = [&] {
+        int count = 0;
+        if (std::filesystem::exists(scratch / "player")) {
+            for (const auto& entry : std::filesystem::directory_iterator(scratch / "player")) {
+                count += entry.path().extension() == ".png" ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    Press(SDL_SCANCODE_F12, SDLK_F12, KMOD_NONE, nullptr);
+    EXPECT_EQ(pictures(), 1) << "F12";
+    Press(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, KMOD_NONE, nullptr);
+    EXPECT_EQ(pictures(), 2) << "PrintScreen";
+    EXPECT_TRUE(Drain().empty()) << "the screenshot keys never reach the game";
+    std::filesystem::remove_all(scratch);
+}
+
+TEST(DesktopKeys, KeysOfThePlayersOwnTypeTheGamesKeysWhileAGameRuns) {
+    Desk = DesktopSettings{};
+    Desk.extraKeys[kGameLeft] = "a";
+    Desk.extraKeys[kGameRight] = "d";
+    Desk.extraKeys[kGameDrop] = "lctrl, space";
+    Desk.extraKeys[kGameTurn] = "kp0";
+    Desk.extraKeys[kGameEnd] = "1";
+    struct Case {
+        const char* what;
+        SDL_Scancode scancode;
+        SDL_Keycode keycode;
+        Uint16 mod;
+        const char* text;
+        std::string inGame;
+        std::string elsewhere;
+    };
+    const Case cases[] = {
+        {"a", SDL_SCANCODE_A, SDLK_a, KMOD_NONE, "a", Ext(75), "a"},
+        {"A with Shift", SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT, "A", Ext(75), "A"},
+        {"AZERTY's a, at QWERTY's q", SDL_SCANCODE_Q, SDLK_a, KMOD_NONE, "a", Ext(75), "a"},
+        {"AZERTY's q, at QWERTY's a", SDL_SCANCODE_A, SDLK_q, KMOD_NONE, "q", "q", "q"},
+        {"d", SDL_SCANCODE_D, SDLK_d, KMOD_NONE, "d", Ext(77), "d"},
+        {"left Ctrl", SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL, nullptr, Ext(80), ""},
+        {"space", SDL_SCANCODE_SPACE, SDLK_SPACE, KMOD_NONE, " ", Ext(80), " "},
+        {"keypad 0 with NumLock", SDL_SCANCODE_KP_0, SDLK_KP_0, KMOD_NUM, "0", Ext(72), "0"},
+        {"the top row's 1 on AZERTY", SDL_SCANCODE_1, SDLK_AMPERSAND, KMOD_NONE, "&", "q", "1"},
+        // The game's own keys are still theirs.
+        {"Left arrow", SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_NONE, nullptr, Ext(75), Ext(75)},
+        {"s", SDL_SCANCODE_S, SDLK_s, KMOD_NONE, "s", "s", "s"},
+        {"p", SDL_SCANCODE_P, SDLK_p, KMOD_NONE, "p", "p", "p"},
+        {"Esc", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, KMOD_NONE, nullptr, "\x1B", "\x1B"},
+        {"Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_NONE, nullptr, "\r", "\r"},
+    };
+    for (const bool inGame : {true, false}) {
+        SetGameKeysInForce(inGame);
+        for (const Case& c : cases) {
+            Keys = Keyboard{};
+            Press(c.scancode, c.keycode, c.mod, c.text);
+            const std::string& want = inGame ? c.inGame : c.elsewhere;
+            EXPECT_EQ(Drain(),
+                      want.empty() ? std::vector<std::string>{} : std::vector<std::string>{want})
+                << c.what << (inGame ? " in a game" : " in the menus");
+        }
+    }
+    // Held in a game, the player's key repeats the game's keystroke, as the arrow would.
+    SetGameKeysInForce(true);
+    Keys = Keyboard{};
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.scancode = SDL_SCANCODE_LCTRL;
+    event.key.keysym.sym = SDLK_LCTRL;
+    HandleEvent(event, 1.0);
+    RepeatHeldKey(Keys, 1.5 + 1e-6);
+    event.type = SDL_KEYUP;
+    HandleEvent(event, 1.6);
+    RepeatHeldKey(Keys, 3.0);
+    EXPECT_EQ(Drain(), std::vector<std::string>(2, Ext(80))) << "held, then let go";
+    SetGameKeysInForce(false);
+    Desk = DesktopSettings{};
+}
+
+// The game's own window on SDL's window-less display: the smallest size it allows is kept for
+// the next start like any other.
+TEST(DesktopWindow, TheSmallestWindowTheGameAllowsIsRemembered) {
+    Desk = DesktopSettings{};
+    std::string reason;
+    ASSERT_TRUE(OpenWindow(reason)) << reason;
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 100 && !window; ++id) {
+        SDL_Window* found = SDL_GetWindowFromID(id);
+        if (found && std::string(SDL_GetWindowTitle(found)) == "Vorna") {
+            window = found;
+        }
+    }
+    ASSERT_NE(window, nullptr);
+    const struct {
+        int w, h;
+        int keptW, keptH;
+    } cases[] = {
+        {800, 600, 800, 600},
+        {320, 240, 320, 240},
+        {200, 100, 320, 240},  // the window's least is 320 x 240
+    };
+    for (const auto& c : cases) {
+        SDL_SetWindowSize(window, c.w, c.h);
+        NoteWindow();
+        EXPECT_EQ(Desk.windowWidth, c.keptW) << c.w << "x" << c.h;
+        EXPECT_EQ(Desk.windowHeight, c.keptH) << c.w << "x" << c.h;
+    }
+    CloseWindow();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    Desk = DesktopSettings{};
 }

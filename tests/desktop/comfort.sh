@@ -1,7 +1,8 @@
 #!/bin/bash
 # The desktop comforts in the real window on a virtual X display: the machine frozen while its
-# window is left, volume 0 and the F8 mute silent in the recording, volume 50 half of 100, the
-# window coming back at its size and place, and the integer scaling's black bars.
+# window is left (and its speaker sounding again after), volume 0 and the F8 mute silent in the
+# recording, volume 50 half of 100, keys of the player's own, the window coming back at its size
+# and place, and the integer scaling's black bars.
 #
 #   tests/desktop/comfort.sh BUILD_DIR
 #
@@ -121,6 +122,12 @@ run() {
     return 1
 }
 
+# Seven steps left: the piece reaches the wall, the rest are refused with a 500 Hz tone.
+refusals() {
+    key Left Left Left Left Left Left Left Left
+    sleep 0.5
+}
+
 # ---- Frozen while the window is left ---------------------------------------------------------
 # Another window takes the focus for five seconds.
 focus_away() {
@@ -156,7 +163,14 @@ if run freeze; then
     shot thawed
     went=$(compare -metric AE "$work/frozen-end.png" "$work/thawed.png" null: 2>&1)
     [ "$went" != 0 ] && pass "focus back: the game goes on" || fail "focus back: nothing moved"
+    # And its speaker with it: the refusals at the wall sound (500 Hz) in the recording.
+    cp "$work/freeze.raw" "$work/freeze-before.raw"
+    refusals
     stop_game
+    before=$("$probe" tones "$work/freeze-before.raw" 500 | tail -1)
+    after=$("$probe" tones "$work/freeze.raw" 500 | tail -1)
+    [ "$after" -gt "$before" ] && pass "focus back: the speaker sounds again ($((after - before)) refusal tones)" ||
+        fail "focus back: no refusal tone after the freeze ($before before, $after after)"
 fi
 # Without the freeze the piece falls on while the window is left.
 printf 'pause_when_inactive = no\n' >desktop.ini
@@ -171,11 +185,6 @@ if run no-freeze; then
 fi
 
 # ---- Volume and mute ---------------------------------------------------------------------------
-# Seven steps left: the piece reaches the wall, the rest are refused with a 500 Hz tone.
-refusals() {
-    key Left Left Left Left Left Left Left Left
-    sleep 0.5
-}
 for volume in 100 50 0; do
     # A line the game cannot use is reported and passed over.
     printf 'volume = %s\ncolour = blue\n' "$volume" >desktop.ini
@@ -212,6 +221,27 @@ if run mute; then
     stop_game
     peak=$("$probe" peak "$work/mute.raw")
     [ "$peak" -eq 0 ] && pass "muted: the recording is silent" || fail "muted: peak $peak"
+fi
+
+# ---- Keys of the player's own --------------------------------------------------------------------
+printf 'key_left = a\nkey_drop = space\n' >desktop.ini
+if run extra-keys; then
+    into_game
+    key a a a a a a a a  # to the left wall, the rest refused
+    sleep 0.5
+    shot extra-left
+    beside=$("$probe" count "$work/extra-left.png" 103 5 113 50 vorna.pal 1 21)
+    [ "$beside" -gt 0 ] && pass "key_left = a: the piece went to the left wall" ||
+        fail "key_left = a: no piece cells beside the left wall"
+    xdotool key space
+    shot extra-dropped
+    landed=$("$probe" count "$work/extra-dropped.png" 103 149 223 184 vorna.pal 1 21)
+    [ "$landed" -ge 396 ] && pass "key_drop = space: the piece is on the ground at once" ||
+        fail "key_drop = space: $landed piece pixels in the bottom four rows (396 wanted)"
+    stop_game
+    refused=$("$probe" tones "$work/extra-keys.raw" 500 | tail -1)
+    [ "$refused" -ge 1 ] && pass "key_left = a at the wall: the refusal tone ($refused)" ||
+        fail "key_left = a at the wall: no refusal tone"
 fi
 
 # ---- The window comes back as it was left --------------------------------------------------------
@@ -257,13 +287,15 @@ if run fullscreen-again; then
     stop_game
 fi
 
-# A desktop.ini that cannot be written (a folder in its place) is said, and nothing else.
+# A desktop.ini that can be neither read nor written (a folder in its place) is said, left as
+# it is, and nothing else.
 rm -f desktop.ini
 mkdir desktop.ini
 if run unwritable; then
     sleep 1
     stop_game
-    [ "$status" -eq 0 ] && grep -q "cannot write .*desktop.ini" "$work/unwritable.err" &&
+    [ "$status" -eq 0 ] && grep -q "cannot read .*desktop.ini: Is a directory" "$work/unwritable.err" &&
+        grep -q "desktop.ini is left as it is" "$work/unwritable.err" && [ -d desktop.ini ] &&
         pass "an unwritable desktop.ini is reported and the game ends as usual" ||
         fail "unwritable desktop.ini: status $status, $(head -3 "$work/unwritable.err")"
 fi

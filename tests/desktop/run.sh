@@ -118,6 +118,7 @@ piece=$(count game 103 5 223 50 1 21)
 [ "$piece" -eq 396 ] && pass "the falling piece: 4 cells in piece colours" ||
     fail "piece pixels near the top: $piece (4 cells would be 396)"
 key Print
+key F12  # the screenshot key desktops leave to the game
 key Left Left Left Left Left Left Left  # the piece reaches the left wall; the rest are refused
 sleep 0.3
 shot moved
@@ -171,6 +172,8 @@ if [ -e "${pictures[0]}" ]; then
 else
     fail "PrintScreen wrote no picture"
 fi
+[ "${#pictures[@]}" -eq 2 ] && pass "PrintScreen and F12 each wrote a picture" ||
+    fail "PrintScreen and F12 wrote ${#pictures[@]} pictures"
 
 refused=$("$probe" tones "$work/play.raw" 500 | tail -1)
 [ "$refused" -ge 2 ] && pass "the refusal tone, 500 Hz, sounded $refused times" ||

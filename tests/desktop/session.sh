@@ -16,9 +16,11 @@ start_display() {
 
 # start_vorna NAME: runs ./vorna with its sound recorded into $work/NAME.raw and its output in
 # $work/NAME.out and NAME.err; sets game_pid and window. Fails when no window appears.
+# Its standard error is a file, not a terminal: an error's message box (which nobody would
+# close here) is recorded into $work/NAME.box instead of shown.
 start_vorna() {
-    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/$1.raw" ./vorna >"$work/$1.out" \
-        2>"$work/$1.err" &
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/$1.raw" VORNA_ERROR_BOX_RECORD="$work/$1.box" \
+        ./vorna >"$work/$1.out" 2>"$work/$1.err" &
     game_pid=$!
     window=
     # SDL may make the window again when it changes the renderer at the start: the window is

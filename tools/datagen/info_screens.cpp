@@ -60,7 +60,7 @@ void PaintHelp(Canvas& canvas) {
     key("Enter", "start (menu)", "A");
     y += 2;
     key("Alt+Enter", "full screen (or F11)");
-    key("PrintScreen", "save a screenshot");
+    key("F12", "screenshot (or PrtSc)");
     key("F8", "sound off and on");
     y += 2;
     key("Points", "10/30/50/70 for 1-4 rows");

@@ -1,4 +1,4 @@
-// Replacing a file whole and atomically: a temporary file of its own beside the real file,
+// Writing a file whole and atomically: a temporary file of its own beside the real file,
 // flushed, then renamed over it, so a failed or killed save leaves the previous file intact.
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "platform/common/files.h"
+#include "platform/common/system_calls.h"
 #include "platform/platform.h"
 #include "base/errors.h"
 
@@ -20,6 +21,9 @@ namespace {
 constexpr int kMostLinks = 40;  // as many as the system itself follows
 // A save takes milliseconds; a temporary file this old was left by a save that was killed.
 constexpr time_t kStaleSeconds = 60;
+// The numbered names a new file tries before it gives up: far more pictures than anyone takes
+// in one second.
+constexpr int kMostNumbers = 1000;
 
 std::string ParentOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -53,13 +57,19 @@ std::string FollowLinks(const std::string& named) {
     FileFailure("write", named, ELOOP);
 }
 
-// ".vorna.scr.Ab3dE9": the name a save of vorna.scr gives its temporary file.
-bool IsTemporaryOf(const char* entry, const std::string& base) {
-    if (std::strlen(entry) != base.size() + 8 || entry[0] != '.' ||
-        std::strncmp(entry + 1, base.c_str(), base.size()) != 0 || entry[base.size() + 1] != '.') {
+// ".NAME.vorna-save-Ab3dE9": a temporary file of a save of NAME. The marker is the game's own,
+// so a player's ".notes.txt.backup" never looks like one.
+bool IsTemporary(const char* entry) {
+    const size_t length = std::strlen(entry);
+    const size_t marker = std::strlen(kTemporaryMarker);
+    if (entry[0] != '.' || length < 1 + 1 + marker + 6) {
         return false;
     }
-    for (const char* ch = entry + base.size() + 2; *ch; ++ch) {
+    const char* suffix = entry + length - 6;
+    if (std::strncmp(suffix - marker, kTemporaryMarker, marker) != 0) {
+        return false;
+    }
+    for (const char* ch = suffix; *ch; ++ch) {
         if (!std::isalnum(static_cast<unsigned char>(*ch))) {
             return false;
         }
@@ -78,19 +88,11 @@ void RemoveStaleTemporaries(const std::string& folder) {
     }
     const time_t now = std::time(nullptr);
     while (const dirent* entry = ::readdir(dir)) {
-        // ".NAME.Ab3dE9" beside a file NAME is a temporary of a save of NAME.
-        const size_t length = std::strlen(entry->d_name);
-        if (length < 9) {
-            continue;
-        }
-        const std::string base(entry->d_name + 1, length - 8);
         struct stat info {};
-        struct stat saved {};
-        if (IsTemporaryOf(entry->d_name, base) &&
-            ::fstatat(::dirfd(dir), base.c_str(), &saved, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (IsTemporary(entry->d_name) &&
             ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            now - info.st_mtime > kStaleSeconds) {
-            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+            !S_ISDIR(info.st_mode) && now - info.st_mtime > kStaleSeconds) {
+            SysUnlink(folder + "/" + entry->d_name);
         }
     }
     ::closedir(dir);
@@ -102,17 +104,92 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
+// What a file written whole takes over from the file it replaces.
+struct Keep {
+    mode_t mode = NewFileMode();
+    bool owner = false;  // give the new file the old one's owner and group
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+// The content in a new temporary file beside `path`, flushed to the disk; returns the
+// temporary's path. Failures are told about `path`, the file the player knows, and leave no
+// temporary behind.
+std::string WriteTemporary(const std::string& path, std::string_view content, const Keep& keep) {
+    const std::string folder = ParentOf(path);
+    RemoveStaleTemporaries(folder);
+    // A name of its own, made exclusively: nothing planted in the folder is ever written
+    // through.
+    std::string temporary = folder + "/." + BaseOf(path) + kTemporaryMarker + "XXXXXX";
+    const int fd = SysMakeTemporary(temporary, O_CLOEXEC);
+    if (fd < 0) {
+        FileFailure("write", path, errno);
+    }
+    auto fail = [&](int error) {
+        SysClose(fd, temporary);
+        SysUnlink(temporary);
+        FileFailure("write", path, error);
+    };
+    // A stop that breaks off the save ends the program, without a half-written temporary.
+    auto interrupted = [&] {
+        if (StopRequested()) {
+            SysClose(fd, temporary);
+            SysUnlink(temporary);
+        }
+        OnInterrupted();
+    };
+    if (SysFchmod(fd, keep.mode, temporary) != 0) {
+        fail(errno);
+    }
+    if (keep.owner && SysFchown(fd, keep.uid, keep.gid, temporary) != 0) {
+        // Only root may give a file away; an ordinary player's file is theirs anyway.
+    }
+    size_t written = 0;
+    while (written < content.size()) {
+        const ssize_t put =
+            SysWrite(fd, content.data() + written, content.size() - written, temporary);
+        if (put < 0) {
+            if (errno == EINTR) {
+                interrupted();
+                continue;
+            }
+            fail(errno);
+        }
+        written += static_cast<size_t>(put);
+    }
+    // The new content must be on the disk before it takes the old file's place.
+    while (SysFsync(fd, temporary) != 0) {
+        if (errno != EINTR) {
+            fail(errno);
+        }
+        interrupted();
+    }
+    if (SysClose(fd, temporary) != 0) {
+        const int error = errno;
+        SysUnlink(temporary);
+        FileFailure("write", path, error);
+    }
+    return temporary;
+}
+
+// The rename itself on the disk too.
+void FlushFolder(const std::string& folder) {
+    if (const int dir = SysOpen(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        SysFsync(dir, folder);
+        SysClose(dir, folder);
+    }
+}
+
 }  // namespace
 
 void ReplaceFile(const std::string& name, std::string_view content) {
     const std::string path = FollowLinks(ResolveFileName(name));
-    const std::string folder = ParentOf(path);
     struct stat old {};
     const bool exists = ::lstat(path.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) {
         FileFailure("write", path, errno);
     }
-    mode_t mode = NewFileMode();
+    Keep keep;
     if (exists) {
         // Renaming over a folder, a pipe or a device would put a file where none belongs.
         if (!S_ISREG(old.st_mode)) {
@@ -127,58 +204,38 @@ void ReplaceFile(const std::string& name, std::string_view content) {
         if (::access(path.c_str(), W_OK) != 0) {
             FileFailure("write", path, errno);
         }
-        mode = old.st_mode & 07777;
+        keep.mode = old.st_mode & 07777;
+        keep.owner = old.st_uid != ::geteuid() || old.st_gid != ::getegid();
+        keep.uid = old.st_uid;
+        keep.gid = old.st_gid;
     }
-    RemoveStaleTemporaries(folder);
-    // A name of its own, made exclusively: nothing planted in the folder is ever written
-    // through.
-    std::string temporary = folder + "/." + BaseOf(path) + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        FileFailure("write", path, errno);
-    }
-    // The player is told about the file that was to be replaced, not the temporary one.
-    auto fail = [&](int error) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
+    const std::string temporary = WriteTemporary(path, content, keep);
+    if (SysRename(temporary, path) != 0) {
+        const int error = errno;
+        SysUnlink(temporary);
         FileFailure("write", path, error);
-    };
-    if (::fchmod(fd, mode) != 0) {
-        fail(errno);
     }
-    if (exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-            // Only root may give a file away; an ordinary player's file is theirs anyway.
+    FlushFolder(ParentOf(path));
+}
+
+std::string WriteNewPlayerFile(const std::string& stem, const std::string& suffix,
+                               std::string_view content) {
+    PreparePlayerFolder();
+    const std::string first = PlayerFolder + "/" + stem + suffix;
+    const std::string temporary = WriteTemporary(first, content, Keep{});
+    for (int number = 1; number <= kMostNumbers; ++number) {
+        const std::string path =
+            number == 1 ? first : PlayerFolder + "/" + stem + "-" + std::to_string(number) + suffix;
+        if (SysRenameNoReplace(temporary, path) == 0) {
+            FlushFolder(PlayerFolder);
+            return path;
+        }
+        if (errno != EEXIST) {
+            const int error = errno;
+            SysUnlink(temporary);
+            FileFailure("write", path, error);
         }
     }
-    size_t written = 0;
-    while (written < content.size()) {
-        const ssize_t put = ::write(fd, content.data() + written, content.size() - written);
-        if (put < 0) {
-            if (errno == EINTR) {
-                OnInterrupted();
-                continue;
-            }
-            fail(errno);
-        }
-        written += static_cast<size_t>(put);
-    }
-    // The new content must be on the disk before it takes the old file's place.
-    if (::fsync(fd) != 0) {
-        fail(errno);
-    }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        FileFailure("write", path, error);
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        FileFailure("write", path, error);
-    }
-    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    SysUnlink(temporary);
+    FileFailure("write", first, EEXIST);
 }

@@ -4,16 +4,20 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 
-#include "platform/common/replay.h"
-#include "platform/platform.h"
 #include "base/errors.h"
+#include "platform/common/replay.h"
+#include "platform/common/system_calls.h"
+#include "platform/platform.h"
 
 int16_t ErrorCodeFromErrno(int error) {
     switch (error) {
@@ -49,8 +53,7 @@ int16_t ErrorCodeFromErrno(int error) {
 
 [[noreturn]] void FileFailure(const char* action, const std::string& path, const char* reason,
                               int16_t code) {
-    std::fprintf(stderr, "vorna: cannot %s %s: %s\n", action, path.c_str(), reason);
-    std::fflush(stderr);
+    ReportProblem(std::string("cannot ") + action + " " + path + ": " + reason);
     RaiseError(code);
 }
 
@@ -72,39 +75,55 @@ void CheckBareName(const std::string& name) {
     }
 }
 
-std::vector<uint8_t> ReadPath(const std::string& path, size_t reach) {
-    // Without blocking: opening a pipe for reading would wait for a writer for good.
+// Without blocking: opening a pipe for reading would wait for a writer for good. Returns -1
+// only for a missing file when `missingIsQuiet`; every other failure is raised with its line.
+int OpenRegularFile(const std::string& path, bool missingIsQuiet, size_t& size) {
     int fd = -1;
-    while ((fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == EINTR) {
+    while ((fd = SysOpen(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == EINTR) {
         OnInterrupted();
     }
     if (fd < 0) {
+        if (missingIsQuiet && errno == ENOENT) {
+            return -1;
+        }
         FileFailure("read", path, errno);
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         const int error = errno;
-        ::close(fd);
+        SysClose(fd, path);
         FileFailure("read", path, error);
     }
     // A folder, a pipe or a device is no file of the game, however it got its name.
     if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
+        SysClose(fd, path);
         FileFailure("read", path, S_ISDIR(info.st_mode) ? "Is a directory" : "Not a regular file",
                     kPathFileAccessError);
     }
-    // Never more than the format can use, so a huge file costs no more than a valid one.
-    std::vector<uint8_t> bytes(reach);
+    size = static_cast<size_t>(info.st_size);
+    return fd;
+}
+
+// The file's first `reach` bytes; `longer` tells whether it goes on past them. `size` is what
+// the system said the file holds, which may change while it is read.
+std::string ReadOpened(int fd, const std::string& path, size_t size, size_t reach, bool& longer) {
+    // Never more than the caller can use, so a huge file costs no more than a valid one; one
+    // byte more tells whether there is more.
+    const size_t most = reach < SIZE_MAX ? reach + 1 : reach;
+    std::string bytes(std::min(most, size + 1), '\0');
     size_t got = 0;
-    while (got < reach) {
-        const ssize_t part = ::read(fd, bytes.data() + got, reach - got);
+    while (got < most) {
+        if (got == bytes.size()) {
+            bytes.resize(std::min(most, 2 * bytes.size() + 4096));
+        }
+        const ssize_t part = SysRead(fd, bytes.data() + got, bytes.size() - got, path);
         if (part < 0) {
             if (errno == EINTR) {
                 OnInterrupted();
                 continue;
             }
             const int error = errno;
-            ::close(fd);
+            SysClose(fd, path);
             FileFailure("read", path, error);
         }
         if (part == 0) {
@@ -112,17 +131,26 @@ std::vector<uint8_t> ReadPath(const std::string& path, size_t reach) {
         }
         got += static_cast<size_t>(part);
     }
-    ::close(fd);
-    bytes.resize(got);
+    SysClose(fd, path);
+    longer = got > reach;
+    bytes.resize(longer ? reach : got);
     return bytes;
+}
+
+std::vector<uint8_t> ReadPath(const std::string& path, size_t reach) {
+    size_t size = 0;
+    const int fd = OpenRegularFile(path, false, size);
+    bool longer = false;
+    const std::string bytes = ReadOpened(fd, path, size, reach, longer);
+    return {bytes.begin(), bytes.end()};
 }
 
 }  // namespace
 
-std::string ResolveFileName(const std::string& name) {
+std::string ResolveFileName(const std::string& name, bool prepare) {
     CheckBareName(name);
     const std::string& folder = FolderOf(name);
-    if (&folder == &PlayerFolder) {
+    if (prepare && &folder == &PlayerFolder) {
         PreparePlayerFolder();
     }
     const std::string exact = folder + "/" + name;
@@ -162,10 +190,9 @@ std::vector<uint8_t> ReadRawFile(const std::string& name, size_t reach) {
     if (!Exists(path)) {
         // Opening for raw bytes creates a missing file, empty; made exclusively, so nothing
         // planted under the name is written through.
-        const int fd =
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const int fd = SysOpen(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd >= 0) {
-            ::close(fd);
+            SysClose(fd, path);
             NoteFileRead(name, reach, {});
             return {};
         }
@@ -177,4 +204,80 @@ std::vector<uint8_t> ReadRawFile(const std::string& name, size_t reach) {
     std::vector<uint8_t> bytes = ReadPath(path, reach);
     NoteFileRead(name, reach, bytes);
     return bytes;
+}
+
+OptionalFile ReadOptionalFile(const std::string& bareName, size_t cap) {
+    OptionalFile file;
+    file.path = ResolveFileName(bareName, false);
+    size_t size = 0;
+    const int fd = OpenRegularFile(file.path, true, size);
+    if (fd < 0) {
+        return file;
+    }
+    file.found = true;
+    bool longer = false;
+    file.bytes = ReadOpened(fd, file.path, size, cap, longer);
+    file.whole = !longer;
+    return file;
+}
+
+[[noreturn]] void BadFileContent(const std::string& name, const std::string& problem,
+                                 int16_t code) {
+    ReportProblem(ResolveFileName(name, false) + ": " + problem);
+    RaiseError(code);
+}
+
+namespace {
+
+// A save takes milliseconds; a game that holds the lock this long is hung, and a score is
+// better saved unguarded than lost with it.
+constexpr double kLockPatienceSeconds = 5.0;
+
+double Seconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+}  // namespace
+
+PlayerFilesLock::PlayerFilesLock() {
+    PreparePlayerFolder();
+    // A file of its own, never a player's: an advisory lock, which only other games ask for.
+    const std::string path = PlayerFolder + "/.vorna.lock";
+    while ((handle = SysOpen(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)) < 0 &&
+           errno == EINTR) {
+        OnInterrupted();
+    }
+    if (handle < 0) {
+        // Not being able to guard a save is no reason to lose it.
+        ReportProblem("cannot lock " + path + ": " + std::strerror(errno) + "; saving without it");
+        return;
+    }
+    const double giveUp = Seconds() + kLockPatienceSeconds;
+    while (SysLock(handle, LOCK_EX | LOCK_NB, path) != 0) {
+        const int error = errno;
+        if (error == EINTR && StopRequested()) {
+            ::close(handle);
+            handle = -1;
+            OnInterrupted();  // ends the program as a stop
+        }
+        if (error != EINTR && (error != EWOULDBLOCK || Seconds() > giveUp)) {
+            ReportProblem(
+                "cannot lock " + path + ": " +
+                (error == EWOULDBLOCK ? "another game keeps it locked" : std::strerror(error)) +
+                "; saving without it");
+            ::close(handle);
+            handle = -1;
+            return;
+        }
+        ::usleep(2000);
+    }
+}
+
+PlayerFilesLock::~PlayerFilesLock() {
+    if (handle >= 0) {
+        // Closing lets the lock go.
+        ::close(handle);
+    }
 }

@@ -5,8 +5,10 @@
 // The game opens bare names; the name alone decides the folder.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Absolute paths once chosen; "." for both until then.
 extern std::string DataFolder;
@@ -19,7 +21,8 @@ extern std::string PlayerFolder;
 //   installed tree has moved;
 // - player: the game folder itself when the data comes from it (or from --data-dir) and that
 //   folder is writable and holds its own vorna.ini (portable mode); else
-//   $XDG_DATA_HOME/vorna, or ~/.local/share/vorna without it. That folder is made, with the
+//   $XDG_DATA_HOME/vorna, or ~/.local/share/vorna without it, or for a player without any
+//   home a private $TMPDIR/vorna-UID (/tmp without TMPDIR). That folder is made, with the
 //   first vorna.ini and vorna.scr, when the game first needs it.
 // The current folder plays no part. Nothing is written here and no error is raised. When no one
 // chooses, the first file the game opens chooses automatically.
@@ -36,13 +39,34 @@ std::string PlayerPath(const std::string& bareName);
 std::string DescribeFolders();
 
 // The folder in which a bare name lives: the player's folder for vorna.ini, vorna.scr,
-// desktop.ini and the replays (*.vrp), in any letter case; the data folder for everything else.
+// desktop.ini, gamecontrollerdb.txt and the replays (*.vrp), in any letter case; the data folder
+// for everything else.
 const std::string& FolderOf(const std::string& bareName);
 // Makes the player's folder and its first vorna.ini and vorna.scr when the folders were chosen
 // automatically or by --save-dir and the run has not done so yet; the file layer calls it
 // before it opens a player's file. Raises the error code (with its line on standard error)
 // when the folder cannot be made.
 void PreparePlayerFolder();
+
+// A file of the desktop's own that the game can do without (desktop.ini, the gamepad
+// mappings), read the one way every file is: without blocking, a regular file only, never past
+// `cap` bytes. Nothing is made for it.
+struct OptionalFile {
+    std::string path;
+    bool found = false;  // false: there is no such file, and nothing was said
+    bool whole = true;   // false: longer than the cap, and `bytes` holds only its first part
+    std::string bytes;
+};
+// Raises the error code, with its line on standard error, when the name is taken by something
+// that cannot be read (a folder, a pipe, a file the player may not read).
+OptionalFile ReadOptionalFile(const std::string& bareName, size_t cap);
+
+// A new file in the player's folder under the first free name of STEM SUFFIX, STEM-2 SUFFIX,
+// STEM-3 SUFFIX, ...: written whole beside it and given its name only while nothing else has
+// that name, so no file is ever replaced or written through. Returns its path; raises the error
+// code (with its line) when it cannot be written.
+std::string WriteNewPlayerFile(const std::string& stem, const std::string& suffix,
+                               std::string_view content);
 
 // Maps an errno value of a failed file operation to the game's error code.
 int16_t ErrorCodeFromErrno(int error);
@@ -57,5 +81,10 @@ int16_t ErrorCodeFromErrno(int error);
 void OnInterrupted();
 
 // The path a bare name opens: the exact name in its folder when it exists, else an entry of
-// that folder that matches it without regard to letter case, else the exact name.
-std::string ResolveFileName(const std::string& name);
+// that folder that matches it without regard to letter case, else the exact name. The player's
+// folder is made first unless `prepare` is false.
+std::string ResolveFileName(const std::string& name, bool prepare = true);
+
+// The temporary files of the game's saves: ".NAME.vorna-save-Ab3dE9" beside NAME. Only the game
+// makes names with this marker, so only these are ever cleared away.
+constexpr const char* kTemporaryMarker = ".vorna-save-";

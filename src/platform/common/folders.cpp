@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/common/files.h"
+#include "platform/common/system_calls.h"
 #include "platform/platform.h"
 #include "base/errors.h"
 #include "base/player_defaults.h"
@@ -27,6 +28,9 @@ bool chosen = false;
 // portable game folder, which is used as it stands.
 bool playerFolderOwn = false;
 bool prepared = false;
+// The player has no home at all: the player's folder is a private one among the temporary
+// files, which must be the player's own and no one else's.
+bool playerFolderHomeless = false;
 
 // Whether the folder has an entry of that name in any letter case.
 bool HasEntry(const std::string& folder, const char* name) {
@@ -84,12 +88,35 @@ std::string HomeFolder() {
 }
 
 // $XDG_DATA_HOME/vorna; a relative XDG_DATA_HOME is ignored, as the base-directory rules say.
+// Empty when the player has no home at all (no HOME, and a user without a home folder).
 std::string PerUserFolder() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
         return Absolute(std::string(xdg) + "/vorna");
     }
     const std::string home = HomeFolder();
     return home.empty() ? "" : Absolute(home + "/.local/share/vorna");
+}
+
+// For a player without a home: vorna-UID in $TMPDIR (an absolute one), else in /tmp. It lasts
+// as long as the system keeps its temporary files, which is more than nowhere.
+std::string HomelessFolder() {
+    std::string temporary = "/tmp";
+    if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && tmpdir[0] == '/') {
+        temporary = tmpdir;
+    }
+    return Absolute(temporary + "/vorna-" + std::to_string(::getuid()));
+}
+
+// A folder among everyone's temporary files is used only when it is the player's own and
+// nobody else may change it: another user could have made it first, with links planted in it.
+void CheckHomelessFolder(const std::string& folder) {
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0) {
+        FileFailure("use", folder, errno);
+    }
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 022) != 0) {
+        FileFailure("use", folder, "Not a private folder of your own", kPermissionDenied);
+    }
 }
 
 // mkdir -p, each new folder private to the player.
@@ -103,7 +130,7 @@ void MakeFolder(const std::string& folder) {
         if (sofar.empty() || sofar == "/") {
             continue;
         }
-        if (::mkdir(sofar.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (SysMkdir(sofar, 0700) != 0 && errno != EEXIST) {
             FileFailure("create", sofar, errno);
         }
     }
@@ -128,6 +155,7 @@ void ChooseFolders(const std::string& executablePath, const std::string& dataDir
                    const std::string& saveDirOption) {
     chosen = true;
     prepared = false;
+    playerFolderHomeless = false;
     const std::string gameFolder = ExecutableFolder(executablePath);
     bool dataFromGameFolder = true;
     if (!dataDirOption.empty()) {
@@ -151,15 +179,17 @@ void ChooseFolders(const std::string& executablePath, const std::string& dataDir
         return;
     }
     PlayerFolder = PerUserFolder();
-    playerFolderOwn = !PlayerFolder.empty();
+    playerFolderOwn = true;
     if (PlayerFolder.empty()) {
-        PlayerFolder = DataFolder;  // no home at all: the data folder is the last resort
+        PlayerFolder = HomelessFolder();
+        playerFolderHomeless = true;
     }
 }
 
 void UseOneFolder(const std::string& folder) {
     chosen = true;
     playerFolderOwn = false;
+    playerFolderHomeless = false;
     prepared = false;
     DataFolder = folder;
     PlayerFolder = folder;
@@ -167,7 +197,7 @@ void UseOneFolder(const std::string& folder) {
 
 const std::string& FolderOf(const std::string& bareName) {
     ChooseIfNobodyDid();
-    for (const char* name : {"vorna.ini", "vorna.scr", "desktop.ini"}) {
+    for (const char* name : {"vorna.ini", "vorna.scr", "desktop.ini", "gamecontrollerdb.txt"}) {
         if (::strcasecmp(bareName.c_str(), name) == 0) {
             return PlayerFolder;
         }
@@ -184,15 +214,26 @@ void PreparePlayerFolder() {
     if (!playerFolderOwn || prepared) {
         return;
     }
+    // Set first: the saves below open player's files, which come back here.
     prepared = true;
-    MakeFolder(PlayerFolder);
-    // The game needs both files before it first reads them; a player who deletes one gets a
-    // fresh one on the next start.
-    if (!HasEntry(PlayerFolder, "vorna.ini")) {
-        ReplaceFile("vorna.ini", DefaultSettingsFile());
-    }
-    if (!HasEntry(PlayerFolder, "vorna.scr")) {
-        ReplaceFile("vorna.scr", EmptyScoreFile());
+    try {
+        MakeFolder(PlayerFolder);
+        if (playerFolderHomeless) {
+            CheckHomelessFolder(PlayerFolder);
+        }
+        // The game needs both files before it first reads them; a player who deletes one gets
+        // a fresh one on the next start.
+        if (!HasEntry(PlayerFolder, "vorna.ini")) {
+            ReplaceFile("vorna.ini", DefaultSettingsFile());
+        }
+        if (!HasEntry(PlayerFolder, "vorna.scr")) {
+            ReplaceFile("vorna.scr", EmptyScoreFile());
+        }
+    } catch (const VornaError&) {
+        // Tried again by the next file: each one that needs the folder fails for its real
+        // reason, not as a file missing from a folder that was never made.
+        prepared = false;
+        throw;
     }
 }
 
@@ -207,5 +248,7 @@ std::string PlayerPath(const std::string& bareName) {
 
 std::string DescribeFolders() {
     ChooseIfNobodyDid();
-    return "data files:  " + DataFolder + "\nyour files:  " + PlayerFolder + "\n";
+    // A folder's name may hold any byte but the slash; none of them may act on the terminal.
+    return "data files:  " + EscapedText(DataFolder) +
+           "\nyour files:  " + EscapedText(PlayerFolder) + "\n";
 }

@@ -3,8 +3,8 @@
 //
 // The machine sees no menu: it sees files. A game begins with the first level picture read
 // while no game runs (the playfield of the start level), and ends with the score table's
-// reading that follows it, when the new score is checked; the next reading of the table (its
-// screen) shows whether the score entered it, and at which row.
+// reading that follows it, when the new score is checked; a later reading that shows the table
+// changed (the table's screen) tells at which row the score entered it.
 #include <strings.h>
 
 #include <algorithm>
@@ -118,12 +118,14 @@ void EndGame(const std::vector<uint8_t>& table) {
     phase = Phase::kAwaitingTable;
 }
 
-// The table after the game: the first row whose score changed is the new score's. The rows
-// below it move down one, and the tenth leaves the table with its replay.
-void KeepTableReplay(const std::vector<uint8_t>& table) {
+// A reading of the table after the game: once it has changed, the first row whose score
+// changed is the new score's. The rows below it move down one, and the tenth leaves the table
+// with its replay. Returns false while the table is still the one the game found (it is read
+// again before it is written).
+bool KeepTableReplay(const std::vector<uint8_t>& table) {
     const std::vector<int> after = TableScores(table);
     if (after.size() != kTableRows || tableBefore.size() != kTableRows) {
-        return;
+        return true;
     }
     int row = 0;
     for (int i = 0; i < kTableRows && row == 0; ++i) {
@@ -132,7 +134,7 @@ void KeepTableReplay(const std::vector<uint8_t>& table) {
         }
     }
     if (row == 0) {
-        return;
+        return false;
     }
     Quietly([row] {
         std::remove(PlayerPath(RowReplayName(kTableRows)).c_str());
@@ -142,6 +144,7 @@ void KeepTableReplay(const std::vector<uint8_t>& table) {
         }
         ReplaceFile(RowReplayName(row), lastReplay);
     });
+    return true;
 }
 
 }  // namespace
@@ -171,13 +174,13 @@ void NoteFileRead(const std::string& name, size_t reach, const std::vector<uint8
     if (Is(name, "vorna.scr")) {
         if (phase == Phase::kRecording) {
             EndGame(bytes);
-        } else if (phase == Phase::kAwaitingTable) {
-            KeepTableReplay(bytes);
+        } else if (phase == Phase::kAwaitingTable && KeepTableReplay(bytes)) {
             phase = Phase::kIdle;
         }
         return;
     }
-    if (Is(name, "vorna.ini") || Is(name, "desktop.ini") || IsReplayName(name)) {
+    if (Is(name, "vorna.ini") || Is(name, "desktop.ini") || Is(name, "gamecontrollerdb.txt") ||
+        IsReplayName(name)) {
         return;
     }
     const ReplayDataFile file{name, static_cast<uint32_t>(reach),

@@ -33,6 +33,7 @@ RetraceHook retraceHook = nullptr;
 PollHook pollHook = nullptr;
 bool stopRequested = false;
 MachineOptions options;
+std::vector<ExplainedError> explained;
 
 constexpr size_t kKeyBufferSize = 15;
 
@@ -92,6 +93,7 @@ void Reset(const std::string& directory, double secondsSinceMidnight) {
     pollHook = nullptr;
     stopRequested = false;
     options = {};
+    explained.clear();
     SeedRandom(0.0f);
     EndPlayback();
     SetRecording(false);
@@ -119,6 +121,12 @@ int PendingKeys() { return static_cast<int>(scheduled.size() + buffer.size()); }
 
 const std::vector<ToneRecord>& Tones() { return tones; }
 void ClearTones() { tones.clear(); }
+void ForgetRecords() {
+    std::vector<ToneRecord>().swap(tones);
+    std::vector<double>().swap(retraceTimes);
+    std::vector<std::string>().swap(transcript);
+    std::vector<double>().swap(transcriptTimes);
+}
 int RetraceCount() { return static_cast<int>(retraceTimes.size()); }
 const std::vector<double>& RetraceTimes() { return retraceTimes; }
 const std::vector<std::string>& ConsoleTranscript() { return transcript; }
@@ -134,6 +142,7 @@ void SetRetraceHook(RetraceHook hook) { retraceHook = hook; }
 void SetPollHook(PollHook hook) { pollHook = hook; }
 void RequestStop() { stopRequested = true; }
 const MachineOptions& GivenMachineOptions() { return options; }
+const std::vector<ExplainedError>& ExplainedErrors() { return explained; }
 
 }  // namespace headless
 
@@ -200,3 +209,5 @@ bool StopRequested() { return stopRequested; }
 MemoryFigures FreeMemory() { return {60040, 327680, 15360}; }
 
 void SetMachineOptions(const MachineOptions& given) { options = given; }
+
+void ExplainError(int16_t code) { explained.push_back({code, now}); }

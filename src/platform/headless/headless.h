@@ -54,6 +54,9 @@ const std::vector<double>& RetraceTimes();
 const std::vector<std::string>& ConsoleTranscript();
 // The virtual time at which each line of the transcript was completed.
 const std::vector<double>& ConsoleLineTimes();
+// Lets go of the tones, retraces and console lines kept so far, memory and all, so that a run of
+// hours holds only what the game itself holds.
+void ForgetRecords();
 // Row r (1..25) of the text console as shown, trailing blanks removed.
 std::string ConsoleRow(int row);
 
@@ -78,6 +81,13 @@ void SetPollHook(PollHook hook);
 
 // A stop signal as the desktop gets one: StopRequested() is true from now until the next Reset.
 void RequestStop();
+
+// Each ExplainError since Reset: the code, and the virtual time it came at.
+struct ExplainedError {
+    int16_t code;
+    double at;
+};
+const std::vector<ExplainedError>& ExplainedErrors();
 
 // What the command line asked of the machine (SetMachineOptions); Reset clears it.
 const MachineOptions& GivenMachineOptions();

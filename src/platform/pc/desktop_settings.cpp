@@ -10,6 +10,8 @@ namespace {
 
 constexpr const char* kPadKeyNames[kPadButtons] = {"pad_a", "pad_b",     "pad_x",
                                                    "pad_y", "pad_start", "pad_back"};
+constexpr const char* kExtraKeyNames[kGameActions] = {
+    "key_left", "key_right", "key_turn", "key_drop", "key_swap", "key_pause", "key_end"};
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
@@ -100,6 +102,22 @@ bool ApplySetting(DesktopSettings& settings, const std::string& key, std::string
         int& place = key == "window_x" ? settings.windowX : settings.windowY;
         bad = !ParseInt(raw, -kMaxWindowPlace, kMaxWindowPlace, place);
         settings.windowPlaced = settings.windowPlaced || !bad;
+    } else if (key.rfind("key_", 0) == 0) {
+        for (int action = 0; action < kGameActions; ++action) {
+            if (key == kExtraKeyNames[action]) {
+                std::vector<std::string> names;
+                bad = !ParseExtraKeys(raw, names);
+                if (!bad) {
+                    std::string joined;
+                    for (const std::string& name : names) {
+                        joined += (joined.empty() ? "" : ", ") + name;
+                    }
+                    settings.extraKeys[static_cast<size_t>(action)] = joined;
+                }
+                return true;
+            }
+        }
+        return false;
     } else {
         for (int button = 0; button < kPadButtons; ++button) {
             if (key == kPadKeyNames[button]) {
@@ -113,6 +131,13 @@ bool ApplySetting(DesktopSettings& settings, const std::string& key, std::string
         return false;
     }
     return true;
+}
+
+// The names of a stored list of extra keys ("a, kp1").
+std::vector<std::string> KeyNames(const std::string& list) {
+    std::vector<std::string> names;
+    ParseExtraKeys(list, names);
+    return names;
 }
 
 std::string YesNo(bool value) {
@@ -155,6 +180,20 @@ DesktopSettings ParseDesktopSettings(std::string_view text, std::vector<std::str
         settings.windowWidth = defaults.windowWidth;
         settings.windowHeight = defaults.windowHeight;
     }
+    // A key named for two of the game's actions does the first of them (in the order of the
+    // file's comment); the player is told which.
+    for (int first = 0; first < kGameActions; ++first) {
+        for (int later = first + 1; later < kGameActions; ++later) {
+            for (const std::string& name : KeyNames(settings.extraKeys[first])) {
+                const std::vector<std::string> others = KeyNames(settings.extraKeys[later]);
+                if (std::find(others.begin(), others.end(), name) != others.end()) {
+                    problems.push_back("desktop.ini: \"" + name + "\" is named for both " +
+                                       kExtraKeyNames[first] + " and " + kExtraKeyNames[later] +
+                                       "; it does " + kExtraKeyNames[first]);
+                }
+            }
+        }
+    }
     return settings;
 }
 
@@ -191,6 +230,18 @@ std::string FormatDesktopSettings(const DesktopSettings& settings) {
     for (int button = 0; button < kPadButtons; ++button) {
         text += std::string(kPadKeyNames[button]) + " = " +
                 settings.padKeys[static_cast<size_t>(button)] + "\n";
+    }
+    text +=
+        "# Keys of your own for the game, beside its own keys (which always work): key_left,\n"
+        "# key_right, key_turn, key_drop, key_swap, key_pause, key_end, each one or more of a\n"
+        "# letter, digit or sign, space, enter, tab, backspace, insert, delete, home, end,\n"
+        "# pageup, pagedown, kp0..kp9, kpenter, kpplus, kpminus, kpstar, kpslash, kpperiod,\n"
+        "# lshift, rshift, lctrl, rctrl, lalt, ralt, f1..f10; for example key_left = a, j\n";
+    for (int action = 0; action < kGameActions; ++action) {
+        if (!settings.extraKeys[static_cast<size_t>(action)].empty()) {
+            text += std::string(kExtraKeyNames[action]) + " = " +
+                    settings.extraKeys[static_cast<size_t>(action)] + "\n";
+        }
     }
     return text;
 }

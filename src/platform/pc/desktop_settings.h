@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/pc/extra_keys.h"
 #include "platform/pc/picture_rect.h"
 
 namespace pc {
@@ -33,6 +34,8 @@ struct DesktopSettings {
     int windowY = 0;
     // Key names (see PadKeyCode) per button.
     std::array<std::string, kPadButtons> padKeys = {"enter", "down", "up", "s", "p", "esc"};
+    // The player's extra keys per game action: key names in lower case, ", " between; "" none.
+    std::array<std::string, kGameActions> extraKeys{};
     bool operator==(const DesktopSettings&) const = default;
 };
 

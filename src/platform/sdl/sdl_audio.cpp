@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/sdl/sdl_backend.h"
@@ -45,7 +46,7 @@ void FillStream(void*, Uint8* stream, int length) {
 
 void OpenSpeaker() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "vorna: no sound: %s\n", SDL_GetError());
+        ReportProblem(std::string("no sound: ") + SDL_GetError());
         return;
     }
     SDL_AudioSpec wanted{};
@@ -59,7 +60,7 @@ void OpenSpeaker() {
     // change the buffer size makes SDL 2.26 overrun its own buffer with some drivers).
     device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
     if (device == 0) {
-        std::fprintf(stderr, "vorna: no sound: %s\n", SDL_GetError());
+        ReportProblem(std::string("no sound: ") + SDL_GetError());
         return;
     }
     synth.rate = got.freq;

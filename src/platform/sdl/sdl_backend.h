@@ -66,7 +66,8 @@ void WindowNeedsDrawing();
 void ToggleFullScreen();
 bool InFullScreen();
 // The window's size and place as it would come back: the window itself, or while full screen
-// the window it returns to. False without a window.
+// the window it returns to. The place is its frame's top left (the window's own where no
+// window manager frames it), which is what a new window asks for. False without a window.
 bool WindowPlace(SDL_Rect& place);
 // The renderer lost its textures.
 void ResetRenderTargets();
@@ -92,9 +93,10 @@ extern DesktopSettings Desk;
 void LoadDesktopSettings();
 // Writes the file again (atomically) when the settings differ from what it holds.
 void SaveDesktopSettings();
-// The window as it was left, where it still fits the desktop (`usable`); `place` holds the
-// first-run size and a centred place and keeps what the settings do not say.
-void RememberedWindowPlace(const SDL_Rect& usable, SDL_Rect& place);
+// The window as it was left, where it still shows well on a display, else centred on the main
+// one; never larger than its display's usable area. `place` comes with the first run's size.
+// The place is the frame's, as window managers take a requested place.
+void RememberedWindowPlace(SDL_Rect& place);
 // Notes the window (size, place, full screen) for the file.
 void NoteWindow();
 // The volume of the settings, or silence while muted.
@@ -120,13 +122,18 @@ void EndFreeze();
 // Starts SDL's game controllers with the mappings of gamecontrollerdb.txt in the player's
 // folder, if there is one; controllers plugged in now or later are opened as they come.
 void OpenGamepads();
+// The mappings of gamecontrollerdb.txt in the player's folder handed to SDL, read as every file
+// of the game is (no pipe waited on, nothing past its cap); returns how many SDL took, or -1
+// when there is no usable file (the reason is on standard error).
+int LoadGamepadMappings();
 // A controller event: buttons and held directions become the game's keys.
 void HandleGamepadEvent(const SDL_Event& event, double now);
 // Every gamepad key held is let go.
 void ReleaseGamepadKeys();
 
 // ---- sdl_screenshot.cpp ------------------------------------------------------------------
-// Writes the screen as the player sees it, 1280 x 960, into the current directory.
-void SaveScreenshot();
+// Writes the screen as the player sees it, 1280 x 960, as a new file in the player's folder;
+// returns its path, or "" when it could not be written (the reason is on standard error).
+std::string SaveScreenshot();
 
 }  // namespace desktop

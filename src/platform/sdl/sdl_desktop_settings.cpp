@@ -1,10 +1,12 @@
 // desktop.ini in the player's folder: read once at the start, written back atomically when a
 // setting changed (the window on leaving, full screen), and the sound level it sets.
 #include <algorithm>
-#include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/common/files.h"
+#include "platform/pc/window_place.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 #include "base/errors.h"
@@ -15,48 +17,59 @@ DesktopSettings Desk;
 
 namespace {
 
+// A settings file is small; one past this size is not the game's to rewrite.
+constexpr size_t kMostSettingsBytes = 1u << 20;
+
 std::string fileText;  // the file as read or last written
 bool muted = false;
-
-// Beside the game's own settings; only writing makes the player's folder.
-std::string SettingsPath() {
-    return FolderOf("desktop.ini") + "/desktop.ini";
-}
-
-bool ReadText(const std::string& path, std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        return false;
-    }
-    char chunk[4096];
-    size_t got = 0;
-    // A settings file is small; a huge one is not read past its first megabyte.
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && text.size() < (1u << 20)) {
-        text.append(chunk, got);
-    }
-    std::fclose(file);
-    return true;
-}
+// Only a file the game read whole (or one not there yet) is ever written: writing back a part
+// would lose the rest, and a file that could not be read at all would lose everything.
+bool mayWrite = true;
 
 }  // namespace
 
 void LoadDesktopSettings() {
-    std::string text;
-    if (!ReadText(SettingsPath(), text)) {
-        Desk = DesktopSettings{};
-        fileText.clear();
+    Desk = DesktopSettings{};
+    fileText.clear();
+    mayWrite = true;
+    OptionalFile file;
+    try {
+        // Beside the game's own settings; only writing makes the player's folder.
+        file = ReadOptionalFile("desktop.ini", kMostSettingsBytes);
+    } catch (const VornaError&) {
+        // What stands in the way is said on standard error.
+        mayWrite = false;
+        ReportProblem(
+            "the desktop settings are the defaults for now; desktop.ini is left as it is");
+        return;
+    }
+    if (!file.found) {
         return;  // not there yet: the defaults, and the file is written on leaving
+    }
+    std::string_view text = file.bytes;
+    if (!file.whole) {
+        mayWrite = false;
+        ReportProblem(file.path +
+                      ": longer than 1 MiB, so only its first 1 MiB is read, and the game "
+                      "never writes it back (that would lose the rest)");
+        // The last line read may be cut; it is left out.
+        text = text.substr(0, text.rfind('\n') + 1);
     }
     std::vector<std::string> problems;
     Desk = ParseDesktopSettings(text, problems);
-    fileText = text;
+    fileText = file.bytes;
+    // "desktop.ini line 3: ..." named by its whole path.
+    constexpr std::string_view kName = "desktop.ini";
     for (const std::string& problem : problems) {
-        std::fprintf(stderr, "vorna: %s\n", problem.c_str());
+        ReportProblem(problem.starts_with(kName) ? file.path + ":" + problem.substr(kName.size())
+                                                 : problem);
     }
-    std::fflush(stderr);
 }
 
 void SaveDesktopSettings() {
+    if (!mayWrite) {
+        return;
+    }
     const std::string text = UpdateDesktopSettings(fileText, Desk);
     if (text == fileText) {
         return;
@@ -70,26 +83,21 @@ void SaveDesktopSettings() {
     }
 }
 
-void RememberedWindowPlace(const SDL_Rect& usable, SDL_Rect& place) {
-    if (Desk.windowWidth > 0 && Desk.windowHeight > 0) {
-        // A window larger than the desktop it opens on now is made to fit.
-        place.w = std::min(Desk.windowWidth, std::max(kMinWindowSize, usable.w));
-        place.h = std::min(Desk.windowHeight, std::max(kMinWindowSize * 3 / 4, usable.h));
-    }
-    if (!Desk.windowPlaced) {
-        return;
-    }
-    // The place is kept only where some of the window's top stays on one of the displays, so
-    // a display unplugged since does not leave the window out of sight.
-    const SDL_Point corner{Desk.windowX + std::min(place.w, 64) / 2, Desk.windowY + 8};
+void RememberedWindowPlace(SDL_Rect& place) {
+    // Every display's usable area, the main one first; a display that cannot say is left out.
+    std::vector<Rect> displays;
     for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
         SDL_Rect bounds;
-        if (SDL_GetDisplayBounds(display, &bounds) == 0 && SDL_PointInRect(&corner, &bounds)) {
-            place.x = Desk.windowX;
-            place.y = Desk.windowY;
-            return;
+        if (SDL_GetDisplayUsableBounds(display, &bounds) == 0 ||
+            SDL_GetDisplayBounds(display, &bounds) == 0) {
+            displays.push_back({bounds.x, bounds.y, bounds.w, bounds.h});
         }
     }
+    const bool sized = Desk.windowWidth > 0 && Desk.windowHeight > 0;
+    const Rect remembered{Desk.windowX, Desk.windowY, sized ? Desk.windowWidth : place.w,
+                          sized ? Desk.windowHeight : place.h};
+    const WindowPlan plan = PlanWindow(remembered, Desk.windowPlaced, displays);
+    place = {plan.place.x, plan.place.y, plan.place.w, plan.place.h};
 }
 
 void NoteWindow() {

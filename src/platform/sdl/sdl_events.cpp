@@ -1,6 +1,10 @@
 // Window-system events: keys and typed text into the PC keyboard buffer, the window's own keys
 // (full screen, screenshot), closing, and the window needing to be drawn again.
+#include <string>
+#include <string_view>
+
 #include "platform/pc/key_codes.h"
+#include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 
 namespace desktop {
@@ -65,6 +69,58 @@ DeskKey Translate(SDL_Scancode scancode) {
     return DeskKey::kNone;
 }
 
+// The keys of kExtraKeyWords, in its order.
+constexpr SDL_Scancode kExtraKeyScancodes[] = {
+    SDL_SCANCODE_SPACE,     SDL_SCANCODE_TAB,       SDL_SCANCODE_RETURN,   SDL_SCANCODE_BACKSPACE,
+    SDL_SCANCODE_INSERT,    SDL_SCANCODE_DELETE,    SDL_SCANCODE_HOME,     SDL_SCANCODE_END,
+    SDL_SCANCODE_PAGEUP,    SDL_SCANCODE_PAGEDOWN,  SDL_SCANCODE_KP_0,     SDL_SCANCODE_KP_1,
+    SDL_SCANCODE_KP_2,      SDL_SCANCODE_KP_3,      SDL_SCANCODE_KP_7,     SDL_SCANCODE_KP_9,
+    SDL_SCANCODE_KP_ENTER,  SDL_SCANCODE_KP_PLUS,   SDL_SCANCODE_KP_MINUS, SDL_SCANCODE_KP_MULTIPLY,
+    SDL_SCANCODE_KP_DIVIDE, SDL_SCANCODE_KP_PERIOD, SDL_SCANCODE_LSHIFT,   SDL_SCANCODE_RSHIFT,
+    SDL_SCANCODE_LCTRL,     SDL_SCANCODE_RCTRL,     SDL_SCANCODE_LALT,     SDL_SCANCODE_RALT,
+    SDL_SCANCODE_F1,        SDL_SCANCODE_F2,        SDL_SCANCODE_F3,       SDL_SCANCODE_F4,
+    SDL_SCANCODE_F5,        SDL_SCANCODE_F6,        SDL_SCANCODE_F7,       SDL_SCANCODE_F9,
+    SDL_SCANCODE_F10};
+static_assert(sizeof kExtraKeyScancodes / sizeof kExtraKeyScancodes[0] == kExtraKeyWordCount);
+
+// Whether a key name of desktop.ini is this key: a letter or sign as the layout puts it on the
+// keys, a digit also by its place on the top row (as the game's digits are), a word by its key.
+bool IsNamedKey(std::string_view name, const SDL_Keysym& keysym) {
+    if (name.size() == 1) {
+        const char c = name[0];
+        if (c >= '0' && c <= '9') {
+            const SDL_Scancode place =
+                c == '0' ? SDL_SCANCODE_0 : static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (c - '1'));
+            if (keysym.scancode == place) {
+                return true;
+            }
+        }
+        return keysym.sym == static_cast<SDL_Keycode>(static_cast<unsigned char>(c));
+    }
+    for (int word = 0; word < kExtraKeyWordCount; ++word) {
+        if (name == kExtraKeyWords[word]) {
+            return keysym.scancode == kExtraKeyScancodes[word];
+        }
+    }
+    return false;
+}
+
+// The game's keystroke for a key the player added to one of its actions; "" for none.
+std::string ExtraKeyCode(const SDL_Keysym& keysym) {
+    for (int action = 0; action < kGameActions; ++action) {
+        const std::string_view names = Desk.extraKeys[static_cast<size_t>(action)];
+        for (size_t at = 0; at < names.size();) {
+            size_t end = names.find(',', at);
+            end = end == std::string_view::npos ? names.size() : end;
+            if (IsNamedKey(names.substr(at, end - at), keysym)) {
+                return GameActionCode(static_cast<GameAction>(action));
+            }
+            at = end + 2;  // past ", "
+        }
+    }
+    return "";
+}
+
 bool IsModifier(SDL_Scancode scancode) {
     return (scancode >= SDL_SCANCODE_LCTRL && scancode <= SDL_SCANCODE_RGUI) ||
            scancode == SDL_SCANCODE_CAPSLOCK || scancode == SDL_SCANCODE_NUMLOCKCLEAR ||
@@ -89,11 +145,22 @@ void KeyPressed(const SDL_KeyboardEvent& key, double now) {
         }
         return;
     }
-    if (scancode == SDL_SCANCODE_PRINTSCREEN) {
+    // Most desktops take PrintScreen for their own screenshots; F12 they leave alone.
+    if (scancode == SDL_SCANCODE_PRINTSCREEN || scancode == SDL_SCANCODE_F12) {
         if (!key.repeat) {
             SaveScreenshot();
         }
         return;
+    }
+    // In a game, the keys the player added for its actions type the game's own keystrokes
+    // (and repeat them when held); their own text is not the game's.
+    if (GameKeysInForce()) {
+        const std::string code = ExtraKeyCode(key.keysym);
+        if (!code.empty()) {
+            KeyDown(Keys, scancode, key.repeat != 0, code, now);
+            Keys.dropNextText = true;
+            return;
+        }
     }
     if (IsModifier(scancode)) {
         return;
@@ -141,7 +208,9 @@ void HandleEvent(const SDL_Event& event, double now) {
             }
             break;
         case SDL_KEYUP:
-            if (!IsModifier(event.key.keysym.scancode)) {
+            // A modifier key repeats only as a key the player added to the game.
+            if (!IsModifier(event.key.keysym.scancode) ||
+                event.key.keysym.scancode == Keys.heldKey) {
                 KeyUp(Keys, event.key.keysym.scancode);
             }
             break;

@@ -1,11 +1,9 @@
 // Gamepads through SDL's game controllers: buttons and held directions become the keys the game
 // already knows, the same in every screen, with the keyboard's own repeat when held.
-#include <sys/stat.h>
-
 #include <array>
-#include <cstdio>
 #include <string>
 
+#include "base/errors.h"
 #include "platform/common/files.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -174,22 +172,41 @@ void Unplugged(SDL_JoystickID instance) {
 
 }  // namespace
 
+int LoadGamepadMappings() {
+    // In the player's folder, beside desktop.ini. SDL's own collection of mappings is well
+    // under a megabyte; a file many times that size is no mapping file.
+    constexpr size_t kMostMappingBytes = 4u << 20;
+    OptionalFile file;
+    try {
+        file = ReadOptionalFile("gamecontrollerdb.txt", kMostMappingBytes);
+    } catch (const VornaError&) {
+        return -1;  // a folder or a pipe under its name, said on standard error
+    }
+    if (!file.found) {
+        return -1;
+    }
+    if (!file.whole) {
+        ReportProblem(file.path + ": longer than 4 MiB, so not read");
+        return -1;
+    }
+    SDL_RWops* bytes = SDL_RWFromConstMem(file.bytes.data(), static_cast<int>(file.bytes.size()));
+    const int added = bytes ? SDL_GameControllerAddMappingsFromRW(bytes, 1) : -1;
+    if (added < 0) {
+        ReportProblem(file.path + ": " + SDL_GetError());
+    }
+    return added;
+}
+
 void OpenGamepads() {
     if (started) {
         return;
     }
     started = true;
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-        std::fprintf(stderr, "vorna: no gamepads: %s\n", SDL_GetError());
+        ReportProblem(std::string("no gamepads: ") + SDL_GetError());
         return;
     }
-    // In the player's folder, beside desktop.ini.
-    const std::string mappings = FolderOf("desktop.ini") + "/gamecontrollerdb.txt";
-    struct stat info {};
-    if (::stat(mappings.c_str(), &info) == 0 &&
-        SDL_GameControllerAddMappingsFromFile(mappings.c_str()) < 0) {
-        std::fprintf(stderr, "vorna: %s: %s\n", mappings.c_str(), SDL_GetError());
-    }
+    LoadGamepadMappings();
     // The pads already plugged in are announced as added, like any that come later.
 }
 

@@ -2,18 +2,31 @@
 // unreadable the window simply keeps the desktop's default icon.
 #include <png.h>
 
+#include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "platform/common/files.h"
 #include "platform/sdl/sdl_backend.h"
 
 namespace desktop {
 
 void SetWindowIcon(SDL_Window* window) {
+    // Read as every file of the game is: a pipe under its name is not waited on, and a file
+    // far larger than any icon is not read whole.
+    constexpr size_t kMostIconBytes = 4u << 20;
+    OptionalFile file;
+    try {
+        file = ReadOptionalFile("icon.png", kMostIconBytes);
+    } catch (const VornaError&) {
+        return;  // said on standard error
+    }
+    if (!file.found || !file.whole) {
+        return;
+    }
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    const std::string path = ResolveFileName("icon.png");
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    if (!png_image_begin_read_from_memory(&image, file.bytes.data(), file.bytes.size())) {
         return;
     }
     // An icon is small; anything larger than the largest desktop icon is no icon of ours.

@@ -3,6 +3,7 @@
 // the window's pixels where none does; its size, full screen, and when a frame is due.
 #include "platform/sdl/sdl_window.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -22,7 +23,22 @@ bool windowDirty = true;
 double lastShown = -1.0;
 
 bool fullScreen = false;
-SDL_Rect savedWindow{};
+SDL_Rect savedWindow{};  // the window's own place and size before full screen
+SDL_Point savedFrame{};  // its frame's top left then
+
+// The top left of the window's frame: where a window manager puts what a new window asks for
+// (the window itself lies inside by the frame's left and top). Without a frame, the window's.
+SDL_Point FramePlace() {
+    SDL_Point place{};
+    SDL_GetWindowPosition(window, &place.x, &place.y);
+    int top = 0;
+    int left = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, nullptr, nullptr) == 0) {
+        place.x -= left;
+        place.y -= top;
+    }
+    return place;
+}
 
 // Starts SDL's video on a driver that shows something. Without a display SDL would fall back
 // to drawing off screen, and the game would run in a window nobody sees; so unless the player
@@ -90,15 +106,16 @@ bool OpenWindow(std::string& reason) {
     // The window shows once the game is ready to draw into it, so the answer comes first.
     const bool graphicsCard = probing ? GpuProbeAnswer() : true;
     const int scale = InitialWindowScale(desktop.w, desktop.h);
-    SDL_Rect place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale};
-    RememberedWindowPlace(desktop, place);
+    SDL_Rect place{0, 0, 320 * scale, 240 * scale};
+    RememberedWindowPlace(place);
     window = SDL_CreateWindow("Vorna", place.x, place.y, place.w, place.h,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
         reason = SDL_GetError();
         return false;
     }
-    SDL_SetWindowMinimumSize(window, 320, 240);
+    // The picture's least, or the display's whole usable area where that is smaller.
+    SDL_SetWindowMinimumSize(window, std::min(320, place.w), std::min(240, place.h));
     SetWindowIcon(window);
     // The processor draws into the window's pixels on X without a graphics card. Elsewhere, or
     // when that cannot be had, SDL's renderer draws (and picks its software one for an
@@ -170,6 +187,7 @@ void ToggleFullScreen() {
     if (!fullScreen) {
         SDL_GetWindowPosition(window, &savedWindow.x, &savedWindow.y);
         SDL_GetWindowSize(window, &savedWindow.w, &savedWindow.h);
+        savedFrame = FramePlace();
         if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
             fullScreen = true;
             SDL_ShowCursor(SDL_DISABLE);
@@ -189,9 +207,11 @@ bool WindowPlace(SDL_Rect& place) {
         return false;
     }
     if (fullScreen) {
-        place = savedWindow;  // the window it goes back to
+        place = {savedFrame.x, savedFrame.y, savedWindow.w, savedWindow.h};  // it goes back there
     } else {
-        SDL_GetWindowPosition(window, &place.x, &place.y);
+        const SDL_Point frame = FramePlace();
+        place.x = frame.x;
+        place.y = frame.y;
         SDL_GetWindowSize(window, &place.w, &place.h);
     }
     return true;

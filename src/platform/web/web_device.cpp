@@ -188,3 +188,7 @@ MemoryFigures FreeMemory() {
     return {Clamp32(heap.fordblks), Clamp32(heap.fordblks + growth),
             Clamp32(static_cast<long long>(emscripten_stack_get_free()))};
 }
+
+// The page shows the text console the game leaves behind; the reason lines go to the browser's
+// console.
+void ExplainError(int16_t) {}

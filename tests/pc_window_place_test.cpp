@@ -1,0 +1,81 @@
+// The window's size and place before it opens: a place kept only where the window shows well,
+// and never a window larger than its display.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/pc/window_place.h"
+
+using namespace pc;
+
+TEST(WindowPlace, APlaceIsKeptOnlyWhereHalfTheWindowAndItsTitleBarShow) {
+    const Rect screen{0, 0, 1280, 1024};
+    const struct {
+        Rect place;
+        bool shows;
+    } cases[] = {
+        {{100, 180, 640, 480}, true},   {{0, 0, 1280, 1024}, true},  // the whole display
+        {{1200, 780, 960, 720}, false},  // a corner of 80 x 244 on the display
+        {{320, 664, 960, 720}, true},    // exactly half on it, the title bar whole
+        {{320, 665, 960, 720}, false},   // a row less than half
+        {{321, 100, 960, 720}, false},   // the title bar's last pixel off the right edge
+        {{-1, 100, 960, 720}, false},    // and off the left edge
+        {{300, -1, 960, 720}, false},    // its top row above the display
+        {{300, 992, 960, 720}, false},   // the title bar just on, the rest below
+        {{-700, 300, 960, 720}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PlaceShowsWindow(c.place, screen), c.shows)
+            << c.place.x << "," << c.place.y << " " << c.place.w << "x" << c.place.h;
+    }
+}
+
+TEST(WindowPlace, TheWindowOpensWhereItWasLeftOrCentredAndNeverLargerThanItsDisplay) {
+    const std::vector<Rect> two = {{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}};
+    const struct {
+        const char* what;
+        Rect remembered;
+        bool placed;
+        std::vector<Rect> displays;
+        WindowPlan plan;
+    } cases[] = {
+        {"kept", {100, 180, 640, 480}, true, two, {{100, 180, 640, 480}, false}},
+        {"kept on the second display",
+         {1500, 50, 1600, 1000},
+         true,
+         two,
+         {{1500, 50, 1600, 1000}, false}},
+        {"mostly off every display: centred on the main one",
+         {1200, 780, 960, 720},
+         true,
+         two,
+         {{160, 152, 960, 720}, true}},
+        {"never placed: centred", {0, 0, 960, 720}, false, two, {{160, 152, 960, 720}, true}},
+        {"a display unplugged since",
+         {2000, 100, 800, 600},
+         true,
+         {{0, 0, 1280, 1024}},
+         {{240, 212, 800, 600}, true}},
+        {"larger than the display: made to fit",
+         {0, 0, 1600, 1200},
+         true,
+         {{0, 0, 1280, 1024}},
+         {{0, 0, 1280, 1024}, false}},
+        {"a 320 x 200 display: no window of 320 x 240 at y = -20",
+         {0, 0, 320, 240},
+         false,
+         {{0, 0, 320, 200}},
+         {{0, 0, 320, 200}, true}},
+        {"centred in the usable area beside a panel",
+         {0, 0, 640, 480},
+         false,
+         {{0, 30, 1280, 994}},
+         {{320, 287, 640, 480}, true}},
+    };
+    for (const auto& c : cases) {
+        const WindowPlan plan = PlanWindow(c.remembered, c.placed, c.displays);
+        EXPECT_EQ(plan.place, c.plan.place) << c.what << ": " << plan.place.x << "," << plan.place.y
+                                            << " " << plan.place.w << "x" << plan.place.h;
+        EXPECT_EQ(plan.centred, c.plan.centred) << c.what;
+    }
+}
