@@ -18,8 +18,12 @@ install(DIRECTORY ${VORNA_GAME_DIR}/
   DESTINATION ${CMAKE_INSTALL_DATADIR}/vorna
   FILES_MATCHING PATTERN "*.vrn" PATTERN "*.pal" PATTERN "vorna.pce" PATTERN "icon.png")
 
-install(FILES ${VORNA_DIST_DIR}/vorna.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${VORNA_DIST_DIR}/vorna.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# Both named after the game's AppStream id, so that software centres pair them.
+set(VORNA_APP_ID org.example.vorna)
+install(FILES ${VORNA_DIST_DIR}/${VORNA_APP_ID}.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${VORNA_DIST_DIR}/${VORNA_APP_ID}.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY ${VORNA_ICON_DIR} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 
 # The manual page and the change log, compressed as distributions keep them (no name or date

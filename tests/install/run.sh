@@ -28,10 +28,13 @@ finish() {
 trap finish EXIT
 
 for tool in Xvfb xdotool xprop setpriv desktop-file-validate appstreamcli lintian dpkg-deb \
-    dpkg-shlibdeps fakeroot file cpack man; do
+    dpkg-shlibdeps dpkg-buildflags fakeroot file cpack man readelf; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 [ -x "$build/game/vorna" ] || skip "no $build/game/vorna"
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+# The desktop's name for the game: AppStream's id, the desktop entry's and the metadata's names.
+app_id=org.example.vorna
 
 # ---- The installed tree ----------------------------------------------------------------------
 stage=$work/stage
@@ -40,7 +43,7 @@ cmake --install "$build" --prefix "$stage" >"$work/install.log" 2>&1 ||
 missing=
 for path in bin/vorna bin/vorna-pic share/vorna/vorna.pce share/vorna/vorna.pal \
     share/vorna/Title_1.vrn share/vorna/Lev30_2.vrn share/vorna/save.pal share/vorna/icon.png \
-    share/applications/vorna.desktop share/metainfo/vorna.metainfo.xml \
+    share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml \
     share/man/man6/vorna.6.gz share/man/man6/vorna-pic.6.gz share/doc/vorna/LICENSE \
     share/doc/vorna/README.md share/doc/vorna/copyright share/doc/vorna/changelog.gz; do
     [ -f "$stage/$path" ] || missing="$missing $path"
@@ -57,18 +60,62 @@ done
 for name in vorna.ini vorna.scr vorna vorna-pic; do
     [ -e "$stage/share/vorna/$name" ] && fail "share/vorna holds $name"
 done
-check "desktop entry valid" desktop-file-validate "$stage/share/applications/vorna.desktop"
-if appstreamcli validate --no-net --pedantic "$stage/share/metainfo/vorna.metainfo.xml" \
+entry=$stage/share/applications/$app_id.desktop
+metainfo=$stage/share/metainfo/$app_id.metainfo.xml
+check "desktop entry valid" desktop-file-validate "$entry"
+if appstreamcli validate --no-net --pedantic "$metainfo" \
     >"$work/appstream.txt" 2>&1; then
     pass "AppStream metadata valid"
 else
     fail "AppStream metadata: $(head -3 "$work/appstream.txt")"
 fi
-grep -q '<release version="1.0.0" date="' "$stage/share/metainfo/vorna.metainfo.xml" ||
-    fail "no release entry 1.0.0"
+grep -q '<release version="1.0.0" date="' "$metainfo" || fail "no release entry 1.0.0"
+# One name for the game everywhere, as AppStream asks: the id, the launchable desktop entry and
+# both files' names; every desktop and software centre matches them to one another.
+names="$(ls "$stage/share/applications") $(ls "$stage/share/metainfo")"
+[ "$names" = "$app_id.desktop $app_id.metainfo.xml" ] && grep -q "^  <id>$app_id</id>$" "$metainfo" &&
+    grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" &&
+    pass "the metadata's id, its launchable entry and both file names agree: $app_id" ||
+    fail "names disagree: $names; $(grep -o '<id>.*</id>\|<launchable.*>' "$metainfo" | tr '\n' ' ')"
+for control in keyboard gamepad; do
+    grep -q "<control>$control</control>" "$metainfo" || fail "the metadata lacks $control"
+done
+# The entry starts the installed program and finds the installed icon.
+exec_name=$(sed -n 's/^Exec=//p' "$entry")
+icon_name=$(sed -n 's/^Icon=//p' "$entry")
+[ -x "$stage/bin/$exec_name" ] && [ -f "$stage/share/icons/hicolor/64x64/apps/$icon_name.png" ] &&
+    grep -qx "StartupWMClass=$exec_name" "$entry" &&
+    pass "the entry's program ($exec_name), icon and window class are the installed ones" ||
+    fail "the entry's Exec=$exec_name Icon=$icon_name or window class"
 manual=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$stage/share/man/man6/vorna.6.gz" 2>&1)
 echo "$manual" | grep -q -- "--save-dir DIR" && ! echo "$manual" | grep -q "warning" &&
     pass "manual page reads without warnings" || fail "manual page: $(echo "$manual" | head -3)"
+# section NAME: the manual's section of that heading, up to the next one.
+section() { echo "$manual" | awk -v s="$1" '/^[A-Z]/ { on = ($0 == s) } on'; }
+lacking=
+for heading in KEYS FILES ENVIRONMENT "EXIT STATUS" "SEE ALSO"; do
+    [ -n "$(section "$heading")" ] || lacking="$lacking section:$heading"
+done
+for word in Left Right Up Down Enter Esc " P " " S " " Q " Alt+Enter F11 F8 PrintScreen F12 \
+    Gamepad D-pad Start Back; do
+    section KEYS | grep -q -- "$word" || lacking="$lacking key:$word"
+done
+for name in vorna.ini vorna.scr desktop.ini gamecontrollerdb.txt XDG_DATA_HOME; do
+    section FILES | grep -q "$name" || lacking="$lacking file:$name"
+done
+# The SDL settings the game itself reads, and those that choose its drivers.
+for name in XDG_DATA_HOME HOME SDL_VIDEODRIVER SDL_RENDER_DRIVER SDL_AUDIODRIVER; do
+    section ENVIRONMENT | grep -q "^       $name" || lacking="$lacking environment:$name"
+done
+# Every code of the README's error table, and the two statuses of a game without error.
+codes=$(sed -n 's/^| \([0-9][0-9]*\) | .*/\1/p' "$source_dir/README.md")
+[ -n "$codes" ] || lacking="$lacking README-table"
+for code in 0 2 $codes; do
+    section "EXIT STATUS" | grep -Eq "^       $code {4,}[^ ]" || lacking="$lacking status:$code"
+done
+section "SEE ALSO" | grep -q "vorna-pic(6)" || lacking="$lacking see-also:vorna-pic(6)"
+[ -z "$lacking" ] && pass "manual page: every key, the files, the environment, each error code" ||
+    fail "manual page lacks:$lacking"
 [ "$("$stage/bin/vorna" --version)" = "vorna 1.0.0" ] && pass "installed vorna --version" ||
     fail "installed vorna --version"
 
@@ -109,6 +156,10 @@ for _ in $(seq 40); do
 done
 [[ "$icon" == *"Icon (64 x 64)"* ]] && pass "the window has the game's 64 x 64 icon" ||
     fail "no window icon: $icon"
+# The desktop pairs the window with its entry by the window's class.
+class=$(xprop -id "$window" WM_CLASS 2>/dev/null)
+[[ "$class" == *"\"$(sed -n 's/^StartupWMClass=//p' "$entry")\""* ]] &&
+    pass "the window's class is the entry's: $class" || fail "the window's class: $class"
 for _ in $(seq 200); do
     grep -qx "InitVGA" "$work/play.out" 2>/dev/null && break
     sleep 0.05
@@ -205,8 +256,8 @@ if [ -f "$deb" ]; then
     dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
     missing=
     for path in ./usr/games/vorna ./usr/games/vorna-pic ./usr/share/vorna/vorna.pce \
-        ./usr/share/vorna/Title_1.vrn ./usr/share/applications/vorna.desktop \
-        ./usr/share/icons/hicolor/256x256/apps/vorna.png ./usr/share/metainfo/vorna.metainfo.xml \
+        ./usr/share/vorna/Title_1.vrn ./usr/share/applications/$app_id.desktop \
+        ./usr/share/icons/hicolor/256x256/apps/vorna.png ./usr/share/metainfo/$app_id.metainfo.xml \
         ./usr/share/man/man6/vorna.6.gz ./usr/share/doc/vorna/copyright \
         ./usr/share/doc/vorna/changelog.gz; do
         grep -qx "$path" "$work/contents" || missing="$missing $path"
@@ -217,13 +268,52 @@ if [ -f "$deb" ]; then
     mkdir "$work/unpacked" && dpkg-deb -x "$deb" "$work/unpacked"
     file -b "$work/unpacked/usr/games/vorna" | grep -q ", stripped" &&
         pass "the packaged game is stripped" || fail "not stripped: $(file -b "$work/unpacked/usr/games/vorna")"
-    lintian --pedantic "$deb" >"$work/lintian.txt" 2>&1
+    # The build takes every hardening flag Debian's own packages get, as dpkg-buildflags gives
+    # them on this machine (without its -g, -O2 and the like, which are no hardening).
+    if [ -f "$build/build.ninja" ]; then
+        ninja -C "$build" -t commands game/vorna game/vorna-pic >"$work/commands"
+        lacking=
+        for variable in CPPFLAGS CXXFLAGS LDFLAGS; do
+            for flag in $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $variable); do
+                case $flag in
+                    -g | -O* | -ffile-prefix-map=* | -fdebug-prefix-map=* | -Wdate-time) continue ;;
+                esac
+                step=" -c "  # the compiles; the links for LDFLAGS
+                [ "$variable" = LDFLAGS ] && step=" -o game/"
+                grep -- "$step" "$work/commands" | grep -vq -- " $flag " && lacking="$lacking $flag"
+            done
+        done
+        [ -z "$lacking" ] && pass "every compile and link of the programs has dpkg-buildflags' hardening" ||
+            fail "not in every compile or link of the programs:$lacking"
+    fi
+    # Hardened as Debian builds its packages: read-only relocations bound at the start, a
+    # position-independent program, the stack protector and the checked string functions.
+    for program in vorna vorna-pic; do
+        binary=$work/unpacked/usr/games/$program
+        lacking=
+        readelf -h "$binary" | grep -q "Type: *DYN" || lacking="$lacking PIE"
+        readelf -lW "$binary" | grep -q GNU_RELRO || lacking="$lacking relro"
+        readelf -dW "$binary" | grep -q "FLAGS.*BIND_NOW" || lacking="$lacking bindnow"
+        readelf -sW --dyn-syms "$binary" >"$work/symbols"
+        grep -q "__stack_chk_fail" "$work/symbols" || lacking="$lacking stack-protector"
+        grep -q "__[a-z]*_chk@" "$work/symbols" || lacking="$lacking fortify"
+        readelf -SW "$binary" | grep -q " \.comment " && lacking="$lacking .comment-section"
+        [ -z "$lacking" ] && pass "$program hardened: PIE, relro, bindnow, stack protector, fortify" ||
+            fail "$program lacks:$lacking"
+    done
+    lintian -I --pedantic "$deb" >"$work/lintian.txt" 2>&1
+    # No error, no hardening left out, nothing the strip should have taken, a clean manual.
     if grep -q "^E:" "$work/lintian.txt"; then
         fail "lintian errors: $(grep "^E:" "$work/lintian.txt" | head -5)"
+    elif grep -q " hardening-\| binary-has-unneeded-section\| groff-message\| manpage-" \
+        "$work/lintian.txt"; then
+        fail "lintian: $(grep " hardening-\| binary-has-unneeded-section\| groff-message\| manpage-" \
+            "$work/lintian.txt" | head -6)"
     else
-        pass "lintian: no errors ($(grep -c "^[WIP]:" "$work/lintian.txt") other findings)"
-        grep "^[WIP]:" "$work/lintian.txt"
+        pass "lintian -I --pedantic: no errors, hardening, section or manual findings" \
+            "($(grep -c "^[WIP]:" "$work/lintian.txt") other findings)"
     fi
+    grep "^[WIP]:" "$work/lintian.txt"
 fi
 
 [ "$failures" -eq 0 ] && echo "PASSED" || echo "$failures check(s) failed"

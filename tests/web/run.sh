@@ -17,6 +17,12 @@ fi
 # The page, and the PC model's tests as the browser's compiler builds them.
 "$root/web.sh" --test
 
+status=0
 # Replays in the page: kept ones opened from files, and a game of the page watched again.
-node "$here/replay_test.mjs" "$root/build-web/page"
-exec node "$here/browser_test.mjs" "$root/build-web/page" "$root/build-web/data"
+node "$here/replay_test.mjs" "$root/build-web/page" || status=1
+node "$here/browser_test.mjs" "$root/build-web/page" "$root/build-web/data" || status=1
+# The phone (touch, its keyboard, a rotation), then the gamepad, the hidden page and the page's
+# own buttons from the keyboard; the phone's screenshots go to build-web/screens.
+node "$here/touch_test.mjs" "$root/build-web/page" "$root/build-web/data" "$root/build-web/screens" || status=1
+node "$here/page_input_test.mjs" "$root/build-web/page" "$root/build-web/data" || status=1
+exit $status

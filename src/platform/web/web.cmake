@@ -24,7 +24,14 @@ target_link_libraries(platform_web PUBLIC platform_pc)
 add_executable(vorna ${CMAKE_SOURCE_DIR}/src/platform/web/web_entry.cpp)
 target_compile_options(vorna PRIVATE -fexceptions)
 target_link_libraries(vorna PRIVATE platform_web platform_pc vorna_core)
-set(VORNA_WEB_PAGE_JS ${CMAKE_SOURCE_DIR}/src/platform/web/web_page.js)
+# The page's side of the machine, run before the program: storage, keys, waits, canvas and
+# speaker, then the touch controls and the gamepads, which press its keys.
+set(VORNA_WEB_PAGE_JS ${CMAKE_SOURCE_DIR}/src/platform/web/web_page.js
+  ${CMAKE_SOURCE_DIR}/src/platform/web/web_touch.js
+  ${CMAKE_SOURCE_DIR}/src/platform/web/web_gamepad.js)
+foreach(script ${VORNA_WEB_PAGE_JS})
+  target_link_options(vorna PRIVATE "SHELL:--pre-js ${script}")
+endforeach()
 target_link_options(vorna PRIVATE
   -fexceptions
   -sASYNCIFY
@@ -33,12 +40,11 @@ target_link_options(vorna PRIVATE
   -sENVIRONMENT=web
   -sFORCE_FILESYSTEM=1
   -lidbfs.js
-  "SHELL:--pre-js ${VORNA_WEB_PAGE_JS}"
   "SHELL:--preload-file ${VORNA_WEB_DATA}@/vorna")
 set_target_properties(vorna PROPERTIES
   SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${VORNA_WEB_PAGE}
-  LINK_DEPENDS ${VORNA_WEB_PAGE_JS})
+  LINK_DEPENDS "${VORNA_WEB_PAGE_JS}")
 
 # The hand-written page goes beside the program as it is.
 add_custom_command(OUTPUT ${VORNA_WEB_PAGE}/index.html

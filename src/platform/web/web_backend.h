@@ -11,9 +11,17 @@ namespace web {
 
 using namespace pc;
 
-// ---- web_device.cpp ----------------------------------------------------------------------
-// Seconds since the page began (the browser's monotonic clock).
+// ---- web_freeze.cpp ----------------------------------------------------------------------
+// The machine's seconds: the browser's monotonic clock less every span the page was hidden.
 double Now();
+// The machine's seconds at a moment of the browser's clock (seconds), never later than Now.
+double MachineSecondsAt(double realSeconds);
+// The browser's clock (seconds) at a moment of the machine's seconds still to come.
+double RealSecondsAt(double machineSeconds);
+// While the page is hidden the machine stands still: returns once it is shown again.
+void FreezeWhileHidden();
+
+// ---- web_device.cpp ----------------------------------------------------------------------
 // Starts the machine on first use: the clock origin and the time of day.
 void EnsureStarted();
 // Takes the key events that arrived, repeats held keys.

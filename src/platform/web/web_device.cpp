@@ -81,10 +81,6 @@ int32_t Clamp32(long long bytes) {
 
 }  // namespace
 
-double Now() {
-    return emscripten_get_now() / 1000.0;
-}
-
 void EnsureStarted() {
     if (started) {
         return;
@@ -96,13 +92,14 @@ void EnsureStarted() {
 
 void Service() {
     EnsureStarted();
+    FreezeWhileHidden();
     TakeKeyEvents();
     RepeatHeldKey(Keys, Now());
 }
 
 void Rest(double until, bool wakeOnKey) {
     ShowFrame();
-    VornaRest(until * 1000.0, wakeOnKey ? 1 : 0);
+    VornaRest(RealSecondsAt(until) * 1000.0, wakeOnKey ? 1 : 0);
 }
 
 }  // namespace web

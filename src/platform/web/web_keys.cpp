@@ -92,6 +92,7 @@ void TakeKeyEvents() {
         if (event == 0) {
             return;
         }
+        time = MachineSecondsAt(time);
         const int kind = event & 15;
         const bool numLock = (event & 16) != 0;
         const int key = event >> 8;

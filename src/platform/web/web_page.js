@@ -115,6 +115,9 @@
   }
 
   function queueKey(event) {
+    if (document.hidden) {
+      return;  // the machine stands still meanwhile
+    }
     if (Module.vornaKeys.length < keyLimit) {
       Module.vornaKeys.push(event);
     }
@@ -123,10 +126,34 @@
     }
   }
 
+  // The on-screen controls, the gamepads and the name field press keys of their own.
+  Module.vornaQueueKey = queueKey;
+  Module.vornaKeyNumber = keyNumber;
+
+  // Keys that belong to the page rather than the game: Tab moves the focus through the page,
+  // Enter and Space press a focused button, and the name field takes what is typed into it
+  // (it hands it on to the game itself).
+  function pageKey(event) {
+    if (event.key === 'Tab') {
+      return true;
+    }
+    const target = event.target;
+    if (target instanceof HTMLButtonElement || target instanceof HTMLAnchorElement) {
+      return event.key === 'Enter' || event.key === ' ';
+    }
+    if (target instanceof HTMLInputElement) {
+      return event.key !== 'Enter' && ([...event.key].length === 1 || event.key === 'Backspace' ||
+                                       event.key === 'Delete' || event.key === 'Unidentified' ||
+                                       event.key === 'Process');
+    }
+    return false;
+  }
+
   function onKey(event, down) {
     startAudio();
     // The browser keeps its own keys (reload, full screen, tools) and every Ctrl or Meta chord.
-    if (browserKeys.has(event.code) || event.ctrlKey || event.metaKey || modifiers.has(event.key)) {
+    if (browserKeys.has(event.code) || event.ctrlKey || event.metaKey || modifiers.has(event.key) ||
+        pageKey(event)) {
       return;
     }
     event.preventDefault();  // arrows and space must not scroll the page
@@ -145,6 +172,43 @@
   window.addEventListener('keyup', (event) => onKey(event, false), true);
   window.addEventListener('blur', () => queueKey({kind: 4, id: 0, code: '', text: '', time: performance.now()}));
   window.addEventListener('pointerdown', () => startAudio(), true);
+  Module.vornaStartAudio = () => startAudio();
+
+  // ---- Hidden ------------------------------------------------------------------------------
+  // While the page is hidden the machine stands still (its clock, its keys, its tones); the
+  // program asks vornaHiddenSince and then waits for the page to be shown.
+  Module.vornaHiddenSince = document.hidden ? performance.now() : -1;
+  let shownWaiters = [];
+  let endRest = null;  // ends the rest under way, so the program sees the change at once
+
+  Module.vornaWaitUntilShown = () => new Promise((resolve) => {
+    if (document.hidden) {
+      shownWaiters.push(resolve);
+    } else {
+      resolve();
+    }
+  });
+
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden) {
+      if (Module.vornaHiddenSince < 0) {
+        Module.vornaHiddenSince = performance.now();
+      }
+      // Nothing pressed before stays pressed; the controls let go of what they held.
+      Module.vornaKeys.length = 0;
+      Module.vornaKeys.push({kind: 4, id: 0, code: '', text: '', time: performance.now()});
+      holdSpeaker(true);
+    } else {
+      Module.vornaHiddenSince = -1;
+      holdSpeaker(false);
+      const waiters = shownWaiters;
+      shownWaiters = [];
+      waiters.forEach((resolve) => resolve());
+    }
+    if (endRest) {
+      endRest();
+    }
+  });
 
   // ---- Waits -------------------------------------------------------------------------------
   // Timers are coarse (4 ms at least once they nest): a wait that long sleeps on a timer and
@@ -166,6 +230,7 @@
       clearTimeout(timer);
       channelTurn = null;
       wake = null;
+      endRest = null;
       resolve();
     };
     const step = () => {
@@ -184,6 +249,7 @@
       }
     };
     wake = wakeOnKey ? done : null;
+    endRest = done;
     step();
   });
 
@@ -225,10 +291,13 @@
   const restAfter = 2;        // seconds of silence before the audio stops running
   let restTimer = 0;
   let waking = null;          // the tones handed over while the audio starts running again
+  let held = false;           // the page is hidden: the audio clock stands still with the machine
+  let heldRunning = false;    // it was running when held
 
-  function restLater(fromSeconds) {
+  // The audio stops running `restAfter` seconds after the given moment of the audio clock.
+  function restLater(fromAudioSeconds) {
     clearTimeout(restTimer);
-    const delay = (fromSeconds - performance.now() / 1000 + restAfter) * 1000;
+    const delay = (fromAudioSeconds - audio.currentTime + restAfter) * 1000;
     restTimer = setTimeout(() => {
       if (audio && audio.state === 'running') {
         voice = null;
@@ -244,7 +313,7 @@
     const Context = window.AudioContext || window.webkitAudioContext;
     if (Context) {
       audio = new Context({latencyHint: 'interactive'});
-      restLater(performance.now() / 1000);
+      restLater(audio.currentTime);
     }
   }
 
@@ -269,7 +338,26 @@
     voice.gain.gain.setValueAtTime(hertz > 0 ? amplitude : 0, at);
     voice.oscillator.stop(end + offset);
     voiceEnd = end;
-    restLater(end);
+    restLater(end + offset);
+  }
+
+  // A tone that was sounding when the page was hidden plays on from where it stood once the
+  // page is shown, as the machine's own time does.
+  function holdSpeaker(hold) {
+    if (!audio || hold === held) {
+      return;
+    }
+    held = hold;
+    if (hold) {
+      clearTimeout(restTimer);
+      heldRunning = audio.state === 'running' || waking !== null;
+      if (heldRunning) {
+        audio.suspend();
+      }
+    } else if (heldRunning) {
+      audio.resume();
+      restLater(voice ? Math.max(voiceEnd + offset, audio.currentTime) : audio.currentTime);
+    }
   }
 
   Module.vornaTone = (start, end, hertz, amplitude, now) => {

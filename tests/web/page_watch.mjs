@@ -1,0 +1,300 @@
+// What the page tests share: the page served and Chromium started, the screen read back and
+// compared with the game's own data files, the well's blocks, and a watch on every picture and
+// tone the page gives out.
+import {spawn} from 'node:child_process';
+import {readFileSync} from 'node:fs';
+import {dirname, join} from 'node:path';
+import {fileURLToPath} from 'node:url';
+import {chromium} from 'playwright-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+
+export const kTickSeconds = 65536 / 1193182;
+
+let failures = 0;
+export function check(ok, text) {
+  console.log(ok ? `ok: ${text}` : `FAILED: ${text}`);
+  if (!ok) {
+    failures++;
+  }
+  return ok;
+}
+export const failed = () => failures;
+
+// ---- The game's data ---------------------------------------------------------------------------
+const level = (c) => Math.floor(((c & 63) * 255 + 31) / 63);  // a DAC component as 8 bits
+
+export function dataReader(dataFolder) {
+  function readPalette(name) {
+    const bytes = readFileSync(join(dataFolder, name + '.pal'));
+    const colours = [];
+    for (let i = 0; i < 256; i++) {
+      colours.push([level(bytes[3 * i]), level(bytes[3 * i + 1]), level(bytes[3 * i + 2])]);
+    }
+    return colours;
+  }
+  const startPalette = readPalette('vorna');
+
+  // A picture's palette indices, 320 x 200, from its two half-screen files.
+  function readPicture(name) {
+    const indices = new Uint8Array(320 * 200);
+    for (const half of [1, 2]) {
+      const bytes = readFileSync(join(dataFolder, `${name}_${half}.vrn`));
+      const width = (bytes[7] | (bytes[8] << 8)) / 8;
+      const height = bytes[9] | (bytes[10] << 8);
+      const top = half === 1 ? 0 : 100;
+      for (let y = 0; y < height; y++) {
+        for (let x = 0; x < width; x++) {
+          indices[(top + y) * 320 + x] = bytes[11 + y * width + x];
+        }
+      }
+    }
+    return indices;
+  }
+
+  // How many pixels differ from the picture through its palette, entries 0..39 from the start
+  // palette, some entries replaced (as 6-bit components).
+  function pictureMismatches(frame, name, replaced = {}) {
+    const indices = readPicture(name);
+    const palette = readPalette(name);
+    for (let i = 0; i < 40; i++) {
+      palette[i] = startPalette[i];
+    }
+    for (const [index, rgb] of Object.entries(replaced)) {
+      palette[index] = rgb.map(level);
+    }
+    let wrong = 0;
+    for (let p = 0; p < 320 * 200; p++) {
+      const c = palette[indices[p]];
+      if (frame.data[4 * p] !== c[0] || frame.data[4 * p + 1] !== c[1] || frame.data[4 * p + 2] !== c[2]) {
+        wrong++;
+      }
+    }
+    return wrong;
+  }
+
+  // A board cell in block colour c: bevelled outlines in c, c + 1, c + 2 around a core.
+  const cellPattern = (() => {
+    const pattern = Array.from({length: 9}, () => new Array(11).fill(0));
+    const outline = (x1, y1, x2, y2, shade) => {
+      for (let x = x1; x <= x2; x++) {
+        pattern[y1][x] = pattern[y2][x] = shade;
+      }
+      for (let y = y1; y <= y2; y++) {
+        pattern[y][x1] = pattern[y][x2] = shade;
+      }
+    };
+    outline(0, 0, 10, 8, 1);
+    outline(1, 1, 10, 8, 2);
+    outline(1, 1, 9, 7, 0);
+    outline(2, 2, 8, 6, 2);
+    outline(3, 3, 8, 6, 1);
+    for (let y = 3; y <= 5; y++) {
+      for (let x = 3; x <= 7; x++) {
+        pattern[y][x] = 0;
+      }
+    }
+    return pattern;
+  })();
+
+  function cellKind(frame, col, row) {
+    for (let kind = 1; kind <= 7; kind++) {
+      const base = 3 * kind - 2;
+      let all = true;
+      for (let y = 0; y < 9 && all; y++) {
+        for (let x = 0; x < 11 && all; x++) {
+          const p = 4 * ((9 * row - 4 + y) * 320 + 92 + 11 * col + x);
+          const c = startPalette[base + cellPattern[y][x]];
+          all = frame.data[p] === c[0] && frame.data[p + 1] === c[1] && frame.data[p + 2] === c[2];
+        }
+      }
+      if (all) {
+        return kind;
+      }
+    }
+    return 0;
+  }
+
+  // The well's cells (columns 1..11, rows 1..20) that show a block.
+  function wellBlocks(frame) {
+    const blocks = [];
+    for (let row = 1; row <= 20; row++) {
+      for (let col = 1; col <= 11; col++) {
+        const kind = cellKind(frame, col, row);
+        if (kind) {
+          blocks.push({col, row, kind});
+        }
+      }
+    }
+    return blocks;
+  }
+
+  function pixelsOf(frame, x1, y1, x2, y2, rgb) {
+    let count = 0;
+    for (let y = y1; y <= y2; y++) {
+      for (let x = x1; x <= x2; x++) {
+        const p = 4 * (y * 320 + x);
+        if (frame.data[p] === rgb[0] && frame.data[p + 1] === rgb[1] && frame.data[p + 2] === rgb[2]) {
+          count++;
+        }
+      }
+    }
+    return count;
+  }
+
+  return {startPalette, pictureMismatches, wellBlocks, pixelsOf};
+}
+
+// The falling piece: the blocks of the top rows' kind that are not yet on the floor, as found
+// by the caller; its columns and shape.
+export const columns = (blocks) => blocks.map((b) => b.col);
+export const shape = (blocks) => {
+  const left = Math.min(...blocks.map((b) => b.col));
+  const top = Math.min(...blocks.map((b) => b.row));
+  return blocks.map((b) => `${b.col - left},${b.row - top}`).sort().join(' ');
+};
+
+// ---- Watching the page from inside -------------------------------------------------------------
+// Runs in the page before its own scripts: every frame put on the canvas, every tone given to
+// the audio graph (with the browser's clock when it was given) and every audio context.
+export function watchPage() {
+  window.__frames = [];
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
+    window.__frames.push({t: performance.now(), w: image.width, h: image.height});
+    const result = put.call(this, image, ...rest);
+    if (window.__onFrame) {
+      window.__onFrame();
+    }
+    return result;
+  };
+  window.__tones = [];
+  window.__audios = [];
+  const Context = window.AudioContext;
+  window.AudioContext = function (...args) {
+    const audio = new Context(...args);
+    window.__audios.push(audio);
+    return audio;
+  };
+  window.AudioContext.prototype = Context.prototype;
+  const create = Context.prototype.createOscillator;
+  Context.prototype.createOscillator = function () {
+    const oscillator = create.call(this);
+    const voice = {starts: [], stops: [], frequencies: []};
+    window.__tones.push(voice);
+    const start = oscillator.start;
+    oscillator.start = function (when) {
+      voice.starts.push(when);
+      return start.apply(this, arguments);
+    };
+    const stop = oscillator.stop;
+    oscillator.stop = function (when) {
+      voice.stops.push(when);
+      return stop.apply(this, arguments);
+    };
+    const set = oscillator.frequency.setValueAtTime;
+    oscillator.frequency.setValueAtTime = function (value, when) {
+      voice.frequencies.push({value, when, given: performance.now()});
+      if (window.__onTone) {
+        window.__onTone(value);
+      }
+      return set.apply(this, arguments);
+    };
+    return oscillator;
+  };
+  // The page hidden and shown again as a tab in the back or a locked phone would be.
+  let hidden = false;
+  window.__visibility = [];
+  Object.defineProperty(document, 'hidden', {get: () => hidden, configurable: true});
+  Object.defineProperty(document, 'visibilityState',
+                        {get: () => (hidden ? 'hidden' : 'visible'), configurable: true});
+  window.__setHidden = (on) => {
+    hidden = on;
+    window.__visibility.push({hidden: on, t: performance.now()});
+    document.dispatchEvent(new Event('visibilitychange'));
+  };
+}
+
+// The tones as the speaker played them, whatever oscillators the page used.
+export function toneSteps(voices) {
+  const steps = [];
+  voices.forEach((voice, index) => {
+    const end = voice.stops.length ? voice.stops.at(-1) : Infinity;
+    voice.frequencies.forEach((f, i) => {
+      const next = i + 1 < voice.frequencies.length ? voice.frequencies[i + 1].when : end;
+      steps.push({hertz: f.value, start: f.when, end: next, given: f.given, voice: index});
+    });
+  });
+  return steps.sort((a, b) => a.start - b.start);
+}
+
+// The first run of steps that sound the given [hertz, ticks] one right after the other.
+export function findToneRun(steps, wanted) {
+  const fits = (step, [hertz, ticks]) => step.hertz === hertz &&
+                                         Math.abs(step.end - step.start - ticks * kTickSeconds) < 1e-6;
+  for (let i = 0; i + wanted.length <= steps.length; i++) {
+    const run = steps.slice(i, i + wanted.length);
+    if (run.every((step, k) => fits(step, wanted[k]) &&
+                               (k === 0 || Math.abs(step.start - run[k - 1].end) < 1e-6))) {
+      return run;
+    }
+  }
+  return null;
+}
+
+// ---- Reading the page --------------------------------------------------------------------------
+export async function frameOf(page) {
+  const shot = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = '';
+    for (let i = 0; i < data.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+    }
+    return {width: canvas.width, height: canvas.height, data: btoa(text)};
+  });
+  return {width: shot.width, height: shot.height, data: Buffer.from(shot.data, 'base64')};
+}
+
+// The frame the canvas shows once `test` accepts it; null after `seconds`. A page on its way to
+// a reload has no canvas to read for a moment.
+export async function waitForFrame(page, seconds, test) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    const frame = await frameOf(page).catch(() => null);
+    if (frame && frame.width === 320 && test(frame)) {
+      return frame;
+    }
+    if (Date.now() > end) {
+      return null;
+    }
+    await page.waitForTimeout(100);
+  }
+}
+
+export const sleep = (page, seconds) => page.waitForTimeout(seconds * 1000);
+
+// ---- The server and the browser ----------------------------------------------------------------
+export async function startPage(pageFolder) {
+  const server = spawn(process.execPath, [join(here, '../../web/serve.mjs'), pageFolder],
+                       {stdio: ['ignore', 'pipe', 'inherit']});
+  const address = await new Promise((resolve) => server.stdout.once('data', (d) => resolve(String(d).trim())));
+  const browser = await chromium.launch({
+    executablePath: process.env.VORNA_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
+  });
+  return {address, browser, stop: async () => {
+    await browser.close();
+    server.kill();
+  }};
+}
+
+// A new page of the context, watched, with every error of the page a failed check.
+export async function openPage(context, address) {
+  await context.addInitScript(watchPage);
+  const page = await context.newPage();
+  page.on('pageerror', (error) => check(false, `no error in the page: ${error}`));
+  await page.goto(address);
+  return page;
+}

@@ -1,0 +1,311 @@
+// The page on a phone, played by touch alone: the controls beside the picture and never over
+// it, each big enough for a thumb; the menu and a game through them (a move, a turn, a held
+// move that repeats to the wall, a drop); the name typed through the phone's own keyboard; the
+// score kept across a reload; a rotation that lays the page out anew while the game goes on.
+//
+//   node tests/web/touch_test.mjs PAGE_FOLDER DATA_FOLDER [SCREENSHOT_FOLDER]
+//
+// Prints one line per check; exit status 0 when every check passed.
+import {mkdirSync} from 'node:fs';
+import {join} from 'node:path';
+import {check, columns, dataReader, failed, frameOf, kTickSeconds, openPage, shape, sleep,
+        startPage, toneSteps, waitForFrame} from './page_watch.mjs';
+
+const [pageFolder, dataFolder, shots] = process.argv.slice(2);
+if (!pageFolder || !dataFolder) {
+  console.error('usage: touch_test.mjs PAGE_FOLDER DATA_FOLDER [SCREENSHOT_FOLDER]');
+  process.exit(2);
+}
+const {pictureMismatches, wellBlocks, pixelsOf, startPalette} = dataReader(dataFolder);
+const menuLit = (item, dimmed = []) => {
+  const entries = {[100 + item]: [22, 22, 22]};
+  for (const other of dimmed) {
+    entries[100 + other] = [0, 0, 0];
+  }
+  return entries;
+};
+
+// Where the page put the picture and every control that shows.
+async function layout(page) {
+  return page.evaluate(() => {
+    const box = (element) => {
+      const r = element.getBoundingClientRect();
+      return {left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height};
+    };
+    const shown = [...document.querySelectorAll('.side button, #name-form input, #name-form button')]
+        .filter((b) => b.getClientRects().length > 0 && getComputedStyle(b).visibility !== 'hidden')
+        .map((b) => ({id: b.id || b.type, label: b.getAttribute('aria-label') || b.labels?.[0]?.textContent || b.textContent,
+                      ...box(b)}));
+    const keys = document.getElementById('keys');
+    return {picture: box(document.getElementById('screen')), controls: shown,
+            width: innerWidth, height: innerHeight, touch: document.documentElement.classList.contains('touch'),
+            keysShown: keys.getClientRects().length > 0, keysFit: keys.scrollWidth <= keys.clientWidth + 1,
+            pageScrolls: document.scrollingElement.scrollHeight > innerHeight + 1 ||
+                         document.scrollingElement.scrollWidth > innerWidth + 1,
+            touchAction: getComputedStyle(document.body).touchAction,
+            userSelect: getComputedStyle(document.body).userSelect,
+            overscroll: getComputedStyle(document.documentElement).overscrollBehaviorY,
+            rendering: getComputedStyle(document.getElementById('screen')).imageRendering};
+  });
+}
+
+const overlaps = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 &&
+                           b.top < a.bottom - 0.5;
+
+// The controls: at least 48 px each, 8 px apart at least, none over the picture, all inside the
+// window; the picture 4:3, as large as its place allows.
+function checkLayout(view, expected, name) {
+  const {picture, controls} = view;
+  const small = controls.filter((c) => c.width < 48 || c.height < 48);
+  const close = [];
+  for (let i = 0; i < controls.length; i++) {
+    for (let k = i + 1; k < controls.length; k++) {
+      const a = controls[i];
+      const b = controls[k];
+      const gap = Math.max(b.left - a.right, a.left - b.right, b.top - a.bottom, a.top - b.bottom);
+      if (gap < 8) {
+        close.push(`${a.id}/${b.id}`);
+      }
+    }
+  }
+  const over = controls.filter((c) => overlaps(c, picture));
+  const outside = controls.filter((c) => c.left < 0 || c.top < 0 || c.right > view.width + 0.5 ||
+                                         c.bottom > view.height + 0.5);
+  const unlabelled = controls.filter((c) => !c.label || !c.label.trim());
+  check(view.touch && expected.every((id) => controls.some((c) => c.id === id)),
+        `${name}: the controls show (${controls.map((c) => c.id).join(' ')})`);
+  check(small.length === 0 && close.length === 0 && unlabelled.length === 0,
+        `${name}: every control at least 48 x 48 px, 8 px apart, with a label ` +
+        `(smallest ${Math.min(...controls.map((c) => Math.min(c.width, c.height))).toFixed(0)} px` +
+        `${small.length ? ', too small: ' + small.map((c) => c.id) : ''}` +
+        `${close.length ? ', too close: ' + close : ''})`);
+  check(over.length === 0 && outside.length === 0,
+        `${name}: no control over the picture or outside the window`);
+  check(Math.abs(picture.width / picture.height - 4 / 3) < 0.01 && view.rendering === 'pixelated' &&
+        !view.pageScrolls,
+        `${name}: the picture ${picture.width.toFixed(1)} x ${picture.height.toFixed(1)} at 4:3, sharp, ` +
+        'the page does not scroll');
+}
+
+const {address, browser, stop} = await startPage(pageFolder);
+try {
+  const context = await browser.newContext({viewport: {width: 390, height: 844}, hasTouch: true,
+                                            isMobile: true, deviceScaleFactor: 3});
+  const page = await openPage(context, address);
+  const cdp = await context.newCDPSession(page);
+  // A finger held on a control and lifted later, as the touch screen reports it.
+  const touchDown = async (selector) => {
+    const r = await page.locator(selector).boundingBox();
+    await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart',
+      touchPoints: [{x: r.x + r.width / 2, y: r.y + r.height / 2, id: 1}]});
+  };
+  const touchUp = () => cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+
+  const title = await waitForFrame(page, 20, (f) => pictureMismatches(f, 'Title') === 0);
+  check(title !== null, 'the title on the phone');
+
+  // Portrait: the picture across the top, the menu's controls below it.
+  let view = await layout(page);
+  check(view.picture.top < 1 && Math.abs(view.picture.width - 390) < 1 &&
+        view.controls.every((c) => c.top >= view.picture.bottom - 0.5),
+        `portrait: the picture on top across the width (${view.picture.width.toFixed(1)} px), ` +
+        'the controls below it');
+  checkLayout(view, ['m-up', 'm-down', 'm-enter', 'm-esc'], 'portrait, menu');
+  check(view.touchAction === 'none' && view.userSelect === 'none' && view.overscroll === 'none' &&
+        !view.keysShown,
+        `portrait: the page takes no pan, zoom, selection or pull (touch-action ${view.touchAction}, ` +
+        `user-select ${view.userSelect}, overscroll ${view.overscroll}), ` +
+        'the line naming the keys gives way to the controls');
+
+  if (shots) {
+    mkdirSync(shots, {recursive: true});
+    await page.screenshot({path: join(shots, 'phone-portrait-menu.png')});
+  }
+
+  // The picture is "any key": the title gives way to the menu.
+  await page.tap('#screen');
+  const menu = await waitForFrame(page, 8, (f) => pictureMismatches(f, 'Menu', menuLit(1)) === 0);
+  check(menu !== null, 'a touch on the picture leaves the title for the menu');
+  await page.tap('#m-down');
+  check(await waitForFrame(page, 3, (f) => pictureMismatches(f, 'Menu', menuLit(2, [1])) === 0) !== null,
+        'the Down control lights item 2');
+  await page.tap('#m-up');
+  check(await waitForFrame(page, 3, (f) => pictureMismatches(f, 'Menu', menuLit(1, [2])) === 0) !== null,
+        'the Up control lights item 1 again');
+
+  // Ten entries of -1 points, so that this game's score enters the table.
+  await page.evaluate(() => {
+    let table = '';
+    for (let i = 0; i < 10; i++) {
+      table += ' '.repeat(20) + '\r\n-1 \r\n';
+    }
+    FS.writeFile('/player/vorna.scr', table);
+  });
+  await page.tap('#m-enter');
+  const spawned = await waitForFrame(page, 8, (f) => wellBlocks(f).length === 4);
+  let piece = spawned ? wellBlocks(spawned) : [];
+  check(piece.length === 4, 'the Enter control starts a game: a piece in the well');
+  view = await layout(page);
+  checkLayout(view, ['t-left', 't-right', 't-turn', 't-drop', 't-swap', 't-pause', 't-end'],
+              'portrait, game');
+  if (shots) {
+    await page.screenshot({path: join(shots, 'phone-portrait.png')});
+  }
+
+  const toneCount = await page.evaluate(() => window.__tones.length);
+  await page.tap('#t-left');
+  const moved = await waitForFrame(page, 3, (f) => {
+    const blocks = wellBlocks(f);
+    return blocks.length === 4 && Math.min(...columns(blocks)) === Math.min(...columns(piece)) - 1;
+  });
+  check(moved !== null, 'the Left control moves the piece one column');
+  piece = moved ? wellBlocks(moved) : piece;
+
+  // The turn: its sweep of tones says the game had an Up; the shape changes unless the piece is
+  // the square, which looks the same in every rotation.
+  await page.tap('#t-turn');
+  await sleep(page, 0.6);
+  const turned = wellBlocks(await frameOf(page));
+  // (Whether the tones follow each other without a gap is the desktop test's to say: here they
+  // only show that the game took the control as its turn key.)
+  const steps = toneSteps((await page.evaluate(() => window.__tones)).slice(toneCount))
+      .filter((step) => Math.abs(step.end - step.start - 0.05 * kTickSeconds) < 1e-6);
+  const sweep = steps.length >= 46 && steps.slice(0, 46).every((step, i) => step.hertz === 50 + 10 * i);
+  const square = shape(piece) === '0,0 0,1 1,0 1,1';
+  check(sweep && turned.length === 4 && (square || shape(turned) !== shape(piece)),
+        `the Turn control turns the piece (${shape(piece)} -> ${shape(turned)}), with its tones`);
+  piece = turned.length === 4 ? turned : piece;
+
+  // Held, a control repeats as a held key does: after half a second, 30 times a second.
+  await touchDown('#t-right');
+  await sleep(page, 0.3);
+  const pressed = await page.evaluate(() => {
+    const held = document.getElementById('t-right');
+    const other = document.getElementById('t-left');
+    return {down: held.classList.contains('down'),
+            differs: getComputedStyle(held).backgroundColor !== getComputedStyle(other).backgroundColor};
+  });
+  await sleep(page, 0.9);
+  await touchUp();
+  check(pressed.down && pressed.differs, 'a pressed control shows that it is pressed');
+  const across = await waitForFrame(page, 3, (f) => {
+    const blocks = wellBlocks(f);
+    return blocks.length === 4 && Math.max(...columns(blocks)) === 11;
+  });
+  check(across !== null, 'a held Right control carries the piece to the right wall');
+  piece = across ? wellBlocks(across) : piece;
+  const released = await page.evaluate(() => !document.getElementById('t-right').classList.contains('down'));
+  check(released, 'the control shows its release');
+
+  await page.tap('#t-drop');
+  const dropped = await waitForFrame(page, 4, (f) => {
+    const bottom = wellBlocks(f).filter((b) => b.row >= 15);
+    return bottom.length === 4 && bottom.some((b) => b.row === 20);
+  });
+  const landed = dropped ? wellBlocks(dropped).filter((b) => b.row >= 15) : [];
+  check(landed.length === 4 && shape(landed) === shape(piece) &&
+        Math.min(...columns(landed)) === Math.min(...columns(piece)),
+        `the Drop control puts the piece on the floor in its column: ${JSON.stringify(landed.map((b) => [b.col, b.row]))}`);
+
+  // A rotation to landscape: the controls go to both sides of the picture and the game goes on.
+  await page.evaluate(() => {
+    window.__beforeRotation = true;
+  });
+  await page.setViewportSize({width: 844, height: 390});
+  await sleep(page, 0.3);
+  view = await layout(page);
+  const lefts = view.controls.filter((c) => c.right <= view.picture.left + 0.5);
+  const rights = view.controls.filter((c) => c.left >= view.picture.right - 0.5);
+  check(Math.abs(view.picture.height - 390) < 1 && lefts.length > 0 && rights.length > 0 &&
+        lefts.length + rights.length === view.controls.length,
+        `landscape: the picture the window's height (${view.picture.width.toFixed(1)} x ` +
+        `${view.picture.height.toFixed(1)}), controls on both sides (${lefts.length} left, ${rights.length} right)`);
+  checkLayout(view, ['t-left', 't-right', 't-turn', 't-drop', 't-swap', 't-pause', 't-end'],
+              'landscape, game');
+  const fallen = await waitForFrame(page, 5, (f) => {
+    const falling = wellBlocks(f).filter((b) => b.row < 15);
+    return falling.length === 4;
+  });
+  let next = fallen ? wellBlocks(fallen).filter((b) => b.row < 15) : [];
+  await page.tap('#t-left');
+  const after = await waitForFrame(page, 3, (f) => {
+    const falling = wellBlocks(f).filter((b) => b.row < 15);
+    return falling.length === 4 && Math.min(...columns(falling)) === Math.min(...columns(next)) - 1;
+  });
+  check(next.length === 4 && after !== null && await page.evaluate(() => window.__beforeRotation === true),
+        'after the rotation, without a reload, the next piece falls and moves on a touch');
+  if (shots) {
+    await page.screenshot({path: join(shots, 'phone-landscape.png')});
+  }
+
+  // The end, then the name through the text field that opens the phone's keyboard.
+  await page.tap('#t-end');
+  const over = await waitForFrame(page, 4, (f) => pixelsOf(f, 114, 83, 212, 107, startPalette[16]) > 100);
+  check(over !== null, 'the End control ends the game: the game-over box');
+  await sleep(page, 0.3);
+  await page.tap('#screen');
+  const naming = await waitForFrame(page, 5, (f) => pictureMismatches(f, 'Name') > 0 &&
+                                    pixelsOf(f, 16, 0, 300, 23, startPalette[16]) > 200);
+  check(naming !== null, 'a touch on the picture leaves the box for the name entry');
+  const field = await page.evaluate(() => ({focused: document.activeElement?.id,
+                                            shown: document.getElementById('name').getClientRects().length > 0}));
+  check(field.focused === 'name' && field.shown, 'the name field shows and has the focus (the phone\'s keyboard opens)');
+  view = await layout(page);
+  checkLayout(view, ['name'], 'landscape, name entry');
+  if (shots) {
+    await page.screenshot({path: join(shots, 'phone-landscape-name.png')});
+  }
+  // The phone's keyboard gives text without keys; its Backspace is a key the field acts on. A
+  // line of two fields is refused ("Redo from start") and the field starts empty again.
+  await page.keyboard.insertText('a,b');
+  await page.keyboard.press('Enter');
+  await sleep(page, 0.5);
+  const refused = await page.evaluate(() => ({value: document.getElementById('name').value,
+                                              focused: document.activeElement?.id}));
+  check(refused.value === '' && refused.focused === 'name',
+        'Enter hands the line to the game; asked again, the field starts empty and keeps the focus');
+  const redo = await frameOf(page);
+  await page.keyboard.insertText('Tess');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.insertText('ter');
+  const echo = await waitForFrame(page, 3, (f) => pixelsOf(f, 0, 32, 319, 63, startPalette[16]) >
+                                  pixelsOf(redo, 0, 32, 319, 63, startPalette[16]) + 30);
+  check(echo !== null, 'the typed name shows in the game');
+  await page.tap('#name-form button');
+  const nameArea = (f, entry) => pixelsOf(f, 16, 72 + 8 * entry, 175, 79 + 8 * entry, startPalette[1]);
+  const table = await waitForFrame(page, 5, (f) => nameArea(f, 1) > 20);
+  check(table !== null, 'OK takes the name: the score table shows it');
+  const closed = await page.evaluate(() => ({focused: document.activeElement?.id,
+                                             shown: document.getElementById('name').getClientRects().length > 0}));
+  check(closed.focused !== 'name' && !closed.shown, 'the name field goes (the phone\'s keyboard closes)');
+  await page.evaluate(() => Module.vornaSaved());
+  const saved = await page.evaluate(() => new TextDecoder().decode(FS.readFile('/player/vorna.scr')));
+  check(saved.startsWith('Tester' + ' '.repeat(14) + '\r\n'),
+        `the table holds the name as typed: ${JSON.stringify(saved.slice(0, 22))}`);
+  await page.reload();
+  await waitForFrame(page, 20, (f) => pictureMismatches(f, 'Title') === 0);
+  const kept = await page.evaluate(() => new TextDecoder().decode(FS.readFile('/player/vorna.scr')));
+  check(kept.startsWith('Tester' + ' '.repeat(14) + '\r\n'), 'after a reload the score is still in the table');
+
+  // No long-press menu on the controls; a real keyboard sends them away, a touch brings them back.
+  const menuRefused = await page.evaluate(() => {
+    const event = new MouseEvent('contextmenu', {bubbles: true, cancelable: true});
+    return !document.getElementById('m-enter').dispatchEvent(event);
+  });
+  check(menuRefused, 'a long press on a control opens no menu');
+  await page.keyboard.press('Space');
+  check(await waitForFrame(page, 8, (f) => pictureMismatches(f, 'Menu', menuLit(1)) === 0) !== null,
+        'a key of a real keyboard plays as on the desktop');
+  view = await layout(page);
+  check(!view.touch && view.controls.length === 0 && view.keysShown,
+        `then the controls give way to the line that names the keys (${view.controls.length} controls)`);
+  await page.tap('#screen');
+  view = await layout(page);
+  check(view.touch && view.controls.some((c) => c.id === 'm-enter'), 'the next touch brings them back');
+} catch (error) {
+  check(false, `the run went through: ${error.stack || error}`);
+} finally {
+  await stop();
+}
+console.log(failed() === 0 ? 'PASSED' : `${failed()} check(s) failed`);
+process.exit(failed() === 0 ? 0 : 1);
