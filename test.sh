@@ -28,3 +28,8 @@ export VORNA_REQUIRE_DESKTOP=1
 
 # The game in a web page: built with Emscripten and played in a headless Chromium.
 "$here/tests/web/run.sh"
+
+# The Windows program: cross-built by windows.sh (the folder, the zip, the installer) and played,
+# installed and uninstalled under Wine on a virtual display, with the headless suite built for
+# Windows and run there.
+"$here/tests/windows/test.sh"

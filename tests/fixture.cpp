@@ -1,17 +1,11 @@
 // The tests' common ground: scratch folders, data files and a clean set of globals.
 #include "fixture.h"
 
-#include <dirent.h>
-#include <grp.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "platform/common/font.h"
@@ -37,10 +31,20 @@ void ResetGlobals() {
 }
 
 void HeadlessTest::SetUp() {
-    char pattern[] = "/tmp/vorna-test-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    ASSERT_NE(made, nullptr);
-    dir = made;
+    // A folder of its own in the system's temporary folder, made only where nothing is.
+    std::random_device random;
+    std::error_code error;
+    const fs::path temporary = fs::temp_directory_path(error);
+    ASSERT_FALSE(error) << error.message();
+    for (int attempt = 0; attempt < 100 && dir.empty(); ++attempt) {
+        const fs::path candidate = temporary / ("vorna-test-" + std::to_string(random()));
+        if (fs::create_directory(candidate, error)) {
+            // Private, as the player's own folders are.
+            fs::permissions(candidate, fs::perms::owner_all, error);
+            dir = candidate.string();
+        }
+    }
+    ASSERT_FALSE(dir.empty());
     headless::Reset(dir);
     ResetGlobals();
 }
@@ -76,7 +80,7 @@ std::vector<std::string> HeadlessTest::HiddenEntries() {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) {
         // The lock file of the score saves stays for good, and is no temporary.
-        if (const std::string name = entry.path().filename();
+        if (const std::string name = entry.path().filename().string();
             name[0] == '.' && name != ".vorna.lock") {
             names.push_back(name);
         }
@@ -89,9 +93,9 @@ void HeadlessTest::CopyGameData(const std::vector<std::string>& names) {
     if (names.empty()) {
         for (const auto& entry : fs::directory_iterator(game)) {
             // The programs beside the data (the game, the picture tool) are no data.
-            if (entry.is_regular_file() && entry.path().filename() != "vorna" &&
-                entry.path().filename() != "vorna-pic" &&
-                entry.path().filename() != "vorna-replay") {
+            const fs::path name = entry.path().filename();
+            if (entry.is_regular_file() && name != "vorna" && name != "vorna-pic" &&
+                name != "vorna.exe" && name != "vorna-pic.exe" && name != "vorna-replay") {
                 fs::copy_file(entry.path(), fs::path(dir) / entry.path().filename(),
                               fs::copy_options::overwrite_existing);
             }
@@ -187,19 +191,6 @@ bool ShowsText(int row, int column, const std::string& text, int colour) {
     return true;
 }
 
-int ErrorOfWithFileLimit(size_t bytes, void (*operation)()) {
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limited);
-    const int code = ErrorOf(operation);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-    return code;
-}
-
 void HeadlessTest::WriteTestStartPalette() {
     std::vector<uint8_t> palette(768, 0);
     for (int i = 0; i < 40; ++i) {
@@ -208,23 +199,4 @@ void HeadlessTest::WriteTestStartPalette() {
         palette[3 * i + 2] = static_cast<uint8_t>((3 * i) & 63);
     }
     WriteFile("vorna.pal", palette);
-}
-
-int RunAsNobody(int (*body)()) {
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-            ::setresuid(kNobody, kNobody, kNobody) != 0) {
-            ::_exit(99);
-        }
-        const int status = body();
-        std::fflush(nullptr);
-        ::_exit(status);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child) {
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

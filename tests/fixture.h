@@ -2,13 +2,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/types.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.h"
 #include "base/errors.h"
+#include "platform/headless/headless.h"
 
 // A fresh scratch folder, a reset machine, and the game's globals as a new run has them.
 class HeadlessTest : public ::testing::Test {
@@ -54,6 +53,9 @@ int ErrorOf(Operation operation) {
     return 0;
 }
 
+#ifndef _WIN32
+#include <sys/types.h>
+
 // Runs `body` in a child process as the unprivileged user 65534 (nobody) and returns its exit
 // status (or 128 + the signal that ended it). The tests run as root, which may write anything;
 // the rules of write permission show only for an ordinary user.
@@ -63,6 +65,7 @@ constexpr uid_t kNobody = 65534;
 // Runs an operation with every file limited to `bytes`, so a write really fails part way, as
 // on a full disk; returns the code of the error it raises.
 int ErrorOfWithFileLimit(size_t bytes, void (*operation)());
+#endif
 // The text printed at a text position of the graphics screen: `length` characters in text
 // colour `colour` on index 0. A cell that is no glyph in that colour reads as '?'.
 std::string ScreenText(int row, int column, int length, int colour);

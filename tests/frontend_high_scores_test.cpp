@@ -1,7 +1,9 @@
 // The high-score table: the file's exact bytes, reading and its failures, the table screen,
 // the sort, the rank, and a game's score entering the table.
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 
@@ -346,6 +348,8 @@ TEST_F(HighScoresTest, TrailingContentIsDroppedByTheRewrite) {
     EXPECT_EQ(ReadBack("vorna.scr"), table);
 }
 
+// A limit on file sizes is POSIX's (setrlimit).
+#ifndef _WIN32
 TEST_F(HighScoresTest, FailedWriteKeepsTheOldTable) {
     const std::string old = ScoreFile(Scores({90, 80, 70, 60, 50, 40, 30, 20, 10, 0}));
     WriteFile("vorna.scr", old);
@@ -362,7 +366,10 @@ TEST_F(HighScoresTest, FailedWriteKeepsTheOldTable) {
     CheckHighScore();
     EXPECT_EQ(ReadBack("vorna.scr").substr(0, 29), ScoreEntry("Kept", 100));
 }
+#endif
 
+// Two games at once, each in a process of its own: fork and pipes are POSIX's.
+#ifndef _WIN32
 namespace {
 
 // The pipes between the test and the first of two games.
@@ -487,3 +494,4 @@ TEST_F(TwoGamesTest, ASaveWaitsWhileAnotherGameHoldsThePlayersFiles) {
     EXPECT_EQ(StatusOf(waiting), 0);
     EXPECT_EQ(ReadBack("vorna.scr").substr(0, 29), ScoreEntry("Late", 100));
 }
+#endif

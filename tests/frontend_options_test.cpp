@@ -195,6 +195,8 @@ TEST_F(OptionsTest, OneMarkerFollowsTheSelection) {
     }
 }
 
+// A limit on file sizes is POSIX's (setrlimit).
+#ifndef _WIN32
 TEST_F(OptionsTest, FailedSaveKeepsTheOldFileAndTheNewSettings) {
     const std::string old = SettingsFile({1, 0, -1, -1});
     WriteFile("vorna.ini", old);
@@ -210,6 +212,7 @@ TEST_F(OptionsTest, FailedSaveKeepsTheOldFileAndTheNewSettings) {
     EXPECT_EQ(ReadBack("vorna.ini"), old);
     EXPECT_TRUE(HiddenEntries().empty());  // no temporary file left behind
 }
+#endif
 
 TEST_F(OptionsTest, EdgeValuesFromTheFileAreShownAndSavedWithoutOverflow) {
     // Each setting in turn takes a value from a hand-edited file while the others keep

@@ -122,6 +122,8 @@ TEST_F(SettingsTest, FailuresRaiseTheirCodes) {
     EXPECT_EQ(StartLines, 32767);
 }
 
+// A limit on file sizes is POSIX's (setrlimit).
+#ifndef _WIN32
 TEST_F(SettingsTest, FailedWriteLeavesThePreviousFileIntact) {
     WriteFile("vorna.ini", kDefaults);
     StartLevel = 12;
@@ -142,3 +144,4 @@ TEST_F(SettingsTest, FailedWriteLeavesThePreviousFileIntact) {
               " 0            "
               " 0 \r\n");
 }
+#endif

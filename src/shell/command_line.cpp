@@ -131,13 +131,9 @@ std::string UsageText() {
            "  --version         show the version and exit\n"
            "\n"
            "Files:\n" +
-           folders +
-           "  The data is read from the program's own folder when it holds it, else from\n"
-           "  share/vorna beside the program's bin folder. The settings (vorna.ini), the\n"
-           "  scores (vorna.scr) and screenshots are kept in $XDG_DATA_HOME/vorna (by\n"
-           "  default ~/.local/share/vorna), or beside the program in a writable game\n"
-           "  folder that holds its own vorna.ini. Every game is recorded there: last.vrp\n"
-           "  is the last game, scoreN.vrp the game of row N of the score table.\n"
+           folders + FolderRules() +
+           "  Every game is recorded there too: last.vrp is the last game, scoreN.vrp the\n"
+           "  game of row N of the score table.\n"
            "\n"
            "Errors:\n"
            "  A failure shows \"Error Num:\" and its number for a second and ends the game\n"

@@ -37,6 +37,8 @@ void UseOneFolder(const std::string& folder);
 std::string PlayerPath(const std::string& bareName);
 // Two lines for the usage text: where the data files and the player's files are.
 std::string DescribeFolders();
+// The usage text's lines on how the folders are chosen, indented by two spaces.
+std::string FolderRules();
 
 // The folder in which a bare name lives: the player's folder for vorna.ini, vorna.scr,
 // desktop.ini, gamecontrollerdb.txt and the replays (*.vrp), in any letter case; the data folder

@@ -1,196 +1,46 @@
-// The two folders of the game: the data the build made, and the player's own files.
-#include <dirent.h>
-#include <pwd.h>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
+// The two folders of the game, on every system: which names live in the player's folder, the
+// player's folder made with its first files, and the folders as --help names them.
+#include <string>
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <filesystem>
-
-#include "platform/common/files.h"
-#include "platform/common/system_calls.h"
-#include "platform/platform.h"
 #include "base/errors.h"
 #include "base/player_defaults.h"
+#include "platform/common/files.h"
+#include "platform/common/folder_choice.h"
+#include "platform/platform.h"
 
 std::string DataFolder = ".";
 std::string PlayerFolder = ".";
+FolderChoice Folders;
 
 namespace {
 
-namespace fs = std::filesystem;
-
-bool chosen = false;
-// The player's folder is the game's own to make and fill (per-user or --save-dir), not a
-// portable game folder, which is used as it stands.
-bool playerFolderOwn = false;
-bool prepared = false;
-// The player has no home at all: the player's folder is a private one among the temporary
-// files, which must be the player's own and no one else's.
-bool playerFolderHomeless = false;
-
-// Whether the folder has an entry of that name in any letter case.
-bool HasEntry(const std::string& folder, const char* name) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) {
-        return false;
-    }
-    bool found = false;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (::strcasecmp(entry->d_name, name) == 0) {
-            found = true;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return found;
-}
-
-std::string Absolute(const std::string& path) {
-    std::error_code ignored;
-    std::string result = fs::absolute(path, ignored).lexically_normal().string();
-    // "dir/" normalises to "dir/"; the folder's name is wanted without it.
-    while (result.size() > 1 && result.back() == '/') {
-        result.pop_back();
-    }
-    return result;
-}
-
-// The folder of the executable's real file: links (a launcher in /usr/games, say) are followed
-// so that an installed tree finds its data wherever it has been moved.
-std::string ExecutableFolder(const std::string& executablePath) {
-    char real[PATH_MAX];
-    if (executablePath.empty()) {
-        const ssize_t length = ::readlink("/proc/self/exe", real, sizeof real - 1);
-        if (length > 0) {
-            real[length] = '\0';
-            return fs::path(real).parent_path().string();
-        }
-        return Absolute(".");
-    }
-    if (::realpath(executablePath.c_str(), real)) {
-        return fs::path(real).parent_path().string();
-    }
-    return fs::path(Absolute(executablePath)).parent_path().string();
-}
-
-std::string HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
-        return home;
-    }
-    if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) {
-        return user->pw_dir;
-    }
-    return "";
-}
-
-// $XDG_DATA_HOME/vorna; a relative XDG_DATA_HOME is ignored, as the base-directory rules say.
-// Empty when the player has no home at all (no HOME, and a user without a home folder).
-std::string PerUserFolder() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
-        return Absolute(std::string(xdg) + "/vorna");
-    }
-    const std::string home = HomeFolder();
-    return home.empty() ? "" : Absolute(home + "/.local/share/vorna");
-}
-
-// For a player without a home: vorna-UID in $TMPDIR (an absolute one), else in /tmp. It lasts
-// as long as the system keeps its temporary files, which is more than nowhere.
-std::string HomelessFolder() {
-    std::string temporary = "/tmp";
-    if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && tmpdir[0] == '/') {
-        temporary = tmpdir;
-    }
-    return Absolute(temporary + "/vorna-" + std::to_string(::getuid()));
-}
-
-// A folder among everyone's temporary files is used only when it is the player's own and
-// nobody else may change it: another user could have made it first, with links planted in it.
-void CheckHomelessFolder(const std::string& folder) {
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0) {
-        FileFailure("use", folder, errno);
-    }
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 022) != 0) {
-        FileFailure("use", folder, "Not a private folder of your own", kPermissionDenied);
-    }
-}
-
-// mkdir -p, each new folder private to the player.
-void MakeFolder(const std::string& folder) {
-    std::string sofar;
-    size_t at = 0;
-    while (at != std::string::npos) {
-        const size_t next = folder.find('/', at + 1);
-        sofar = folder.substr(0, next);
-        at = next;
-        if (sofar.empty() || sofar == "/") {
-            continue;
-        }
-        if (SysMkdir(sofar, 0700) != 0 && errno != EEXIST) {
-            FileFailure("create", sofar, errno);
-        }
-    }
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) {
-        FileFailure("create", folder, errno);
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        FileFailure("create", folder, ENOTDIR);
-    }
-}
-
 void ChooseIfNobodyDid() {
-    if (!chosen) {
+    if (!Folders.chosen) {
         ChooseFolders("", "", "");
     }
 }
 
-}  // namespace
-
-void ChooseFolders(const std::string& executablePath, const std::string& dataDirOption,
-                   const std::string& saveDirOption) {
-    chosen = true;
-    prepared = false;
-    playerFolderHomeless = false;
-    const std::string gameFolder = ExecutableFolder(executablePath);
-    bool dataFromGameFolder = true;
-    if (!dataDirOption.empty()) {
-        DataFolder = Absolute(dataDirOption);
-    } else if (HasEntry(gameFolder, "vorna.pce")) {
-        DataFolder = gameFolder;
-    } else {
-        DataFolder = Absolute(gameFolder + "/../share/vorna");
-        dataFromGameFolder = false;
+// Names of the game's files are matched as the original system did, without regard to the
+// letter case of A to Z.
+bool SameLetters(const std::string& name, const char* other) {
+    size_t i = 0;
+    for (; i < name.size() && other[i] != '\0'; ++i) {
+        const auto lower = [](char ch) {
+            return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+        };
+        if (lower(name[i]) != lower(other[i])) {
+            return false;
+        }
     }
-    if (!saveDirOption.empty()) {
-        PlayerFolder = Absolute(saveDirOption);
-        playerFolderOwn = true;
-        return;
-    }
-    // access() asks as the real user, who is the player even in a set-id program.
-    if (dataFromGameFolder && ::access(DataFolder.c_str(), W_OK) == 0 &&
-        HasEntry(DataFolder, "vorna.ini")) {
-        PlayerFolder = DataFolder;
-        playerFolderOwn = false;
-        return;
-    }
-    PlayerFolder = PerUserFolder();
-    playerFolderOwn = true;
-    if (PlayerFolder.empty()) {
-        PlayerFolder = HomelessFolder();
-        playerFolderHomeless = true;
-    }
+    return i == name.size() && other[i] == '\0';
 }
 
+}  // namespace
+
 void UseOneFolder(const std::string& folder) {
-    chosen = true;
-    playerFolderOwn = false;
-    playerFolderHomeless = false;
-    prepared = false;
+    Folders.chosen = true;
+    Folders.playerFolderOwn = false;
+    Folders.prepared = false;
     DataFolder = folder;
     PlayerFolder = folder;
 }
@@ -198,12 +48,12 @@ void UseOneFolder(const std::string& folder) {
 const std::string& FolderOf(const std::string& bareName) {
     ChooseIfNobodyDid();
     for (const char* name : {"vorna.ini", "vorna.scr", "desktop.ini", "gamecontrollerdb.txt"}) {
-        if (::strcasecmp(bareName.c_str(), name) == 0) {
+        if (SameLetters(bareName, name)) {
             return PlayerFolder;
         }
     }
     // The replays of the player's games.
-    if (bareName.size() > 4 && ::strcasecmp(bareName.c_str() + bareName.size() - 4, ".vrp") == 0) {
+    if (bareName.size() > 4 && SameLetters(bareName.substr(bareName.size() - 4), ".vrp")) {
         return PlayerFolder;
     }
     return DataFolder;
@@ -211,16 +61,13 @@ const std::string& FolderOf(const std::string& bareName) {
 
 void PreparePlayerFolder() {
     ChooseIfNobodyDid();
-    if (!playerFolderOwn || prepared) {
+    if (!Folders.playerFolderOwn || Folders.prepared) {
         return;
     }
     // Set first: the saves below open player's files, which come back here.
-    prepared = true;
+    Folders.prepared = true;
     try {
-        MakeFolder(PlayerFolder);
-        if (playerFolderHomeless) {
-            CheckHomelessFolder(PlayerFolder);
-        }
+        MakePlayerFolder(PlayerFolder);
         // The game needs both files before it first reads them; a player who deletes one gets
         // a fresh one on the next start.
         if (!HasEntry(PlayerFolder, "vorna.ini")) {
@@ -232,7 +79,7 @@ void PreparePlayerFolder() {
     } catch (const VornaError&) {
         // Tried again by the next file: each one that needs the folder fails for its real
         // reason, not as a file missing from a folder that was never made.
-        prepared = false;
+        Folders.prepared = false;
         throw;
     }
 }
@@ -243,12 +90,13 @@ std::string PlayerPath(const std::string& bareName) {
     } catch (const VornaError&) {
         // Already said on standard error; the caller's own write reports its failure.
     }
-    return PlayerFolder + "/" + bareName;
+    return PlayerFolder + kPathSeparator + bareName;
 }
 
 std::string DescribeFolders() {
     ChooseIfNobodyDid();
-    // A folder's name may hold any byte but the slash; none of them may act on the terminal.
+    // A folder's name may hold any byte but the separator; none of them may act on the
+    // terminal.
     return "data files:  " + EscapedText(DataFolder) +
            "\nyour files:  " + EscapedText(PlayerFolder) + "\n";
 }

@@ -5,8 +5,6 @@
 // while no game runs (the playfield of the start level), and ends with the score table's
 // reading that follows it, when the new score is checked; a later reading that shows the table
 // changed (the table's screen) tells at which row the score entered it.
-#include <strings.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -34,17 +32,22 @@ std::string lastReplay;
 
 constexpr int kTableRows = 10;
 
-bool Is(const std::string& name, const char* other) {
-    return ::strcasecmp(name.c_str(), other) == 0;
+// The same name in any letter case, as the file layer matches names.
+bool Is(std::string_view name, std::string_view other) {
+    return name.size() == other.size() &&
+           std::equal(name.begin(), name.end(), other.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
 }
 
 bool IsLevelPicture(const std::string& name) {
-    return name.size() > 3 && ::strncasecmp(name.c_str(), "lev", 3) == 0 &&
+    return name.size() > 3 && Is(std::string_view(name).substr(0, 3), "lev") &&
            std::isdigit(static_cast<unsigned char>(name[3]));
 }
 
 bool IsReplayName(const std::string& name) {
-    return name.size() > 4 && ::strcasecmp(name.c_str() + name.size() - 4, ".vrp") == 0;
+    return name.size() > 4 && Is(std::string_view(name).substr(name.size() - 4), ".vrp");
 }
 
 std::string RowReplayName(int row) {

@@ -23,16 +23,22 @@ void ClearConsoleCells() {
     std::memset(Screen.consoleColours, 7, sizeof Screen.consoleColours);
 }
 
-int RowCount() { return Screen.graphics ? kTextRows : kConsoleRows; }
-int ColumnCount() { return Screen.graphics ? kTextColumns : kConsoleColumns; }
+int RowCount() {
+    return Screen.graphics ? kTextRows : kConsoleRows;
+}
+int ColumnCount() {
+    return Screen.graphics ? kTextColumns : kConsoleColumns;
+}
 
 // Moves everything up one text row, as the BIOS does when text runs off the bottom.
 void ScrollUp() {
     if (Screen.graphics) {
-        std::memmove(Screen.frame[0], Screen.frame[8], sizeof(Screen.frame[0]) * (kScreenHeight - 8));
+        std::memmove(Screen.frame[0], Screen.frame[8],
+                     sizeof(Screen.frame[0]) * (kScreenHeight - 8));
         std::memset(Screen.frame[kScreenHeight - 8], 0, sizeof(Screen.frame[0]) * 8);
     } else {
-        std::memmove(Screen.consoleChars[0], Screen.consoleChars[1], kConsoleColumns * (kConsoleRows - 1));
+        std::memmove(Screen.consoleChars[0], Screen.consoleChars[1],
+                     kConsoleColumns * (kConsoleRows - 1));
         std::memmove(Screen.consoleColours[0], Screen.consoleColours[1],
                      kConsoleColumns * (kConsoleRows - 1));
         std::memset(Screen.consoleChars[kConsoleRows - 1], ' ', kConsoleColumns);
@@ -138,7 +144,9 @@ void EnterTextMode() {
     ++Screen.changes;
 }
 
-bool InGraphicsMode() { return Screen.graphics; }
+bool InGraphicsMode() {
+    return Screen.graphics;
+}
 
 void WriteColour(int index, uint8_t red, uint8_t green, uint8_t blue) {
     uint8_t* entry = Screen.colours[index & 0xFF];
@@ -197,7 +205,9 @@ void ClearConsole() {
     ++Screen.changes;
 }
 
-void SetTextColour(int colour) { Screen.textColour = colour; }
+void SetTextColour(int colour) {
+    Screen.textColour = colour;
+}
 
 void SetTextPosition(int row, int column) {
     Screen.textRow = std::clamp(row, 1, RowCount());

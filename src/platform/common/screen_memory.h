@@ -15,8 +15,8 @@ struct ScreenMemory {
     char consoleChars[kConsoleRows][kConsoleColumns] = {};
     uint8_t consoleColours[kConsoleRows][kConsoleColumns] = {};
     int textColour = 7;
-    int textRow = 1;     // 1-based
-    int textColumn = 1;  // 1-based
+    int textRow = 1;       // 1-based
+    int textColumn = 1;    // 1-based
     uint64_t changes = 0;  // counts every change to frame, colours or console
     // The resting rule's memory: keys taken so far; what was drawn or taken (changes plus keys)
     // at the last keyboard poll and at the last two clock readings; whether the clock was read

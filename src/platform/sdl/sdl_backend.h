@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/pc/desktop_settings.h"
 #include "platform/pc/key_buffer.h"
@@ -46,15 +47,31 @@ bool HaveWindow();
 // Gives the window the game's icon from the data folder, when it is there.
 void SetWindowIcon(SDL_Window* window);
 
-// ---- sdl_x11.cpp -------------------------------------------------------------------------
+// ---- sdl_system_posix.cpp, sdl_system_windows.cpp ----------------------------------------
+// The system's requests to stop (Ctrl+C, a terminate signal, the end of a session) end the
+// game cleanly: they are noted, and the machine ends the program at its next look.
+void WatchStopSignals();
+bool StopSignalled();
+// The local time of day in seconds, for the clock's start.
+double LocalSecondsOfDay();
+// Sleeps for the given seconds, precisely (to a fraction of a millisecond where the system can).
+void SleepFor(double seconds);
+// What the memory figures show: the program's free heap, the system's free memory, the stack.
+MemoryFigures SystemMemoryFigures();
+
+// ---- sdl_x11.cpp, sdl_system_windows.cpp ---------------------------------------------------
 // The exit status when the window system's connection is lost under the game.
 constexpr int kDisplayLostStatus = 1;
 // Notes the window system's connection of the window (nullptr: forget it).
 void WatchWindowSystem(SDL_Window* window);
-// The window system's connection, to wait on: -1 when it is not known.
+// Waits up to `seconds` on the window system's connection itself, so SDL need not ask it until
+// something came; nothingCame tells whether the wait ran out. False, without waiting, when
+// there is no connection to wait on or events read from it are still queued: the caller waits
+// on SDL instead.
+bool WaitOnWindowSystem(double seconds, bool& nothingCame);
+// ---- sdl_x11.cpp ---------------------------------------------------------------------------
+// The X connection's socket: -1 when there is none.
 int WindowSystemSocket();
-// True when events have been read from the connection but not yet handed to SDL.
-bool WindowSystemHasQueued();
 // True when the screen memory or the window changed since the frame last shown.
 bool FrameChanged();
 // When the next frame may be shown: one refresh after the last one.

@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/errors.h"
 #include "platform/common/files.h"
 #include "platform/pc/window_place.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
-#include "base/errors.h"
 
 namespace desktop {
 

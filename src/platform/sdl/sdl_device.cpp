@@ -1,26 +1,16 @@
 // The desktop machine's device half: retrace, keyboard, clock, speaker, memory figures, and
 // the quiet waits that keep it from spinning.
-#include <malloc.h>
-#include <poll.h>
-#include <sys/resource.h>
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <limits>
-#include <sstream>
 
+#include "base/errors.h"
 #include "platform/common/replay.h"
 #include "platform/common/screen_memory.h"
 #include "platform/pc/tick_clock.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
-#include "base/errors.h"
 
 namespace desktop {
 
@@ -40,7 +30,6 @@ double FullPumpSeconds() {
 bool started = false;
 std::chrono::steady_clock::time_point origin;
 double startSecondsOfDay = 0.0;  // local time of day at the origin
-volatile std::sig_atomic_t stopSignal = 0;
 
 int32_t lastTicks = -1;
 double lastPump = -1.0;      // when the window system was last asked for new events
@@ -48,42 +37,12 @@ double lastFullPump = -1.0;  // when SDL last did all of its event work
 int64_t lastRetrace = -1;
 double toneEnd = 0.0;
 
-void OnStopSignal(int) {
-    stopSignal = 1;
-}
-
-void WatchStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-double LocalSecondsOfDay() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + now.tv_nsec * 1e-9;
-}
-
 void ShutDown() {
     NoteWindow();
     SaveDesktopSettings();
     CloseSpeaker();
     CloseWindow();
     SDL_Quit();
-}
-
-void SleepFor(double seconds) {
-    if (seconds <= 0.0) {
-        return;
-    }
-    timespec span{};
-    span.tv_sec = static_cast<time_t>(seconds);
-    span.tv_nsec = static_cast<long>((seconds - static_cast<double>(span.tv_sec)) * 1e9);
-    nanosleep(&span, nullptr);
 }
 
 // The earliest moment something has to happen without the program asking: a frame to show or
@@ -138,16 +97,15 @@ void IdleUntil(double deadline) {
 void WaitForEvents(double limit) {
     const double now = Now();
     const double span = std::min(limit, NextDuty()) - now;
-    const int socket = HaveWindow() ? WindowSystemSocket() : -1;
+    bool nothingCame = false;
     if (span <= 0.0) {
         // Due already.
-    } else if (socket >= 0 && !WindowSystemHasQueued()) {
-        pollfd watch{socket, POLLIN, 0};
-        const double wait =
-            std::min(span, std::max(0.0, lastFullPump + FullPumpSeconds() - now));
-        timespec time{static_cast<time_t>(wait), static_cast<long>(std::fmod(wait, 1.0) * 1e9)};
-        if (ppoll(&watch, 1, &time, nullptr) == 0) {
-            lastPump = Now();  // nothing came: no need to ask
+    } else if (HaveWindow() &&
+               WaitOnWindowSystem(
+                   std::min(span, std::max(0.0, lastFullPump + FullPumpSeconds() - now)),
+                   nothingCame)) {
+        if (nothingCame) {
+            lastPump = Now();  // no need to ask
         }
     } else if (HaveWindow() && span > 0.0015) {
         Doze(now + span);
@@ -155,25 +113,6 @@ void WaitForEvents(double limit) {
         SleepFor(span);
     }
     Service();
-}
-
-int32_t Clamp32(long long bytes) {
-    return static_cast<int32_t>(
-        std::clamp<long long>(bytes, 0, std::numeric_limits<int32_t>::max()));
-}
-
-long long MemInfoBytes(const std::string& field) {
-    std::ifstream info("/proc/meminfo");
-    std::string line;
-    while (std::getline(info, line)) {
-        if (line.rfind(field + ":", 0) == 0) {
-            std::istringstream values(line.substr(field.size() + 1));
-            long long kilobytes = 0;
-            values >> kilobytes;
-            return kilobytes * 1024;
-        }
-    }
-    return 0;
 }
 
 }  // namespace
@@ -230,13 +169,13 @@ void Service() {
             HandleEvent(event, now);
         }
     }
-    while (FreezeHolds() && !stopSignal && !QuitRequested) {
+    while (FreezeHolds() && !StopSignalled() && !QuitRequested) {
         RestWhileFrozen();
     }
     EndFreeze();
     RepeatHeldKey(Keys, now);
     RestSpeaker(now);
-    if (stopSignal || QuitRequested) {
+    if (StopSignalled() || QuitRequested) {
         throw ProgramExit{0};
     }
     if (HaveWindow() && FrameChanged() && now >= NextFrameTime()) {
@@ -249,7 +188,7 @@ void Service() {
 using namespace desktop;
 
 bool StopRequested() {
-    return stopSignal != 0;
+    return StopSignalled();
 }
 
 void OnConsoleLine(std::string_view line) {
@@ -319,15 +258,5 @@ void Tone(int hertz, float ticks) {
 MemoryFigures FreeMemory() {
     EnsureStarted();
     Service();
-    rlimit stack{};
-    long long stackBytes = 8LL << 20;
-    if (getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY) {
-        stackBytes = static_cast<long long>(stack.rlim_cur);
-    }
-    // Strings live on the program's heap: the bytes free in it now. Arrays may take what the
-    // system still has. The stack has its limit.
-    const struct mallinfo2 heap = mallinfo2();
-    const long long available = MemInfoBytes("MemAvailable");
-    return {Clamp32(static_cast<long long>(heap.fordblks)),
-            Clamp32(available + MemInfoBytes("SwapFree")), Clamp32(stackBytes)};
+    return SystemMemoryFigures();
 }

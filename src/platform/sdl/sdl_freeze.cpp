@@ -2,8 +2,6 @@
 // no key arrives, the speaker is held, and the process sleeps on the window system's socket.
 // When the window comes back everything goes on from the moment it stood, so the game never
 // knows.
-#include <poll.h>
-
 #include "platform/pc/tick_clock.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -54,10 +52,8 @@ void RestWhileFrozen() {
         ReleaseAll(Keys);
         ReleaseGamepadKeys();
     }
-    const int socket = WindowSystemSocket();
-    if (socket >= 0 && !WindowSystemHasQueued()) {
-        pollfd watch{socket, POLLIN, 0};
-        poll(&watch, 1, 250);
+    bool nothingCame = false;
+    if (WaitOnWindowSystem(0.25, nothingCame)) {
         SDL_PumpEvents();
     } else {
         SDL_WaitEventTimeout(nullptr, 250);

@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <string>
 
 #include "platform/sdl/sdl_window.h"
 
@@ -57,6 +59,14 @@ bool AskOpenGl() {
 }
 
 }  // namespace
+
+// Whether the X display will be the one the window opens on, so that asking about its OpenGL
+// is worth a child process.
+bool GpuProbeWanted() {
+    const char* display = std::getenv("DISPLAY");
+    const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return display && *display && (!named || !*named || std::string(named) == "x11");
+}
 
 void StartGpuProbe() {
     if (child >= 0) {

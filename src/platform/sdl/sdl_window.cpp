@@ -70,14 +70,6 @@ bool StartVideo(std::string& reason) {
     return false;
 }
 
-// Whether the X display will be the one the window opens on, so that asking about its OpenGL
-// is worth a child process.
-bool OnX11Display() {
-    const char* display = std::getenv("DISPLAY");
-    const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-    return display && *display && (!named || !*named || std::string(named) == "x11");
-}
-
 }  // namespace
 
 bool OpenWindow(std::string& reason) {
@@ -86,7 +78,7 @@ bool OpenWindow(std::string& reason) {
     // asked about before this process starts its video (see sdl_gpu_probe.cpp).
     const char* namedRenderer = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     const bool rendererNamed = namedRenderer && *namedRenderer;
-    const bool probing = !rendererNamed && OnX11Display();
+    const bool probing = !rendererNamed && GpuProbeWanted();
     if (probing) {
         StartGpuProbe();
     }
@@ -120,8 +112,13 @@ bool OpenWindow(std::string& reason) {
     // The processor draws into the window's pixels on X without a graphics card. Elsewhere, or
     // when that cannot be had, SDL's renderer draws (and picks its software one for an
     // emulated OpenGL).
-    const bool onX11 = std::string(SDL_GetCurrentVideoDriver()) == "x11";
-    withRenderer = rendererNamed || graphicsCard || !onX11;
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    withRenderer = rendererNamed || graphicsCard || driver != "x11";
+    // Windows without a graphics card has a Direct3D of its own that the processor runs: SDL's
+    // software renderer costs a fraction of it, as it does for an emulated OpenGL.
+    if (!graphicsCard && !rendererNamed && driver == "windows") {
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    }
     std::string surfaceReason;
     if (!withRenderer && !OpenSurfacePicture(window, surfaceReason)) {
         withRenderer = true;

@@ -7,7 +7,11 @@
 
 namespace desktop {
 
-// ---- sdl_gpu_probe.cpp -------------------------------------------------------------------
+// ---- sdl_gpu_probe.cpp, sdl_system_windows.cpp ---------------------------------------------
+// Whether the display the window will open on is worth asking about: on X ($DISPLAY) a child
+// process asks OpenGL; on Windows the display adapter is asked (Windows' own software Direct3D
+// is no graphics card).
+bool GpuProbeWanted();
 // Starts finding out whether OpenGL on the X display ($DISPLAY) is drawn by a graphics card. A
 // child process asks, so this one never loads the OpenGL libraries (an emulated OpenGL brings a
 // compiler and a thread per core along); call it before this process starts SDL's video.

@@ -1,8 +1,11 @@
 // The X connection under the window, so that short waits can watch its socket. Kept apart: the
 // X headers define names (Screen among them) that the game uses for its own.
 #include <SDL_syswm.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -40,8 +43,16 @@ int WindowSystemSocket() {
     return x11Display ? ConnectionNumber(x11Display) : -1;
 }
 
-bool WindowSystemHasQueued() {
-    return x11Display && QLength(x11Display) > 0;
+bool WaitOnWindowSystem(double seconds, bool& nothingCame) {
+    nothingCame = false;
+    if (!x11Display || QLength(x11Display) > 0) {
+        return false;
+    }
+    pollfd watch{ConnectionNumber(x11Display), POLLIN, 0};
+    seconds = std::max(0.0, seconds);
+    timespec time{static_cast<time_t>(seconds), static_cast<long>(std::fmod(seconds, 1.0) * 1e9)};
+    nothingCame = ppoll(&watch, 1, &time, nullptr) == 0;
+    return true;
 }
 
 }  // namespace desktop

@@ -11,10 +11,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/errors.h"
 #include "platform/common/files.h"
 #include "platform/common/system_calls.h"
 #include "platform/platform.h"
-#include "base/errors.h"
 
 namespace {
 

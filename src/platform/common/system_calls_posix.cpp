@@ -1,6 +1,4 @@
 // The file layer's system calls, each asking the test's hook first.
-#include "platform/common/system_calls.h"
-
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -9,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/common/system_calls.h"
 
 SystemCallHook WatchSystemCalls = nullptr;
 

@@ -1,0 +1,28 @@
+// What the folders' portable part and their system parts (folders_posix.cpp,
+// folders_windows.cpp) share: how the folders were chosen, and what each system does for them.
+#pragma once
+
+#include <string>
+
+struct FolderChoice {
+    bool chosen = false;
+    // The player's folder is the game's own to make and fill (per-user or --save-dir), not a
+    // portable game folder, which is used as it stands.
+    bool playerFolderOwn = false;
+    bool prepared = false;
+};
+extern FolderChoice Folders;
+
+// The separator of the system's paths.
+#ifdef _WIN32
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
+
+// ---- folders_posix.cpp, folders_windows.cpp ------------------------------------------------
+// Whether the folder has an entry of that name in any letter case.
+bool HasEntry(const std::string& folder, const char* name);
+// Makes the player's folder and every missing one above it, each private to the player where
+// the system has that; raises the code (with its line) when it cannot be made or used.
+void MakePlayerFolder(const std::string& folder);

@@ -1,0 +1,371 @@
+// What the desktop machine asks of Windows: the stop requests (Ctrl+C in a console, the end of a
+// session), precise sleeps on a timer of a millisecond or finer, the time of day and the memory
+// figures. The X window system's parts have no counterpart here: no socket to wait on, no
+// connection that can be lost under the game, and no OpenGL to ask about in a child process
+// (SDL's Direct3D renderer draws wherever Windows shows a window).
+#include <SDL_syswm.h>
+#include <malloc.h>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// (after windows.h, which they build on)
+#include <dxgi.h>
+#include <fcntl.h>
+#include <io.h>
+#include <timeapi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_window.h"
+
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
+namespace desktop {
+namespace {
+
+std::atomic<bool> stopSignal{false};
+HANDLE sleepTimer = nullptr;
+
+// A program of the window subsystem starts without a console. Started from one (cmd, a
+// terminal), it writes its text there (--help, --version, the reasons of errors) and hears its
+// Ctrl+C; its output already led to a file or a pipe stays there.
+struct ConsoleOfParent {
+    ConsoleOfParent() {
+        const bool outLed = GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) != FILE_TYPE_UNKNOWN;
+        const bool errorsLed = GetFileType(GetStdHandle(STD_ERROR_HANDLE)) != FILE_TYPE_UNKNOWN;
+        if ((outLed && errorsLed) || !AttachConsole(ATTACH_PARENT_PROCESS)) {
+            return;
+        }
+        if (!outLed) {
+            std::freopen("CONOUT$", "w", stdout);
+        }
+        if (!errorsLed) {
+            std::freopen("CONOUT$", "w", stderr);
+        }
+    }
+};
+const ConsoleOfParent consoleOfParent;
+
+// The reasons written to standard error ("vorna: cannot read ...") pass through a pipe of the
+// program's own on their way to wherever standard error leads, so the last one is known when
+// the error report comes.
+struct ReasonWatch {
+    int original = -1;
+    int reader = -1;
+    bool started = false;
+    std::mutex guard;
+    std::string partial;
+    std::deque<std::string> lines;  // the game's own lines ("vorna: ..."), the newest last
+};
+constexpr size_t kKeptLines = 6;
+// Never destroyed: the reader may still run while the program ends.
+ReasonWatch& watch = *new ReasonWatch;
+
+void ReadReasons() {
+    char buffer[512];
+    for (;;) {
+        const int got = _read(watch.reader, buffer, sizeof buffer);
+        if (got <= 0) {
+            return;
+        }
+        if (watch.original >= 0) {
+            [[maybe_unused]] const int put = _write(watch.original, buffer, got);
+        }
+        const std::lock_guard<std::mutex> hold(watch.guard);
+        for (int i = 0; i < got; ++i) {
+            if (buffer[i] == '\n') {
+                if (watch.partial.rfind("vorna: ", 0) == 0) {
+                    watch.lines.push_back(watch.partial);
+                    if (watch.lines.size() > kKeptLines) {
+                        watch.lines.pop_front();
+                    }
+                }
+                watch.partial.clear();
+            } else if (buffer[i] != '\r' && watch.partial.size() < 4096) {
+                watch.partial += buffer[i];
+            }
+        }
+    }
+}
+
+void StartReasonWatch() {
+    int ends[2];
+    if (_pipe(ends, 4096, _O_BINARY | _O_NOINHERIT) != 0) {
+        return;
+    }
+    std::fflush(stderr);
+    watch.original = _dup(_fileno(stderr));
+    if (_dup2(ends[1], _fileno(stderr)) != 0) {
+        _close(ends[0]);
+        _close(ends[1]);
+        return;
+    }
+    _close(ends[1]);
+    watch.reader = ends[0];
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    // Never joined: it reads until the process ends.
+    std::thread(ReadReasons).detach();
+    watch.started = true;
+}
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+    stopSignal = true;
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        return TRUE;
+    }
+    // The console is closing or the session ending: the process ends when this returns, so it
+    // gives the game's own thread the moment to finish first (the system allows five seconds).
+    Sleep(4000);
+    return TRUE;
+}
+
+// The session ends (log off, shut down): Windows asks each window first, then tells it; once
+// told, the process may be ended as soon as the message returns, so the game ends here.
+void OnWindowMessage(void*, void*, unsigned int message, Uint64 wParam, Sint64) {
+    if (message == WM_QUERYENDSESSION) {
+        stopSignal = true;
+    } else if (message == WM_ENDSESSION && wParam != 0) {
+        stopSignal = true;
+        std::exit(0);
+    }
+}
+
+void EndTimerResolution() {
+    timeEndPeriod(1);
+}
+
+int32_t Clamp32(unsigned long long bytes) {
+    return static_cast<int32_t>(
+        std::min<unsigned long long>(bytes, std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+void WatchStopSignals() {
+    StartReasonWatch();
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+    SDL_SetWindowsMessageHook(OnWindowMessage, nullptr);
+    // The system's timer ticks every 15.6 ms unless asked for finer: the retrace (70 Hz) and
+    // every short wait need a millisecond.
+    if (timeBeginPeriod(1) == TIMERR_NOERROR) {
+        std::atexit(EndTimerResolution);
+    }
+    sleepTimer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                        TIMER_ALL_ACCESS);
+    if (!sleepTimer) {
+        sleepTimer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+    }
+}
+
+bool StopSignalled() {
+    return stopSignal;
+}
+
+double LocalSecondsOfDay() {
+    SYSTEMTIME local{};
+    GetLocalTime(&local);
+    return local.wHour * 3600.0 + local.wMinute * 60.0 + local.wSecond + local.wMilliseconds * 1e-3;
+}
+
+void SleepFor(double seconds) {
+    if (seconds <= 0.0) {
+        return;
+    }
+    if (sleepTimer) {
+        // Relative, in units of 100 ns.
+        LARGE_INTEGER due{};
+        due.QuadPart = -static_cast<LONGLONG>(seconds * 1e7);
+        if (SetWaitableTimer(sleepTimer, &due, 0, nullptr, nullptr, FALSE)) {
+            WaitForSingleObject(sleepTimer, INFINITE);
+            return;
+        }
+    }
+    Sleep(static_cast<DWORD>(seconds * 1000.0));
+}
+
+MemoryFigures SystemMemoryFigures() {
+    // Strings live on the program's heap: the bytes free in it now. Arrays may take what the
+    // system still has. The stack has the size of this thread's stack.
+    unsigned long long heapFree = 0;
+    _HEAPINFO entry{};
+    while (_heapwalk(&entry) == _HEAPOK) {
+        if (entry._useflag == _FREEENTRY) {
+            heapFree += entry._size;
+        }
+    }
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    unsigned long long available = 0;
+    if (GlobalMemoryStatusEx(&status)) {
+        available = status.ullAvailPageFile;
+    }
+    ULONG_PTR low = 0;
+    ULONG_PTR high = 0;
+    GetCurrentThreadStackLimits(&low, &high);
+    return {Clamp32(heapFree), Clamp32(available), Clamp32(high - low)};
+}
+
+void WatchWindowSystem(SDL_Window*) {}
+
+bool WaitOnWindowSystem(double, bool& nothingCame) {
+    nothingCame = false;
+    return false;
+}
+
+namespace {
+
+// Whether OpenGL on this display is drawn by the processor: Windows' own OpenGL without a
+// driver ("GDI Generic"), or a Mesa one (llvmpipe, softpipe) as Wine puts under its Direct3D,
+// which then reports a made-up graphics card to DXGI. Asked of a hidden window of its own.
+bool EmulatedWindowsOpenGl() {
+    HMODULE opengl = LoadLibraryW(L"opengl32.dll");
+    if (!opengl) {
+        return false;
+    }
+    using CreateContext = HGLRC(WINAPI*)(HDC);
+    using MakeCurrent = BOOL(WINAPI*)(HDC, HGLRC);
+    using DeleteContext = BOOL(WINAPI*)(HGLRC);
+    using GetString = const unsigned char*(WINAPI*)(unsigned int);
+    const auto find = [&](const char* name) {
+        return reinterpret_cast<void*>(GetProcAddress(opengl, name));
+    };
+    const auto create = reinterpret_cast<CreateContext>(find("wglCreateContext"));
+    const auto makeCurrent = reinterpret_cast<MakeCurrent>(find("wglMakeCurrent"));
+    const auto remove = reinterpret_cast<DeleteContext>(find("wglDeleteContext"));
+    const auto getString = reinterpret_cast<GetString>(find("glGetString"));
+    bool emulated = false;
+    HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 16, 16, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    HDC device = window ? GetDC(window) : nullptr;
+    PIXELFORMATDESCRIPTOR format{};
+    format.nSize = sizeof format;
+    format.nVersion = 1;
+    format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    format.iPixelType = PFD_TYPE_RGBA;
+    format.cColorBits = 32;
+    const int chosen = device ? ChoosePixelFormat(device, &format) : 0;
+    if (create && makeCurrent && remove && getString && chosen != 0 &&
+        SetPixelFormat(device, chosen, &format)) {
+        if (HGLRC context = create(device)) {
+            if (makeCurrent(device, context)) {
+                constexpr unsigned int kGlRenderer = 0x1F01;
+                const unsigned char* name = getString(kGlRenderer);
+                const std::string text = name ? reinterpret_cast<const char*>(name) : "";
+                for (const char* processor :
+                     {"llvmpipe", "softpipe", "GDI Generic", "SwiftShader"}) {
+                    emulated = emulated || text.find(processor) != std::string::npos;
+                }
+                makeCurrent(nullptr, nullptr);
+            }
+            remove(context);
+        }
+    }
+    if (device) {
+        ReleaseDC(window, device);
+    }
+    if (window) {
+        DestroyWindow(window);
+    }
+    return emulated;
+}
+
+}  // namespace
+
+bool GpuProbeWanted() {
+    const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return !named || !*named || std::string(named) == "windows";
+}
+
+void StartGpuProbe() {}
+
+// Whether the first display adapter is a graphics card: not the software Direct3D that Windows
+// puts in when there is none (the Basic Render Driver, WARP), which costs the processor more for
+// each frame than drawing into the window's pixels does. DXGI is asked at run time, so the
+// program starts where it is missing.
+bool GpuProbeAnswer() {
+    HMODULE dxgi = LoadLibraryW(L"dxgi.dll");
+    using CreateFactory = HRESULT(WINAPI*)(REFIID, void**);
+    auto create = dxgi ? reinterpret_cast<CreateFactory>(
+                             reinterpret_cast<void*>(GetProcAddress(dxgi, "CreateDXGIFactory1")))
+                       : nullptr;
+    bool card = true;
+    IDXGIFactory1* factory = nullptr;
+    if (create && SUCCEEDED(create(__uuidof(IDXGIFactory1), reinterpret_cast<void**>(&factory)))) {
+        IDXGIAdapter1* adapter = nullptr;
+        DXGI_ADAPTER_DESC1 description{};
+        if (SUCCEEDED(factory->EnumAdapters1(0, &adapter)) &&
+            SUCCEEDED(adapter->GetDesc1(&description))) {
+            constexpr UINT kMicrosoft = 0x1414;
+            constexpr UINT kBasicRenderDriver = 0x8c;
+            card =
+                (description.Flags & DXGI_ADAPTER_FLAG_SOFTWARE) == 0 &&
+                !(description.VendorId == kMicrosoft && description.DeviceId == kBasicRenderDriver);
+        }
+        if (adapter) {
+            adapter->Release();
+        }
+        factory->Release();
+    }
+    if (dxgi) {
+        FreeLibrary(dxgi);
+    }
+    return card && !EmulatedWindowsOpenGl();
+}
+
+}  // namespace desktop
+
+using namespace desktop;
+
+// After the error report: a windowed program's standard error goes nowhere a player looks, so
+// the box always shows the error, the game's last lines there and where the table of error
+// numbers is. VORNA_ERROR_BOX_RECORD (the tests') writes it to that file instead.
+void ExplainError(int16_t code) {
+    std::fflush(stderr);
+    Sleep(50);  // the reader passes the last line on
+    std::string text = "Vorna stopped with error " + std::to_string(code) + ".\n";
+    {
+        const std::lock_guard<std::mutex> hold(watch.guard);
+        if (!watch.lines.empty()) {
+            text += "\n";
+        }
+        for (const std::string& line : watch.lines) {
+            text += line + "\n";
+        }
+    }
+    text +=
+        "\nWhat each error number means and what to do about it is in README.txt beside "
+        "vorna.exe.\n";
+    const std::string title = "Vorna: error " + std::to_string(code);
+    const char* record = std::getenv("VORNA_ERROR_BOX_RECORD");
+    if (record && *record) {
+        if (FILE* file = std::fopen(record, "a")) {
+            std::fprintf(file, "%s\n%s", title.c_str(), text.c_str());
+            std::fclose(file);
+        }
+        return;
+    }
+    const auto wide = [](const std::string& utf8) {
+        const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+        std::wstring result(static_cast<size_t>(std::max(length, 1)), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, result.data(), length);
+        return result;
+    };
+    MessageBoxW(nullptr, wide(text).c_str(), wide(title).c_str(),
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}

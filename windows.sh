@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Builds Vorna for 64-bit Windows on Debian, installing what it needs (Debian's mingw-w64 cross
+# compilers, NSIS, zip; wine for the tests). SDL2 and libpng are built once from Debian's own
+# source packages into build-windows/deps. It makes:
+#   build-windows/Vorna/                          the game folder (plays where it is, portable)
+#   build-windows/vorna-VERSION-windows-x64.zip   that folder, zipped
+#   build-windows/vorna-VERSION-setup.exe         the installer
+#
+#   ./windows.sh           build them
+#   ./windows.sh --tests   also build the headless suite for Windows (run by tests/windows/test.sh)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/scripts/packages.sh"
+. "$here/scripts/windows_deps.sh"
+ensure_packages g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nsis zip dpkg-dev cmake \
+    ninja-build g++ libpng-dev
+
+out=$here/build-windows
+version=$(sed -n 's/^project(Vorna VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")
+jobs=${VORNA_JOBS:-6}
+ensure_windows_deps "$out/deps"
+
+# The data files and the icons come from the native data tool: the same bytes on every system.
+cmake -S "$here" -B "$out/host" -G Ninja -DVORNA_WITH_SDL=OFF -DBUILD_TESTING=OFF > /dev/null
+cmake --build "$out/host" --target vorna-data -j "$jobs" > /dev/null
+rm -rf "$out/data" "$out/icons"
+mkdir -p "$out/data"
+"$out/host/tools/vorna-data" "$out/data" --icons "$out/icons" > /dev/null
+
+# One .ico of every generated size, each a PNG (as Windows has read them since Vista).
+write_ico() {
+    local ico=$1
+    shift
+    local count=$# offset=$((6 + 16 * $#)) png size bytes
+    le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))"; }
+    le32() { le16 $(($1 & 65535)); le16 $(($1 >> 16 & 65535)); }
+    {
+        le16 0; le16 1; le16 "$count"
+        for png in "$@"; do
+            size=$(basename "$(dirname "$(dirname "$png")")")
+            size=${size%%x*}
+            bytes=$(stat -c %s "$png")
+            # Width and height of 256 are written as 0.
+            printf "\\x$(printf %02x $((size & 255)))\\x$(printf %02x $((size & 255)))\\x00\\x00"
+            le16 1; le16 32; le32 "$bytes"; le32 "$offset"
+            offset=$((offset + bytes))
+        done
+        cat "$@"
+    } > "$ico"
+}
+mapfile -t icons < <(ls "$out"/icons/*/apps/vorna.png | sort -t/ -k1,1 -V)
+write_ico "$out/vorna.ico" "${icons[@]}"
+
+cmake -S "$here" -B "$out/cross" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" \
+    -DVORNA_WINDOWS_DEPS="$out/deps/prefix" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DVORNA_WINDOWS_ICON="$out/vorna.ico" > /dev/null
+cmake --build "$out/cross" --target vorna vorna-pic -j "$jobs"
+
+# The game folder: the program, the picture tool, every data file (with the first vorna.ini and
+# vorna.scr, which make it a portable folder), and the two texts with Windows line ends.
+folder=$out/Vorna
+rm -rf "$folder"
+mkdir -p "$folder"
+cp "$out/cross/game/vorna.exe" "$out/cross/game/vorna-pic.exe" "$folder/"
+cp "$out/data/"* "$folder/"
+sed 's/$/\r/' "$here/dist/windows/README.txt" > "$folder/README.txt"
+sed 's/$/\r/' "$here/LICENSE" > "$folder/LICENSE.txt"
+
+# The zip: the folder itself, so it unpacks as Vorna\.
+zip_file=$out/vorna-$version-windows-x64.zip
+rm -f "$zip_file"
+(cd "$out" && zip -qrX "$zip_file" Vorna)
+
+# The installer: the program and the data without the player's files, which the game makes in
+# the player's own folder.
+installer=$out/vorna-$version-setup.exe
+rm -rf "$out/installer"
+mkdir -p "$out/installer/data"
+cp "$folder/vorna.exe" "$folder/vorna-pic.exe" "$folder/README.txt" "$folder/LICENSE.txt" \
+    "$out/installer/"
+find "$folder" -maxdepth 1 -type f ! -name '*.exe' ! -name '*.txt' ! -iname 'vorna.ini' \
+    ! -iname 'vorna.scr' -exec cp {} "$out/installer/data/" \;
+cp "$out/vorna.ico" "$out/installer/"
+makensis -V2 -DVERSION="$version" -DSOURCE="$out/installer" -DOUTFILE="$installer" \
+    "$here/dist/windows/installer.nsi"
+
+echo "The game folder: $folder"
+echo "The zip:         $zip_file"
+echo "The installer:   $installer"
+
+# --tests: the headless suite built for Windows too (build-windows/tests/tests/vorna_tests.exe),
+# for tests/windows/test.sh to run under Wine.
+if [ "${1:-}" = --tests ]; then
+    ensure_packages libgtest-dev
+    ensure_windows_test_deps "$out/deps"
+    cmake -S "$here" -B "$out/tests" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" \
+        -DVORNA_WINDOWS_DEPS="$out/deps/prefix" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
+        -DVORNA_WERROR=ON -DVORNA_WITH_SDL=ON -DVORNA_HOST_DATA_TOOL="$out/host/tools/vorna-data" > /dev/null
+    cmake --build "$out/tests" --target vorna_tests vorna_hold_file vorna_timing game_data \
+        -j "$jobs"
+fi
