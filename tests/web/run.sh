@@ -25,4 +25,6 @@ node "$here/browser_test.mjs" "$root/build-web/page" "$root/build-web/data" || s
 # own buttons from the keyboard; the phone's screenshots go to build-web/screens.
 node "$here/touch_test.mjs" "$root/build-web/page" "$root/build-web/data" "$root/build-web/screens" || status=1
 node "$here/page_input_test.mjs" "$root/build-web/page" "$root/build-web/data" || status=1
+# The page's files and the player's files: offline, compressed, saves, tabs, storage faults.
+node "$here/storage_test.mjs" "$root/build-web/page" "$root/build-web/data" || status=1
 exit $status

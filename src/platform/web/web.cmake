@@ -1,12 +1,16 @@
 # The browser build: the game with the browser machine, as vorna.js and vorna.wasm, and its
-# data preloaded into vorna.data. The page (web/index.html) goes beside them.
+# data packed into vorna-data.tar.gz. The page (web/index.html), its manifest and icons, and the
+# worker that keeps it all for visits without the network go beside them, each with a
+# compressed copy for servers that send one.
 #
-#   VORNA_WEB_DATA  the folder with the game's data files (written by the native data tool)
-#   VORNA_WEB_PAGE  the folder the page is built into
+#   VORNA_WEB_DATA   the folder with the game's data files (written by the native data tool)
+#   VORNA_WEB_ICONS  the icon folder the data tool writes (hicolor/SIZExSIZE/apps/vorna.png)
+#   VORNA_WEB_PAGE   the folder the page is built into
 set(VORNA_WEB_DATA "" CACHE PATH "The game's data files for the page")
+set(VORNA_WEB_ICONS "" CACHE PATH "The game's icons for the page")
 set(VORNA_WEB_PAGE "${CMAKE_BINARY_DIR}/page" CACHE PATH "Where the page is built")
-if(NOT VORNA_WEB_DATA)
-  message(FATAL_ERROR "VORNA_WEB_DATA must name the folder with the game's data files")
+if(NOT VORNA_WEB_DATA OR NOT VORNA_WEB_ICONS)
+  message(FATAL_ERROR "VORNA_WEB_DATA and VORNA_WEB_ICONS must name the data tool's folders")
 endif()
 
 # The game throws its one error type through waits that hand the browser its turn.
@@ -24,9 +28,14 @@ target_link_libraries(platform_web PUBLIC platform_pc)
 add_executable(vorna ${CMAKE_SOURCE_DIR}/src/platform/web/web_entry.cpp)
 target_compile_options(vorna PRIVATE -fexceptions)
 target_link_libraries(vorna PRIVATE platform_web platform_pc vorna_core)
-# The page's side of the machine, run before the program: storage, keys, waits, canvas and
-# speaker, then the touch controls and the gamepads, which press its keys.
-set(VORNA_WEB_PAGE_JS ${CMAKE_SOURCE_DIR}/src/platform/web/web_page.js
+# The page's side of the machine, run before the program: the game's data, the player's files,
+# the offline worker, then keys, waits, canvas and speaker, then the touch controls and the
+# gamepads, which press its keys.
+set(VORNA_WEB_PAGE_JS
+  ${CMAKE_SOURCE_DIR}/src/platform/web/web_data.js
+  ${CMAKE_SOURCE_DIR}/src/platform/web/web_player_files.js
+  ${CMAKE_SOURCE_DIR}/src/platform/web/web_offline.js
+  ${CMAKE_SOURCE_DIR}/src/platform/web/web_page.js
   ${CMAKE_SOURCE_DIR}/src/platform/web/web_touch.js
   ${CMAKE_SOURCE_DIR}/src/platform/web/web_gamepad.js)
 foreach(script ${VORNA_WEB_PAGE_JS})
@@ -38,19 +47,39 @@ target_link_options(vorna PRIVATE
   -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web
-  -sFORCE_FILESYSTEM=1
-  -lidbfs.js
-  "SHELL:--preload-file ${VORNA_WEB_DATA}@/vorna")
+  -sFORCE_FILESYSTEM=1)
 set_target_properties(vorna PROPERTIES
   SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${VORNA_WEB_PAGE}
   LINK_DEPENDS "${VORNA_WEB_PAGE_JS}")
 
-# The hand-written page goes beside the program as it is.
-add_custom_command(OUTPUT ${VORNA_WEB_PAGE}/index.html
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${VORNA_WEB_PAGE}/index.html
-  DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html)
-add_custom_target(web_page ALL DEPENDS ${VORNA_WEB_PAGE}/index.html)
+# The hand-written page and its manifest go beside the program as they are, the icons under
+# the names the manifest gives them, the data packed.
+set(VORNA_WEB_PACK ${CMAKE_SOURCE_DIR}/src/platform/web/web_pack.sh)
+set(VORNA_WEB_COPIES)
+foreach(source index.html vorna.webmanifest)
+  add_custom_command(OUTPUT ${VORNA_WEB_PAGE}/${source}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${source} ${VORNA_WEB_PAGE}/${source}
+    DEPENDS ${CMAKE_SOURCE_DIR}/web/${source})
+  list(APPEND VORNA_WEB_COPIES ${VORNA_WEB_PAGE}/${source})
+endforeach()
+foreach(size 192 512)
+  set(icon ${VORNA_WEB_ICONS}/${size}x${size}/apps/vorna.png)
+  add_custom_command(OUTPUT ${VORNA_WEB_PAGE}/icon-${size}.png
+    COMMAND ${CMAKE_COMMAND} -E copy ${icon} ${VORNA_WEB_PAGE}/icon-${size}.png
+    DEPENDS ${icon})
+  list(APPEND VORNA_WEB_COPIES ${VORNA_WEB_PAGE}/icon-${size}.png)
+endforeach()
+file(GLOB VORNA_WEB_DATA_FILES CONFIGURE_DEPENDS ${VORNA_WEB_DATA}/*)
+add_custom_command(OUTPUT ${VORNA_WEB_PAGE}/vorna-data.tar.gz
+  COMMAND bash ${VORNA_WEB_PACK} data ${VORNA_WEB_DATA} ${VORNA_WEB_PAGE}/vorna-data.tar.gz
+  DEPENDS ${VORNA_WEB_DATA_FILES} ${VORNA_WEB_PACK})
+# Last, once every file is there: the worker named by them all, and the compressed copies.
+add_custom_command(OUTPUT ${VORNA_WEB_PAGE}/service_worker.js
+  COMMAND bash ${VORNA_WEB_PACK} finish ${VORNA_WEB_PAGE} ${CMAKE_SOURCE_DIR}/web/service_worker.js
+  DEPENDS vorna ${VORNA_WEB_COPIES} ${VORNA_WEB_PAGE}/vorna-data.tar.gz
+    ${CMAKE_SOURCE_DIR}/web/service_worker.js ${VORNA_WEB_PACK})
+add_custom_target(web_page ALL DEPENDS ${VORNA_WEB_PAGE}/service_worker.js)
 
 # The PC model's own tests, compiled for the browser's machine too and run under node: the
 # desktop and the page share that model, so it must behave the same on both compilers.

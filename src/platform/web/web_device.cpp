@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "base/errors.h"
 #include "platform/common/replay.h"
 #include "platform/common/screen_memory.h"
 #include "platform/pc/tick_clock.h"
@@ -21,6 +22,13 @@
 // clang-format off
 EM_ASYNC_JS(void, VornaRest, (double untilMs, int wakeOnKey), {
     await Module.vornaRest(untilMs, wakeOnKey);
+});
+// The page's half of the player's files (web_player_files.js): whether a save is still on its
+// way, and the wait for it, which ends within the saves' time limits with the code of a save
+// that failed, or 0.
+EM_JS(int, VornaSaveState, (), { return Module.vornaSaveState(); });
+EM_ASYNC_JS(int, VornaSaveWait, (), {
+    return await Module.vornaSaveWait();
 });
 // clang-format on
 
@@ -93,6 +101,13 @@ void EnsureStarted() {
 void Service() {
     EnsureStarted();
     FreezeWhileHidden();
+    // A save reaches the browser's storage before the game goes on; a save that failed fails
+    // here, as a write to a failing disk does.
+    if (VornaSaveState() != 0) {
+        if (const int code = VornaSaveWait(); code != 0) {
+            RaiseError(static_cast<int16_t>(code));
+        }
+    }
     TakeKeyEvents();
     RepeatHeldKey(Keys, Now());
 }
@@ -172,7 +187,9 @@ void Tone(int hertz, float ticks) {
 }
 
 // A page is closed, never sent a stop signal.
-bool StopRequested() { return false; }
+bool StopRequested() {
+    return false;
+}
 
 MemoryFigures FreeMemory() {
     EnsureStarted();
