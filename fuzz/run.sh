@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:?usage: fuzz/run.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(settings scores shapes palette picture png)
+[ ${#targets[@]} -gt 0 ] || targets=(settings scores shapes palette picture png replay)
 build="$here/build-fuzz"
 CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DVORNA_FUZZ=ON -DVORNA_WITH_SDL=OFF > /dev/null
 cmake --build "$build" > /dev/null

@@ -13,10 +13,12 @@
 #include "game/game.h"
 #include "pic/png_picture.h"
 #include "picture/picture_files.h"
+#include "platform/common/replay.h"
 #include "platform/common/screen_memory.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "shell/globals.h"
+#include "shell/replay_playback.h"
 #include "shell/shell.h"
 #include "workspace.h"
 
@@ -316,12 +318,54 @@ std::string PngFiles(const uint8_t* data, size_t size) {
     });
 }
 
+// The length field and the check sum made right again, so a changed byte reaches the fields
+// and the answer stream instead of failing the check sum.
+std::string WithReplaySum(const uint8_t* data, size_t size) {
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    if (bytes.size() >= 17 && bytes.compare(0, 4, "VRP\x1a") == 0) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[5 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+        }
+        const uint64_t sum = Digest64(bytes.data(), bytes.size() - 8);
+        for (int i = 0; i < 8; ++i) {
+            bytes[bytes.size() - 8 + i] = static_cast<char>((sum >> (8 * i)) & 0xFF);
+        }
+    }
+    return bytes;
+}
+
+std::string ReplayFiles(const uint8_t* data, size_t size) {
+    BeginRun(kRunLimit);
+    const std::string bytes = WithReplaySum(data, size);
+    Replay replay;
+    // A replay that names millions of answers is a game of hours: real, but no input to try
+    // thousands of times a second.
+    if (DecodeReplay(bytes, replay).empty() && replay.answers > 2000000) {
+        return "";
+    }
+    PutFile("game.vrp", bytes);
+    return MustWork([] {
+        const ReplayOutcome outcome = WatchReplay(WorkFolder() + "/game.vrp", false);
+        if (!outcome.refusal.empty()) {
+            return;
+        }
+        // Played: to its recorded end, or to where the game parted from it, and said so.
+        if (outcome.asRecorded != outcome.difference.empty()) {
+            Fail("a replay played to its end is said to differ, or the other way round");
+        }
+        if (outcome.stats.Level < 1 || outcome.stats.Level > 30 || outcome.stats.Lines < 0) {
+            Fail("a replay left the counters out of their range");
+        }
+    });
+}
+
 }  // namespace
 
 const std::vector<Target>& Targets() {
     static const std::vector<Target> targets = {
-        {"settings", Settings}, {"scores", Scores},        {"shapes", Shapes},
-        {"palette", Palette},   {"picture", PictureFiles}, {"png", PngFiles},
+        {"settings", Settings},  {"scores", Scores},        {"shapes", Shapes},
+        {"palette", Palette},    {"picture", PictureFiles}, {"png", PngFiles},
+        {"replay", ReplayFiles},
     };
     return targets;
 }
@@ -370,6 +414,12 @@ void WriteSeeds(const std::string& gameDirectory, const std::string& folder) {
         seed("picture", name,
              Pack({Slurp(g + name + ".pal"), Slurp(g + name + "_1.vrn"),
                    Slurp(g + name + "_2.vrn")}));
+    }
+    // The replay seeds are the games kept for the tests, recorded on the desktop.
+    for (const auto& entry : fs::directory_iterator(VORNA_KEPT_REPLAYS)) {
+        if (entry.path().extension() == ".vrp") {
+            seed("replay", entry.path().stem().string(), Slurp(entry.path().string()));
+        }
     }
     // The PNG seeds are the tool's own pictures of the data set.
     Prepare(gameDirectory);

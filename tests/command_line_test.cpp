@@ -144,13 +144,35 @@ TEST(CommandLineTest, WindowGivenLastWinsOverARememberedFullScreen) {
     }
 }
 
+TEST(CommandLineTest, ReplayTakesItsFile) {
+    const struct {
+        std::vector<std::string> arguments;
+        CommandAction action;
+        std::string file;
+        std::string problem;
+    } cases[] = {
+        {{"--replay", "game.vrp"}, CommandAction::kReplay, "game.vrp", ""},
+        {{"--nosound", "--replay=a b.vrp"}, CommandAction::kReplay, "a b.vrp", ""},
+        {{"--replay", "x.vrp", "--help"}, CommandAction::kHelp, "x.vrp", ""},
+        {{"--replay"}, CommandAction::kMisuse, "", "option '--replay' needs a file"},
+        {{"--replay="}, CommandAction::kMisuse, "", "option '--replay' needs a file"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = ParseCommandLine(c.arguments);
+        EXPECT_EQ(line.action, c.action) << c.arguments[0];
+        EXPECT_EQ(line.replayFile, c.file);
+        EXPECT_EQ(line.problem, c.problem);
+    }
+}
+
 TEST(CommandLineTest, UsageNamesEveryOptionAndTheFolders) {
     EXPECT_EQ(VersionText(), "vorna 1.0.0\n");
     const std::string usage = UsageText();
     EXPECT_TRUE(usage.starts_with("Usage: vorna [OPTION]...\n"));
     for (const char* option :
-         {"--fullscreen", "--window", "--nosound", "--data-dir DIR", "--save-dir DIR", "--help",
-          "--version", "vorna.ini", "vorna.scr", "~/.local/share/vorna",
+         {"--fullscreen", "--window", "--nosound", "--data-dir DIR", "--save-dir DIR",
+          "--replay FILE", "--help", "--version", "vorna.ini", "vorna.scr", "last.vrp",
+          "~/.local/share/vorna",
           "not a terminal (a start from the desktop's menu), a message\n  box"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }

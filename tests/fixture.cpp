@@ -95,7 +95,7 @@ void HeadlessTest::CopyGameData(const std::vector<std::string>& names) {
             // The programs beside the data (the game, the picture tool) are no data.
             const fs::path name = entry.path().filename();
             if (entry.is_regular_file() && name != "vorna" && name != "vorna-pic" &&
-                name != "vorna.exe" && name != "vorna-pic.exe") {
+                name != "vorna.exe" && name != "vorna-pic.exe" && name != "vorna-replay") {
                 fs::copy_file(entry.path(), fs::path(dir) / entry.path().filename(),
                               fs::copy_options::overwrite_existing);
             }

@@ -53,7 +53,12 @@ TEST(FuzzReplay, EveryTargetPassesOnItsSeeds) {
     for (const fuzz::Target& target : fuzz::Targets()) {
         EXPECT_FALSE(fs::is_empty(seeds / target.name)) << target.name;
     }
-    EXPECT_EQ(ReplayAll(seeds), 11);
+    // Eleven made from the data set, and the kept replays.
+    int kept = 0;
+    for (const auto& entry : fs::directory_iterator(VORNA_KEPT_REPLAYS)) {
+        kept += entry.path().extension() == ".vrp";
+    }
+    EXPECT_EQ(ReplayAll(seeds), 11 + kept);
     fs::remove_all(seeds);
 }
 

@@ -38,6 +38,8 @@ struct Stats {
 };
 int16_t UpdateScore(int16_t n, int16_t level);
 void ShowStats(const Stats& stats);
+// The counters as the last game left them (rows, points, level), for a replay's report.
+Stats GameStats();
 
 // ---- playfield.cpp ----------------------------------------------------------------------
 void DrawPlayfield(int16_t level, int16_t mode);

@@ -47,6 +47,10 @@ int16_t UpdateScore(int16_t n, int16_t level) {
     return Counters.Level;
 }
 
+Stats GameStats() {
+    return Counters;
+}
+
 void ShowStats(const Stats& stats) {
     PrintAt(13, 31, 1, FieldText(stats.Lines, 6));
     PrintAt(16, 31, 4, FieldText(stats.Level, 6));

@@ -1,11 +1,14 @@
-// The command line: the six options, the usage and version texts, and the entry that acts on
+// The command line: the seven options, the usage and version texts, and the entry that acts on
 // them before the game starts.
 #include "shell/command_line.h"
 
 #include <cstdio>
 
+#include "base/errors.h"
 #include "platform/common/files.h"
+#include "platform/common/replay.h"
 #include "platform/platform.h"
+#include "shell/replay_playback.h"
 #include "shell/shell.h"
 #include "shell/version.h"
 
@@ -21,11 +24,11 @@ void Misuse(CommandLine& line, const std::string& problem) {
 // Takes the folder of --data-dir or --save-dir: "--name=DIR" or "--name DIR". Returns false
 // when the argument is not this option.
 bool TakeFolder(const std::vector<std::string>& arguments, size_t& i, const std::string& name,
-                std::string& folder, CommandLine& line) {
+                std::string& folder, CommandLine& line, const char* what = "a folder") {
     const std::string& argument = arguments[i];
     if (argument == name) {
         if (i + 1 >= arguments.size()) {
-            Misuse(line, "option '" + name + "' needs a folder");
+            Misuse(line, "option '" + name + "' needs " + what);
             return true;
         }
         folder = arguments[++i];
@@ -35,9 +38,30 @@ bool TakeFolder(const std::vector<std::string>& arguments, size_t& i, const std:
         return false;
     }
     if (folder.empty()) {
-        Misuse(line, "option '" + name + "' needs a folder");
+        Misuse(line, "option '" + name + "' needs " + what);
     }
     return true;
+}
+
+// Watches a replay in the window; the figures of its end go to standard output.
+int RunReplay(const std::string& file) {
+    ReplayOutcome outcome;
+    try {
+        outcome = WatchReplay(file, true);
+    } catch (const ProgramExit& exit) {
+        return exit.status;  // the window was closed
+    }
+    if (!outcome.refusal.empty()) {
+        std::fprintf(stderr, "vorna: %s: refused: %s\n", file.c_str(), outcome.refusal.c_str());
+        return 3;
+    }
+    std::fputs(ReplayFigures(outcome, false).c_str(), stdout);
+    if (!outcome.stopped && !outcome.asRecorded) {
+        std::fprintf(stderr, "vorna: %s: did not end as recorded: %s\n", file.c_str(),
+                     outcome.difference.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -61,16 +85,20 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         } else if (argument == "--nosound") {
             line.noSound = true;
         } else if (TakeFolder(arguments, i, "--data-dir", line.dataDir, line) ||
-                   TakeFolder(arguments, i, "--save-dir", line.saveDir, line)) {
+                   TakeFolder(arguments, i, "--save-dir", line.saveDir, line) ||
+                   TakeFolder(arguments, i, "--replay", line.replayFile, line, "a file")) {
         } else if (argument.starts_with("-")) {
             Misuse(line, "unknown option '" + argument + "'");
         } else {
             Misuse(line, "unexpected argument '" + argument + "'");
         }
     }
-    if (line.action == CommandAction::kPlay && help) {
+    if (line.action == CommandAction::kPlay && !line.replayFile.empty()) {
+        line.action = CommandAction::kReplay;
+    }
+    if (line.action != CommandAction::kMisuse && help) {
         line.action = CommandAction::kHelp;
-    } else if (line.action == CommandAction::kPlay && version) {
+    } else if (line.action != CommandAction::kMisuse && version) {
         line.action = CommandAction::kVersion;
     }
     return line;
@@ -98,11 +126,14 @@ std::string UsageText() {
            "  --nosound         keep the speaker silent\n"
            "  --data-dir DIR    read the pictures, palettes and shapes from DIR\n"
            "  --save-dir DIR    keep the settings, scores and screenshots in DIR\n"
+           "  --replay FILE     watch the game recorded in FILE (any key ends it)\n"
            "  -h, --help        show this help and exit\n"
            "  --version         show the version and exit\n"
            "\n"
            "Files:\n" +
            folders + FolderRules() +
+           "  Every game is recorded there too: last.vrp is the last game, scoreN.vrp the\n"
+           "  game of row N of the score table.\n"
            "\n"
            "Errors:\n"
            "  A failure shows \"Error Num:\" and its number for a second and ends the game\n"
@@ -129,9 +160,14 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
             return 0;
         case CommandAction::kMisuse:
         case CommandAction::kPlay:
+        case CommandAction::kReplay:
             break;
     }
     SetMachineOptions(
         {.fullScreen = line.fullScreen, .windowed = line.windowed, .noSound = line.noSound});
+    if (line.action == CommandAction::kReplay) {
+        return RunReplay(line.replayFile);
+    }
+    SetRecording(true);
     return RunVorna();
 }

@@ -1,4 +1,4 @@
-// The command line: six options, read before anything of the game starts.
+// The command line: seven options, read before anything of the game starts.
 #pragma once
 
 #include <string>
@@ -6,6 +6,7 @@
 
 enum class CommandAction {
     kPlay,     // start the game with the options below
+    kReplay,   // watch the recorded game of replayFile in the window
     kHelp,     // print the usage and end
     kVersion,  // print the version and end
     kMisuse,   // print the problem and the usage on standard error, end with status 2
@@ -16,9 +17,10 @@ struct CommandLine {
     bool fullScreen = false;  // --fullscreen; a later --window takes it back
     bool windowed = false;    // --window came last: a window even after a run left in full screen
     bool noSound = false;
-    std::string dataDir;  // empty: the game finds its data itself
-    std::string saveDir;  // empty: the player's usual folder
-    std::string problem;  // what was wrong, for kMisuse
+    std::string dataDir;     // empty: the game finds its data itself
+    std::string saveDir;     // empty: the player's usual folder
+    std::string replayFile;  // --replay FILE
+    std::string problem;     // what was wrong, for kMisuse
 };
 
 // Reads the arguments after the program's name. Options may be given in any order; the last

@@ -14,7 +14,11 @@ const std::string kHeader = "[VORNA]";
 }  // namespace
 
 void ReadSettings() {
-    TextReader reader(ReadFile(kSettingsFile, kLongestFile + 1), kLongestFile);
+    ReadSettingsFrom(ReadFile(kSettingsFile, kLongestFile + 1));
+}
+
+void ReadSettingsFrom(const std::vector<uint8_t>& bytes) {
+    TextReader reader(bytes, kLongestFile);
     try {
         if (reader.ReadLine() != kHeader) {
             PrintText("Invalid " + kSettingsFile + " file", true);

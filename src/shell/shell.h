@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // The program entry: arms the trap, runs Main, reports a failure. Returns the exit status.
 int RunVorna();
@@ -12,4 +13,8 @@ void InitColors();
 int ErrorReport(int16_t code);
 
 void ReadSettings();
+// The settings from the bytes of a settings file, as ReadSettings takes them from vorna.ini.
+void ReadSettingsFrom(const std::vector<uint8_t>& bytes);
+// The fixed tables of the start-up (picture names, cell positions), without its report.
+void BuildTables();
 void WriteSettings();

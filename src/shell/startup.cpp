@@ -19,7 +19,29 @@ const std::string kBoxEdge = "+" + std::string(47, '-') + "+";
 const std::string kNoticeLine = "|   Vorna - falling blocks for a patient mind   |";
 const std::string kDistributionLine = "|      Please do not distribute this file.      |";
 
+void FillScreenNames() {
+    const char* fixedNames[] = {"Title", "Menu", "End", "Help", "Option", "Save", "High", "Name"};
+    for (int i = 1; i <= 8; ++i) {
+        ScreenName[i] = fixedNames[i - 1];
+    }
+    for (int i = 9; i <= 39; ++i) {
+        ScreenName[i] = "Lev" + std::to_string(i - 8);
+    }
+}
+
 }  // namespace
+
+void BuildTables() {
+    ColX[0] = 92;
+    RowY[1] = 5;
+    FillScreenNames();
+    for (int c = 1; c <= 20; ++c) {
+        ColX[c] = static_cast<int16_t>(ColX[c - 1] + 11);
+    }
+    for (int r = 2; r <= 21; ++r) {
+        RowY[r] = static_cast<int16_t>(RowY[r - 1] + 9);
+    }
+}
 
 int RunVorna() {
     try {
@@ -73,13 +95,7 @@ void Initialize() {
     ReadSettings();
     ColX[0] = 92;
     RowY[1] = 5;
-    const char* fixedNames[] = {"Title", "Menu", "End", "Help", "Option", "Save", "High", "Name"};
-    for (int i = 1; i <= 8; ++i) {
-        ScreenName[i] = fixedNames[i - 1];
-    }
-    for (int i = 9; i <= 39; ++i) {
-        ScreenName[i] = "Lev" + std::to_string(i - 8);
-    }
+    FillScreenNames();
     PrintText("Cols", false);
     for (int c = 1; c <= 20; ++c) {
         PrintText(".", false);

@@ -18,6 +18,8 @@ fi
 "$root/web.sh" --test
 
 status=0
+# Replays in the page: kept ones opened from files, and a game of the page watched again.
+node "$here/replay_test.mjs" "$root/build-web/page" || status=1
 node "$here/browser_test.mjs" "$root/build-web/page" "$root/build-web/data" || status=1
 # The phone (touch, its keyboard, a rotation), then the gamepad, the hidden page and the page's
 # own buttons from the keyboard; the phone's screenshots go to build-web/screens.

@@ -41,8 +41,8 @@ std::string DescribeFolders();
 std::string FolderRules();
 
 // The folder in which a bare name lives: the player's folder for vorna.ini, vorna.scr,
-// desktop.ini and gamecontrollerdb.txt (in any letter case), the data folder for everything
-// else.
+// desktop.ini, gamecontrollerdb.txt and the replays (*.vrp), in any letter case; the data folder
+// for everything else.
 const std::string& FolderOf(const std::string& bareName);
 // Makes the player's folder and its first vorna.ini and vorna.scr when the folders were chosen
 // automatically or by --save-dir and the run has not done so yet; the file layer calls it

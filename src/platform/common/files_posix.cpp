@@ -15,6 +15,7 @@
 
 #include "base/errors.h"
 #include "platform/common/files.h"
+#include "platform/common/replay.h"
 #include "platform/common/system_calls.h"
 #include "platform/platform.h"
 
@@ -131,7 +132,9 @@ std::string ResolveFileName(const std::string& name, bool prepare) {
 }
 
 std::vector<uint8_t> ReadFile(const std::string& name, size_t reach) {
-    return ReadPath(ResolveFileName(name), reach);
+    std::vector<uint8_t> bytes = ReadPath(ResolveFileName(name), reach);
+    NoteFileRead(name, reach, bytes);
+    return bytes;
 }
 
 std::vector<uint8_t> ReadRawFile(const std::string& name, size_t reach) {
@@ -142,6 +145,7 @@ std::vector<uint8_t> ReadRawFile(const std::string& name, size_t reach) {
         const int fd = SysOpen(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd >= 0) {
             SysClose(fd, path);
+            NoteFileRead(name, reach, {});
             return {};
         }
         if (errno != EEXIST) {
@@ -149,7 +153,9 @@ std::vector<uint8_t> ReadRawFile(const std::string& name, size_t reach) {
         }
         // The name is taken after all (a link to nothing, or made meanwhile): read what is there.
     }
-    return ReadPath(path, reach);
+    std::vector<uint8_t> bytes = ReadPath(path, reach);
+    NoteFileRead(name, reach, bytes);
+    return bytes;
 }
 
 OptionalFile ReadOptionalFile(const std::string& bareName, size_t cap) {

@@ -9,6 +9,7 @@
 
 #include "base/errors.h"
 #include "platform/common/files.h"
+#include "platform/common/replay.h"
 #include "platform/platform.h"
 
 std::wstring WideName(const std::string& name) {
@@ -215,7 +216,9 @@ std::string ResolveFileName(const std::string& name, bool prepare) {
 }
 
 std::vector<uint8_t> ReadFile(const std::string& name, size_t reach) {
-    return ReadPath(ResolveFileName(name), reach);
+    std::vector<uint8_t> bytes = ReadPath(ResolveFileName(name), reach);
+    NoteFileRead(name, reach, bytes);
+    return bytes;
 }
 
 std::vector<uint8_t> ReadRawFile(const std::string& name, size_t reach) {
@@ -228,6 +231,7 @@ std::vector<uint8_t> ReadRawFile(const std::string& name, size_t reach) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (made != INVALID_HANDLE_VALUE) {
         CloseHandle(made);
+        NoteFileRead(name, reach, {});
         return {};
     }
     const DWORD error = GetLastError();
@@ -236,7 +240,9 @@ std::vector<uint8_t> ReadRawFile(const std::string& name, size_t reach) {
         SystemFileFailure("write", path, error);
     }
     // The name is taken (a file, or a folder that the read turns down).
-    return ReadPath(path, reach);
+    std::vector<uint8_t> bytes = ReadPath(path, reach);
+    NoteFileRead(name, reach, bytes);
+    return bytes;
 }
 
 OptionalFile ReadOptionalFile(const std::string& bareName, size_t cap) {

@@ -52,6 +52,10 @@ const std::string& FolderOf(const std::string& bareName) {
             return PlayerFolder;
         }
     }
+    // The replays of the player's games.
+    if (bareName.size() > 4 && SameLetters(bareName.substr(bareName.size() - 4), ".vrp")) {
+        return PlayerFolder;
+    }
     return DataFolder;
 }
 

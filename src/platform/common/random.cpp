@@ -1,6 +1,7 @@
 // The one random generator: a 24-bit linear congruential sequence, seeded from the clock.
 #include <cstring>
 
+#include "platform/common/replay.h"
 #include "platform/platform.h"
 
 namespace {
@@ -16,4 +17,12 @@ void SeedRandom(float seed) {
 float Random() {
     state = (state * 16598013u + 12820163u) & 0xFFFFFF;
     return static_cast<float>(state) / 16777216.0f;
+}
+
+uint32_t RandomState() {
+    return state;
+}
+
+void SetRandomState(uint32_t given) {
+    state = given & 0xFFFFFF;
 }

@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "platform/common/files.h"
+#include "platform/common/replay.h"
 #include "platform/platform.h"
 
 namespace headless {
@@ -94,6 +95,8 @@ void Reset(const std::string& directory, double secondsSinceMidnight) {
     options = {};
     explained.clear();
     SeedRandom(0.0f);
+    EndPlayback();
+    SetRecording(false);
 }
 
 double Now() { return now; }
@@ -161,7 +164,7 @@ void WaitRetrace() {
     }
 }
 
-std::string PollKey() {
+std::string DevicePollKey() {
     Spend(kReadCost);
     if (pollHook) {
         pollHook();
@@ -180,7 +183,7 @@ std::string PollKey() {
     return key;
 }
 
-float Clock() {
+float DeviceClock() {
     Spend(kReadCost);
     int64_t ticks = TicksNow();
     if (ClockMayRest() && ticks == lastTicks) {

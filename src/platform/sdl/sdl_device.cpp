@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/errors.h"
+#include "platform/common/replay.h"
 #include "platform/common/screen_memory.h"
 #include "platform/pc/tick_clock.h"
 #include "platform/platform.h"
@@ -216,7 +217,7 @@ void WaitRetrace() {
     }
 }
 
-std::string PollKey() {
+std::string DevicePollKey() {
     Service();
     const bool mayRest = PollMayRest();
     std::string key = TakeKey(Keys);
@@ -234,7 +235,7 @@ std::string PollKey() {
     return key;
 }
 
-float Clock() {
+float DeviceClock() {
     Service();
     const bool mayRest = ClockMayRest();
     int32_t ticks = ClockTicks(startSecondsOfDay, Now());

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "base/errors.h"
+#include "platform/common/replay.h"
 #include "platform/common/screen_memory.h"
 #include "platform/pc/tick_clock.h"
 #include "platform/platform.h"
@@ -140,7 +141,7 @@ void WaitRetrace() {
     lastRetrace = next;
 }
 
-std::string PollKey() {
+std::string DevicePollKey() {
     Service();
     // As on the desktop: only a program that drew nothing since it last asked is waiting; one
     // that draws between its polls (a dropped piece falling row by row) runs on at once.
@@ -156,7 +157,7 @@ std::string PollKey() {
     return key;
 }
 
-float Clock() {
+float DeviceClock() {
     Service();
     const bool mayRest = ClockMayRest();
     int32_t ticks = ClockTicks(startSecondsOfDay, Elapsed());

@@ -351,6 +351,15 @@
     }
   });
 
+  // A file of the player's folder as bytes (a replay to download), or null when it is missing.
+  Module.vornaReadPlayerFile = (name) => {
+    try {
+      return FS.readFile(folder + '/' + name);
+    } catch (error) {
+      return null;
+    }
+  };
+
   // Resolves once everything written so far is stored (or has failed).
   Module.vornaSaved = () => new Promise((resolve) => {
     if (pending > 0) {

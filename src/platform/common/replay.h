@@ -1,0 +1,128 @@
+// Replays: every game's machine answers, recorded beside the game, and played back.
+//
+// Nothing differs from one game to the next but what the machine answers: the keys PollKey
+// hands out, the clock readings, the random generator's state when the game starts, the
+// settings in force and the data files read. The machine layer wraps the backend's PollKey and
+// Clock (which each backend defines as DevicePollKey and DeviceClock) and keeps those answers;
+// played back, the same answers make the same game happen again, tick for tick.
+//
+// A game runs from the first level picture read after the menu (the playfield of the start
+// level) to the read of vorna.scr that follows it (the score table). Its replay is kept as
+// last.vrp, and as scoreN.vrp while its score is row N of the table, all in the player's folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// ---- The backend's own answers (each backend defines them) -----------------------------
+std::string DevicePollKey();
+float DeviceClock();
+
+// ---- The file (replay_file.cpp) ----------------------------------------------------------
+constexpr uint8_t kReplayFormat = 1;
+// A replay longer than this is not a replay (a day of play packs into far less).
+constexpr size_t kLongestReplay = 4u << 20;
+
+struct ReplayDataFile {
+    std::string name;  // the bare name the game opened
+    uint32_t reach;    // how many bytes the game asked for
+    uint64_t digest;   // of the bytes it got
+};
+
+struct Replay {
+    std::string version;       // the game's, as "1.0.0"
+    uint32_t randomState = 0;  // the generator's state as the game began
+    int32_t startTicks = 0;    // the first clock reading of the game, in ticks since midnight
+    std::string settings;      // vorna.ini as it stood when the game began
+    std::vector<ReplayDataFile> files;
+    uint32_t answers = 0;        // PollKey and Clock answers in the stream
+    std::string stream;          // the answers, packed (see replay_stream.cpp)
+    uint64_t pictureDigest = 0;  // the frame and colours as the game ended
+};
+
+// The file's bytes, with the check sum that closes it.
+std::string EncodeReplay(const Replay& replay);
+// Reads a replay as hostile input: every length and count is checked against what is left, the
+// check sum against the bytes, the answer stream token by token. Returns "" or what is wrong,
+// in words for the player.
+std::string DecodeReplay(std::string_view bytes, Replay& replay);
+
+// FNV-1a, 64 bits: file digests, the picture digest and the check sum.
+uint64_t Digest64(const void* data, size_t size, uint64_t seed = 0xcbf29ce484222325ull);
+// The frame and the colour table as shown.
+uint64_t PictureDigest();
+
+// ---- The answer stream (replay_stream.cpp) -----------------------------------------------
+enum class AnswerKind : uint8_t { kPoll, kClock };
+struct Answer {
+    AnswerKind kind;
+    std::string key;     // a poll's keystroke, "" for none
+    uint32_t ticks = 0;  // a clock reading in ticks since midnight
+    float raw = 0.0f;    // a clock reading as given
+};
+
+struct StreamWriter {
+    std::string bytes;
+    uint32_t count = 0;
+    uint32_t startTicks = 0;  // the first clock reading
+    uint32_t lastTicks = 0;
+    bool haveTicks = false;
+    // Packing state: up to three answers not yet packed (empty poll, same tick, next tick),
+    // and the run being counted.
+    int held[3] = {};
+    int heldCount = 0;
+    int runKind = -1;
+    int runCount = 0;
+};
+void WritePoll(StreamWriter& writer, const std::string& key);
+void WriteClock(StreamWriter& writer, float value);
+// Closes the last run; the writer's bytes are then the whole stream.
+void FinishStream(StreamWriter& writer);
+
+struct StreamReader {
+    std::string_view bytes;
+    size_t at = 0;
+    uint32_t lastTicks = 0;
+    int runKind = -1;  // the symbols of the run being read out
+    int runLeft = 0;
+    int phase = 0;  // which answer of a pair or triple is due
+};
+void StartStream(StreamReader& reader, std::string_view bytes, uint32_t startTicks);
+// The next answer; false at the end of the stream, or (with `problem` set) at a bad token.
+bool NextAnswer(StreamReader& reader, Answer& answer, std::string& problem);
+
+// The clock value a reading of `ticks` shows.
+float TicksClock(uint32_t ticks);
+
+// ---- Recording --------------------------------------------------------------------------
+// Off until the program's entry turns it on (the tests' machine records nothing unless asked).
+void SetRecording(bool on);
+// The file layer tells of every file it read for the game: its bare name, the reach asked for
+// and the bytes returned.
+void NoteFileRead(const std::string& name, size_t reach, const std::vector<uint8_t>& bytes);
+// Each answer of the backend, noted while a game is being recorded.
+void RecordPoll(const std::string& key);
+void RecordClock(float clock);
+// The random generator's state, taken as a game begins and set again to play it back.
+uint32_t RandomState();
+void SetRandomState(uint32_t state);
+
+// ---- Playing back -----------------------------------------------------------------------
+// A game played from a replay ended by a key of the watcher.
+struct ReplayStopped {};
+// The game asked for something other than what was recorded.
+struct ReplayDiverged {
+    std::string what;
+};
+
+// Checks that this game and its data can play the replay: "" or why not.
+std::string CheckReplayFits(const Replay& replay);
+// From now on PollKey and Clock answer from the replay. Paced: each clock reading waits until
+// as much real time has passed since the start as had passed in the game, and any key of the
+// watcher ends the game (ReplayStopped). Otherwise as fast as the machine goes.
+void BeginPlayback(const Replay& replay, bool paced);
+// Whether every recorded answer has been given.
+bool PlaybackFinished();
+void EndPlayback();

@@ -1,0 +1,123 @@
+// Watching a recorded game: what the program did before its game began, then the game and its
+// game-over box with the machine answering from the replay.
+#include "shell/replay_playback.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "base/errors.h"
+#include "display/display.h"
+#include "frontend/frontend.h"
+#include "platform/common/replay.h"
+#include "platform/platform.h"
+#include "shell/shell.h"
+
+namespace {
+
+std::string ReadWhole(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return "cannot be opened";
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        return "cannot be read";
+    }
+    if (bytes.size() > kLongestReplay) {
+        return "is too long for a replay";
+    }
+    return "";
+}
+
+double GameSeconds(const Replay& replay) {
+    StreamReader reader;
+    StartStream(reader, replay.stream, static_cast<uint32_t>(replay.startTicks));
+    Answer answer;
+    std::string problem;
+    uint32_t last = static_cast<uint32_t>(replay.startTicks);
+    while (NextAnswer(reader, answer, problem)) {
+        if (answer.kind == AnswerKind::kClock && answer.raw == TicksClock(answer.ticks)) {
+            last = answer.ticks;
+        }
+    }
+    const uint32_t ticks =
+        (last + kTicksPerDay - static_cast<uint32_t>(replay.startTicks)) % kTicksPerDay;
+    return ticks * kTickSeconds;
+}
+
+}  // namespace
+
+ReplayOutcome WatchReplay(const std::string& path, bool paced) {
+    ReplayOutcome outcome;
+    std::string bytes;
+    Replay replay;
+    if (std::string problem = ReadWhole(path, bytes); !problem.empty()) {
+        outcome.refusal = problem;
+        return outcome;
+    }
+    if (std::string problem = DecodeReplay(bytes, replay); !problem.empty()) {
+        outcome.refusal = problem;
+        return outcome;
+    }
+    if (std::string problem = CheckReplayFits(replay); !problem.empty()) {
+        outcome.refusal = problem;
+        return outcome;
+    }
+    outcome.gameSeconds = GameSeconds(replay);
+    try {
+        // What the start-up left in force when the game began.
+        ReadSettingsFrom(std::vector<uint8_t>(replay.settings.begin(), replay.settings.end()));
+        BuildTables();
+        InitColors();
+        InitPieces();
+        InitVGA();
+    } catch (const VornaError& error) {
+        outcome.refusal =
+            "the data files cannot be read (error " + std::to_string(error.code) + ")";
+        return outcome;
+    }
+    SetRandomState(replay.randomState);
+    BeginPlayback(replay, paced);
+    try {
+        // As the menu leaves the screen when its choice is a game.
+        SetPalette(2);
+        PlayGame();
+        GameOverBox();
+    } catch (const ReplayStopped&) {
+        outcome.stopped = true;
+    } catch (const ReplayDiverged& diverged) {
+        outcome.difference = diverged.what;
+    } catch (const VornaError& error) {
+        outcome.difference = "the game failed with error " + std::to_string(error.code);
+    } catch (...) {
+        EndPlayback();
+        throw;
+    }
+    const bool allGiven = PlaybackFinished();
+    EndPlayback();
+    outcome.stats = GameStats();
+    outcome.picture = PictureDigest();
+    if (!outcome.stopped && outcome.difference.empty()) {
+        if (!allGiven) {
+            outcome.difference = "the game ended before the last recorded answer";
+        } else if (outcome.picture != replay.pictureDigest) {
+            outcome.difference = "the last picture is not the recorded one";
+        }
+    }
+    outcome.asRecorded = !outcome.stopped && outcome.difference.empty();
+    return outcome;
+}
+
+std::string ReplayFigures(const ReplayOutcome& outcome, bool withPicture) {
+    std::string text = "score " + std::to_string(outcome.stats.Points) + " rows " +
+                       std::to_string(outcome.stats.Lines) + " level " +
+                       std::to_string(outcome.stats.Level) + "\n";
+    if (withPicture) {
+        char digest[32];
+        std::snprintf(digest, sizeof digest, "picture %016" PRIx64 "\n", outcome.picture);
+        text += digest;
+    }
+    return text;
+}

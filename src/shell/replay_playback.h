@@ -1,0 +1,26 @@
+// Watching a recorded game: the replay file read and checked, the game played from it, and what
+// it came to.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "game/game.h"
+
+struct ReplayOutcome {
+    std::string refusal;      // why the replay was not played; "" when it was
+    std::string difference;   // how the game parted from the recording; "" when it did not
+    bool stopped = false;     // a key of the watcher ended it
+    bool asRecorded = false;  // every answer given, none asked past them, the same last picture
+    Stats stats{};            // rows, points and level as the game stood at its end
+    uint64_t picture = 0;     // the digest of the last picture
+    double gameSeconds = 0;   // from the game's first clock reading to its last
+};
+
+// Plays the replay at `path` (a path as the player gives it) on this machine, from the game's
+// start to its game-over box: paced, in real time, until any key; else as fast as it goes. The
+// data folder must be chosen; the player's files are neither read nor written.
+ReplayOutcome WatchReplay(const std::string& path, bool paced);
+
+// "score 120 rows 12 level 2", with the picture's digest on a second line when asked.
+std::string ReplayFigures(const ReplayOutcome& outcome, bool withPicture);

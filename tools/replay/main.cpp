@@ -1,0 +1,70 @@
+// vorna-replay: plays a recorded game on the headless machine, as fast as it goes, and says
+// what it came to. Exit status 0 when it ended as recorded, 1 when it did not, 3 when the
+// replay was refused, 2 for a misuse.
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "platform/common/files.h"
+#include "platform/headless/headless.h"
+#include "shell/replay_playback.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: vorna-replay [--data-dir DIR] [--time] FILE\n"
+    "Plays the game recorded in FILE as fast as the machine goes and prints its score, rows\n"
+    "and level and the digest of its last picture. The data files are read from DIR, else\n"
+    "from the tool's own folder or the installed data folder, as the game finds them.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string dataDir;
+    std::string file;
+    bool timed = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--data-dir" && i + 1 < argc) {
+            dataDir = argv[++i];
+        } else if (argument.starts_with("--data-dir=")) {
+            dataDir = argument.substr(11);
+        } else if (argument == "--time") {
+            timed = true;
+        } else if (argument == "--help" || argument == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (file.empty() && !argument.starts_with("-")) {
+            file = argument;
+        } else {
+            std::fprintf(stderr, "vorna-replay: unexpected argument '%s'\n%s", argument.c_str(),
+                         kUsage);
+            return 2;
+        }
+    }
+    if (file.empty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    ChooseFolders("", dataDir, "");
+    // A game may last for hours of virtual time; the tests' limit is for stuck tests.
+    headless::SetTimeLimit(1e9);
+    const auto start = std::chrono::steady_clock::now();
+    const ReplayOutcome outcome = WatchReplay(file, false);
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    if (!outcome.refusal.empty()) {
+        std::fprintf(stderr, "vorna-replay: %s: refused: %s\n", file.c_str(),
+                     outcome.refusal.c_str());
+        return 3;
+    }
+    std::fputs(ReplayFigures(outcome, true).c_str(), stdout);
+    if (timed) {
+        std::printf("played %.1f s of game in %.3f s\n", outcome.gameSeconds, spent.count());
+    }
+    if (!outcome.asRecorded) {
+        std::fprintf(stderr, "vorna-replay: %s: did not end as recorded: %s\n", file.c_str(),
+                     outcome.difference.c_str());
+        return 1;
+    }
+    return 0;
+}
