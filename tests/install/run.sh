@@ -108,7 +108,8 @@ for name in XDG_DATA_HOME HOME SDL_VIDEODRIVER SDL_RENDER_DRIVER SDL_AUDIODRIVER
     section ENVIRONMENT | grep -q "^       $name" || lacking="$lacking environment:$name"
 done
 # Every code of the README's error table, and the two statuses of a game without error.
-codes=$(sed -n 's/^| \([0-9][0-9]*\) | .*/\1/p' "$source_dir/README.md")
+# (The error table runs from its "| Error Num |" heading to the blank line after it.)
+codes=$(sed -n '/^| Error Num |/,/^$/s/^| \([0-9][0-9]*\) | .*/\1/p' "$source_dir/README.md")
 [ -n "$codes" ] || lacking="$lacking README-table"
 for code in 0 2 $codes; do
     section "EXIT STATUS" | grep -Eq "^       $code {4,}[^ ]" || lacking="$lacking status:$code"

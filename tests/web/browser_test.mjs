@@ -12,6 +12,9 @@ import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
 
+import {check, dataReader, failed, findToneRun, frameOf, kTickSeconds, sleep, toneSteps,
+        waitForFrame, watchPage} from './page_watch.mjs';
+
 const [pageFolder, dataFolder] = process.argv.slice(2);
 if (!pageFolder || !dataFolder) {
   console.error('usage: browser_test.mjs PAGE_FOLDER DATA_FOLDER');
@@ -19,219 +22,9 @@ if (!pageFolder || !dataFolder) {
 }
 const here = dirname(fileURLToPath(import.meta.url));
 
-let failures = 0;
-function check(ok, text) {
-  console.log(ok ? `ok: ${text}` : `FAILED: ${text}`);
-  if (!ok) {
-    failures++;
-  }
-  return ok;
-}
-
 // ---- What the screen must show, from the game's own data files --------------------------------
-const kTickSeconds = 65536 / 1193182;
 const kRetraceHz = 70.086;
-const level = (c) => Math.floor(((c & 63) * 255 + 31) / 63);  // a DAC component as 8 bits
-
-function readPalette(name) {
-  const bytes = readFileSync(join(dataFolder, name + '.pal'));
-  const colours = [];
-  for (let i = 0; i < 256; i++) {
-    colours.push([level(bytes[3 * i]), level(bytes[3 * i + 1]), level(bytes[3 * i + 2])]);
-  }
-  return colours;
-}
-const startPalette = readPalette('vorna');
-
-// A picture's palette indices, 320 x 200: two half-screen files, each a 7-byte header, the
-// block's width in bits and its height, then the pixels.
-function readPicture(name) {
-  const indices = new Uint8Array(320 * 200);
-  for (const half of [1, 2]) {
-    const bytes = readFileSync(join(dataFolder, `${name}_${half}.vrn`));
-    const width = (bytes[7] | (bytes[8] << 8)) / 8;
-    const height = bytes[9] | (bytes[10] << 8);
-    const top = half === 1 ? 0 : 100;
-    for (let y = 0; y < height; y++) {
-      for (let x = 0; x < width; x++) {
-        indices[(top + y) * 320 + x] = bytes[11 + y * width + x];
-      }
-    }
-  }
-  return indices;
-}
-
-// How many pixels of the frame differ from the picture shown through its palette, entries
-// 0..39 from the start palette, with some entries replaced.
-function pictureMismatches(frame, name, replaced = {}) {
-  const indices = readPicture(name);
-  const palette = readPalette(name);
-  for (let i = 0; i < 40; i++) {
-    palette[i] = startPalette[i];
-  }
-  for (const [index, rgb] of Object.entries(replaced)) {
-    palette[index] = rgb.map(level);
-  }
-  let wrong = 0;
-  for (let p = 0; p < 320 * 200; p++) {
-    const c = palette[indices[p]];
-    if (frame.data[4 * p] !== c[0] || frame.data[4 * p + 1] !== c[1] || frame.data[4 * p + 2] !== c[2]) {
-      wrong++;
-    }
-  }
-  return wrong;
-}
-
-// A board cell as drawn in block colour c: bevelled outlines in c, c + 1, c + 2 around a core.
-const cellPattern = (() => {
-  const pattern = Array.from({length: 9}, () => new Array(11).fill(0));
-  const outline = (x1, y1, x2, y2, shade) => {
-    for (let x = x1; x <= x2; x++) {
-      pattern[y1][x] = pattern[y2][x] = shade;
-    }
-    for (let y = y1; y <= y2; y++) {
-      pattern[y][x1] = pattern[y][x2] = shade;
-    }
-  };
-  outline(0, 0, 10, 8, 1);
-  outline(1, 1, 10, 8, 2);
-  outline(1, 1, 9, 7, 0);
-  outline(2, 2, 8, 6, 2);
-  outline(3, 3, 8, 6, 1);
-  for (let y = 3; y <= 5; y++) {
-    for (let x = 3; x <= 7; x++) {
-      pattern[y][x] = 0;
-    }
-  }
-  return pattern;
-})();
-const colX = (c) => 92 + 11 * c;
-const rowY = (r) => 9 * r - 4;
-
-// The piece kind (1..7) whose colours the cell shows exactly, or 0.
-function cellKind(frame, col, row) {
-  for (let kind = 1; kind <= 7; kind++) {
-    const base = 3 * kind - 2;
-    let all = true;
-    for (let y = 0; y < 9 && all; y++) {
-      for (let x = 0; x < 11 && all; x++) {
-        const p = 4 * ((rowY(row) + y) * 320 + colX(col) + x);
-        const c = startPalette[base + cellPattern[y][x]];
-        all = frame.data[p] === c[0] && frame.data[p + 1] === c[1] && frame.data[p + 2] === c[2];
-      }
-    }
-    if (all) {
-      return kind;
-    }
-  }
-  return 0;
-}
-
-// The cells of the well (columns 1..11, rows 1..20) that show a block, as "col,row" of a kind.
-function wellBlocks(frame) {
-  const blocks = [];
-  for (let row = 1; row <= 20; row++) {
-    for (let col = 1; col <= 11; col++) {
-      const kind = cellKind(frame, col, row);
-      if (kind) {
-        blocks.push({col, row, kind});
-      }
-    }
-  }
-  return blocks;
-}
-
-function pixelsOf(frame, x1, y1, x2, y2, rgb) {
-  let count = 0;
-  for (let y = y1; y <= y2; y++) {
-    for (let x = x1; x <= x2; x++) {
-      const p = 4 * (y * 320 + x);
-      if (frame.data[p] === rgb[0] && frame.data[p + 1] === rgb[1] && frame.data[p + 2] === rgb[2]) {
-        count++;
-      }
-    }
-  }
-  return count;
-}
-
-// ---- Watching the page from outside ----------------------------------------------------------
-// Every frame put on the canvas and every tone given to the audio graph is noted, with times.
-function watchPage() {
-  window.__frames = [];
-  const put = CanvasRenderingContext2D.prototype.putImageData;
-  CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
-    let light = 0;
-    for (let p = 0; p < image.data.length; p += 4 * 97) {
-      light += image.data[p] + image.data[p + 1] + image.data[p + 2];
-    }
-    window.__frames.push({t: performance.now(), w: image.width, h: image.height, light});
-    return put.call(this, image, ...rest);
-  };
-  window.__tones = [];
-  window.__suspends = [];
-  const Context = window.AudioContext;
-  const suspend = Context.prototype.suspend;
-  Context.prototype.suspend = function () {
-    window.__suspends.push(performance.now());
-    return suspend.apply(this, arguments);
-  };
-  const create = Context.prototype.createOscillator;
-  Context.prototype.createOscillator = function () {
-    const oscillator = create.call(this);
-    const voice = {starts: [], stops: [], frequencies: []};
-    window.__tones.push(voice);
-    const start = oscillator.start;
-    oscillator.start = function (when) {
-      voice.starts.push(when);
-      return start.apply(this, arguments);
-    };
-    const stop = oscillator.stop;
-    oscillator.stop = function (when) {
-      voice.stops.push(when);
-      return stop.apply(this, arguments);
-    };
-    const set = oscillator.frequency.setValueAtTime;
-    oscillator.frequency.setValueAtTime = function (value, when) {
-      voice.frequencies.push({value, when});
-      return set.apply(this, arguments);
-    };
-    return oscillator;
-  };
-}
-
-// The tones as the speaker played them, whatever oscillators the page used: each frequency step
-// of a voice lasts until the voice's next step or its end. Where two tones share an oscillator
-// depends on how soon the second was handed over, so no check may rest on it.
-function toneSteps(voices) {
-  const steps = [];
-  voices.forEach((voice, index) => {
-    const end = voice.stops.length ? voice.stops.at(-1) : Infinity;
-    voice.frequencies.forEach((f, i) => {
-      const next = i + 1 < voice.frequencies.length ? voice.frequencies[i + 1].when : end;
-      steps.push({hertz: f.value, start: f.when, end: next, voice: index});
-    });
-  });
-  return steps.sort((a, b) => a.start - b.start);
-}
-
-// The first run of steps that sound the given [hertz, ticks] one after the other, each for exactly
-// its length; null when there is none. On one oscillator a step starts where the one before it
-// ends; a tone handed over late (a busy machine) starts a fresh oscillator a little later, which
-// only must not overlap the one before.
-function findToneRun(steps, wanted) {
-  const fits = (step, [hertz, ticks]) => step.hertz === hertz &&
-                                         Math.abs(step.end - step.start - ticks * kTickSeconds) < 1e-6;
-  const follows = (step, before) => step.voice === before.voice
-                                        ? Math.abs(step.start - before.end) < 1e-6
-                                        : step.start > before.end - 1e-6;
-  for (let i = 0; i + wanted.length <= steps.length; i++) {
-    const run = steps.slice(i, i + wanted.length);
-    if (run.every((step, k) => fits(step, wanted[k]) && (k === 0 || follows(step, run[k - 1])))) {
-      return run;
-    }
-  }
-  return null;
-}
+const {startPalette, pictureMismatches, wellBlocks, pixelsOf} = dataReader(dataFolder);
 
 // The finders themselves, on the voices of a drop that landed right after a move: the page played
 // the move's 500 Hz and the landing's 50 Hz on one oscillator, as two steps.
@@ -257,19 +50,6 @@ function findToneRun(steps, wanted) {
   }
 }
 
-async function frameOf(page) {
-  const shot = await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    let text = '';
-    for (let i = 0; i < data.length; i += 0x8000) {
-      text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
-    }
-    return {width: canvas.width, height: canvas.height, data: btoa(text)};
-  });
-  return {width: shot.width, height: shot.height, data: Buffer.from(shot.data, 'base64')};
-}
-
 // Waits until no frame has been put on the canvas for half a second (looking at the canvas
 // itself costs the page time, which would disturb a fade).
 async function waitForStill(page, seconds) {
@@ -281,21 +61,6 @@ async function waitForStill(page, seconds) {
     });
     if (still) {
       return;
-    }
-    await page.waitForTimeout(100);
-  }
-}
-
-// Waits until the canvas shows what `test` accepts; returns that frame, or null after `seconds`.
-async function waitForFrame(page, seconds, test) {
-  const end = Date.now() + seconds * 1000;
-  for (;;) {
-    const frame = await frameOf(page);
-    if (frame.width === 320 && test(frame)) {
-      return frame;
-    }
-    if (Date.now() > end) {
-      return null;
     }
     await page.waitForTimeout(100);
   }
@@ -336,8 +101,6 @@ function browserSeconds() {
   }
   return ticks / 100;  // USER_HZ
 }
-
-const sleep = (page, seconds) => page.waitForTimeout(seconds * 1000);
 
 // ---- The run -------------------------------------------------------------------------------------
 const server = spawn(process.execPath, [join(here, '../../web/serve.mjs'), pageFolder],
@@ -598,5 +361,5 @@ try {
   await browser.close();
   server.kill();
 }
-console.log(failures === 0 ? 'PASSED' : `${failures} check(s) failed`);
-process.exit(failures === 0 ? 0 : 1);
+console.log(failed() === 0 ? 'PASSED' : `${failed()} check(s) failed`);
+process.exit(failed() === 0 ? 0 : 1);

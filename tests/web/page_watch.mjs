@@ -161,7 +161,11 @@ export function watchPage() {
   window.__frames = [];
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
-    window.__frames.push({t: performance.now(), w: image.width, h: image.height});
+    let light = 0;
+    for (let p = 0; p < image.data.length; p += 4 * 97) {
+      light += image.data[p] + image.data[p + 1] + image.data[p + 2];
+    }
+    window.__frames.push({t: performance.now(), w: image.width, h: image.height, light});
     const result = put.call(this, image, ...rest);
     if (window.__onFrame) {
       window.__onFrame();
@@ -170,7 +174,13 @@ export function watchPage() {
   };
   window.__tones = [];
   window.__audios = [];
+  window.__suspends = [];
   const Context = window.AudioContext;
+  const suspend = Context.prototype.suspend;
+  Context.prototype.suspend = function () {
+    window.__suspends.push(performance.now());
+    return suspend.apply(this, arguments);
+  };
   window.AudioContext = function (...args) {
     const audio = new Context(...args);
     window.__audios.push(audio);
@@ -215,7 +225,9 @@ export function watchPage() {
   };
 }
 
-// The tones as the speaker played them, whatever oscillators the page used.
+// The tones as the speaker played them, whatever oscillators the page used: each frequency step
+// of a voice lasts until the voice's next step or its end. Where two tones share an oscillator
+// depends on how soon the second was handed over, so no check may rest on it.
 export function toneSteps(voices) {
   const steps = [];
   voices.forEach((voice, index) => {
@@ -228,14 +240,19 @@ export function toneSteps(voices) {
   return steps.sort((a, b) => a.start - b.start);
 }
 
-// The first run of steps that sound the given [hertz, ticks] one right after the other.
+// The first run of steps that sound the given [hertz, ticks] one after the other, each for exactly
+// its length; null when there is none. On one oscillator a step starts where the one before it
+// ends; a tone handed over late (a busy machine) starts a fresh oscillator a little later, which
+// only must not overlap the one before.
 export function findToneRun(steps, wanted) {
   const fits = (step, [hertz, ticks]) => step.hertz === hertz &&
                                          Math.abs(step.end - step.start - ticks * kTickSeconds) < 1e-6;
+  const follows = (step, before) => step.voice === before.voice
+                                        ? Math.abs(step.start - before.end) < 1e-6
+                                        : step.start > before.end - 1e-6;
   for (let i = 0; i + wanted.length <= steps.length; i++) {
     const run = steps.slice(i, i + wanted.length);
-    if (run.every((step, k) => fits(step, wanted[k]) &&
-                               (k === 0 || Math.abs(step.start - run[k - 1].end) < 1e-6))) {
+    if (run.every((step, k) => fits(step, wanted[k]) && (k === 0 || follows(step, run[k - 1])))) {
       return run;
     }
   }
