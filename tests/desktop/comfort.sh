@@ -18,15 +18,8 @@ other_pid=
 . "$(cd "$(dirname "$0")" && pwd)/verdicts.sh"
 
 finish() {
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-    [ -n "$other_pid" ] && kill "$other_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    if [ "$failures" -eq 0 ]; then
-        rm -rf "$work"
-    else
-        echo "(kept for a look: $work)"
-    fi
+    end_processes "$game_pid" "$other_pid" "$xvfb_pid"
+    keep_or_clean
 }
 trap finish EXIT
 

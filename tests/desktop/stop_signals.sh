@@ -24,11 +24,7 @@ finish() {
     [ -n "$silent_pid" ] && kill "$silent_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill -CONT "$xvfb_pid" 2>/dev/null && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
-    if [ "$failures" -eq 0 ]; then
-        rm -rf "$work"
-    else
-        echo "(kept for a look: $work)"
-    fi
+    keep_or_clean
 }
 trap finish EXIT
 

@@ -17,6 +17,23 @@ fail() {
     failures=$((failures + 1))
 }
 pass() { echo "ok: $*"; }
+# end_processes PID...: ends each process named (empty names left out) and waits for them.
+end_processes() {
+    local pid
+    for pid in "$@"; do
+        [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    done
+    wait 2>/dev/null
+}
+# keep_or_clean: the run's work folder goes when every check passed (and VORNA_KEEP is unset),
+# else it stays for a look.
+keep_or_clean() {
+    if [ "$failures" -eq 0 ] && [ -z "${VORNA_KEEP:-}" ]; then
+        rm -rf "$work"
+    else
+        echo "(kept for a look: $work)"
+    fi
+}
 check() {  # check DESCRIPTION COMMAND...: passes when the command succeeds
     local what=$1
     shift

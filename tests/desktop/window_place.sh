@@ -26,11 +26,7 @@ stop_display() {
 finish() {
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
     stop_display
-    if [ "$failures" -eq 0 ]; then
-        rm -rf "$work"
-    else
-        echo "(kept for a look: $work)"
-    fi
+    keep_or_clean
 }
 trap finish EXIT
 

@@ -16,14 +16,8 @@ game_pid=
 . "$(cd "$(dirname "$0")/../desktop" && pwd)/verdicts.sh"
 
 finish() {
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    if [ "$failures" -eq 0 ]; then
-        rm -rf "$work"
-    else
-        echo "(kept for a look: $work)"
-    fi
+    end_processes "$game_pid" "$xvfb_pid"
+    keep_or_clean
 }
 trap finish EXIT
 
