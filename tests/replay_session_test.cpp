@@ -3,6 +3,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "replay_fixture.h"
 
@@ -124,6 +128,38 @@ TEST_F(ReplaySessionTest, RefusalsNameTheirCauseAndChangeNothing) {
     outcome = Watch("nothing-there.vrp");
     EXPECT_EQ(outcome.refusal, "cannot be opened");
 }
+
+#ifndef _WIN32
+// The file to watch is named by the player and may be anything: a pipe with no writer, a folder
+// or a huge sparse file is refused at once, never waited on nor read whole.
+TEST_F(ReplaySessionTest, APipeAFolderOrAHugeFileToWatchIsRefusedAtOnce) {
+    char pattern[] = "/tmp/vorna-odd-replays-XXXXXX";
+    const std::string odd = ::mkdtemp(pattern);
+    ASSERT_EQ(::mkfifo((odd + "/pipe.vrp").c_str(), 0600), 0);
+    fs::create_directory(odd + "/folder.vrp");
+    { std::ofstream huge(odd + "/huge.vrp", std::ios::binary); }
+    fs::resize_file(odd + "/huge.vrp", std::uintmax_t{1} << 32);
+    const struct {
+        const char* name;
+        const char* refusal;
+    } cases[] = {
+        {"pipe.vrp", "cannot be read"},
+        {"folder.vrp", "cannot be read"},
+        {"huge.vrp", "is too long for a replay"},
+    };
+    // A read that waits for the pipe's writer would hold the test for good.
+    ::alarm(20);
+    for (const auto& c : cases) {
+        headless::Reset(dir);
+        ResetGlobals();
+        const ReplayOutcome outcome = WatchReplay(odd + "/" + c.name, false);
+        EXPECT_EQ(outcome.refusal, c.refusal) << c.name;
+        EXPECT_FALSE(InGraphicsMode()) << c.name;
+    }
+    ::alarm(0);
+    fs::remove_all(odd);
+}
+#endif
 
 TEST_F(ReplaySessionTest, AGameThatPartsFromItsRecordingIsNoted) {
     WriteFile("vorna.scr", TableOfTens());

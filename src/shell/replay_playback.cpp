@@ -4,28 +4,27 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "base/errors.h"
 #include "display/display.h"
 #include "frontend/frontend.h"
+#include "platform/common/files.h"
 #include "platform/common/replay.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
 
 namespace {
 
+// Read as every file is, so a pipe or a device under the name is refused at once and a huge
+// file costs no more than the longest replay; the reason is on standard error.
 std::string ReadWhole(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return "cannot be opened";
+    bool whole = true;
+    try {
+        bytes = ReadNamedFile(path, kLongestReplay, whole);
+    } catch (const VornaError& error) {
+        return error.code == kFileNotFound ? "cannot be opened" : "cannot be read";
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        return "cannot be read";
-    }
-    if (bytes.size() > kLongestReplay) {
+    if (!whole) {
         return "is too long for a replay";
     }
     return "";

@@ -414,9 +414,11 @@ try {
     await waitFor(15, () => page.evaluate(async () => (await caches.keys()).length > 0));
     await page.waitForTimeout(1000);
     const total = proxy.sent.reduce((sum, s) => sum + s.bytes, 0);
-    check(shown && total < 1000000,
+    // The page's budget on a host that compresses nothing: 1.1 MB, the game with its replays
+    // (the replay machine and its watching grew the program by about 80 kB past 1 MB).
+    check(shown && total < 1100000,
           `through python3 -m http.server the page, worker included, moves ${total} bytes, ` +
-          `under 1 MB (the files: ${rawTotal})`);
+          `under 1.1 MB (the files: ${rawTotal})`);
     await context.close();
   }
 
@@ -716,7 +718,8 @@ try {
     const {context, page} = await newPage();
     await page.goto(address);
     await titleShown(page);
-    const entered = await enterScore(page, 'Lost', {beforeGame: fault});
+    // The fault comes once the name is typed: the game's end has saved its replay by then.
+    const entered = await enterScore(page, 'Lost', {beforeEnter: () => page.evaluate(fault)});
     const report = await endReport(page, 15);
     check(entered && report === `The game has ended (status ${code}).`,
           `${what} at the name entry ends with the game's error ${code}: "${report}"`);

@@ -62,6 +62,10 @@ struct OptionalFile {
 // Raises the error code, with its line on standard error, when the name is taken by something
 // that cannot be read (a folder, a pipe, a file the player may not read).
 OptionalFile ReadOptionalFile(const std::string& bareName, size_t cap);
+// A file the player names by a path of their own (a replay to watch), read the same way; `whole`
+// is false when it goes on past `cap`. Raises the error code, with its line on standard error,
+// when it is missing or cannot be read.
+std::string ReadNamedFile(const std::string& path, size_t cap, bool& whole);
 
 // A new file in the player's folder under the first free name of STEM SUFFIX, STEM-2 SUFFIX,
 // STEM-3 SUFFIX, ...: written whole beside it and given its name only while nothing else has

@@ -173,6 +173,15 @@ OptionalFile ReadOptionalFile(const std::string& bareName, size_t cap) {
     return file;
 }
 
+std::string ReadNamedFile(const std::string& path, size_t cap, bool& whole) {
+    size_t size = 0;
+    const int fd = OpenRegularFile(path, false, size);
+    bool longer = false;
+    std::string bytes = ReadOpened(fd, path, size, cap, longer);
+    whole = !longer;
+    return bytes;
+}
+
 namespace {
 
 // A save takes milliseconds; a game that holds the lock this long is hung, and a score is

@@ -259,6 +259,13 @@ OptionalFile ReadOptionalFile(const std::string& bareName, size_t cap) {
     return file;
 }
 
+std::string ReadNamedFile(const std::string& path, size_t cap, bool& whole) {
+    bool longer = false;
+    std::string bytes = ReadOpened(OpenRegularFile(path, false), path, cap, longer);
+    whole = !longer;
+    return bytes;
+}
+
 namespace {
 
 // A save takes milliseconds; a game that holds the lock this long is hung, and a score is
