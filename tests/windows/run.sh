@@ -211,7 +211,9 @@ script -qfc "SDL_AUDIODRIVER=dummy wine ./vorna.exe >'$work/ctrl-c.out' 2>'$work
 wait_line ctrl-c "InitVGA" && sleep 1
 group=$(ps -o pgid= -p "$(pgrep -f '^\./vorna\.exe' | head -1)" 2>/dev/null | tr -d ' ')
 [ -n "$group" ] && kill -INT -- "-$group"
-for _ in $(seq 100); do
+# Wine's own teardown after the game has ended takes seconds on a busy machine: the bound is
+# generous, and the status is only read once it is there.
+for _ in $(seq 600); do
     [ -s "$work/ctrl-c.status" ] && break
     sleep 0.1
 done
