@@ -209,12 +209,15 @@ rm -f "$appdata/desktop.ini"
 script -qfc "SDL_AUDIODRIVER=dummy wine ./vorna.exe >'$work/ctrl-c.out' 2>'$work/ctrl-c.err'; echo \$? >'$work/ctrl-c.status'" \
     /dev/null </dev/null >/dev/null 2>&1 &
 wait_line ctrl-c "InitVGA" && sleep 1
-group=$(ps -o pgid= -p "$(pgrep -f '^\./vorna\.exe' | head -1)" 2>/dev/null | tr -d ' ')
-[ -n "$group" ] && kill -INT -- "-$group"
-# Wine's own teardown after the game has ended takes seconds on a busy machine: the bound is
-# generous, and the status is only read once it is there.
-for _ in $(seq 600); do
+# Ctrl+C again each second until the game has ended: on a busy machine Wine may not yet hand the
+# first one on to the game; a second one is the same stop. Wine's own teardown after the game
+# takes seconds there too, so the bound is generous.
+for tick in $(seq 600); do
     [ -s "$work/ctrl-c.status" ] && break
+    if [ $((tick % 10)) -eq 1 ]; then
+        group=$(ps -o pgid= -p "$(pgrep -f '^\./vorna\.exe' | head -1)" 2>/dev/null | tr -d ' ')
+        [ -n "$group" ] && kill -INT -- "-$group" 2>/dev/null
+    fi
     sleep 0.1
 done
 [ "$(cat "$work/ctrl-c.status" 2>/dev/null)" = 0 ] && [ -f "$appdata/desktop.ini" ] &&
