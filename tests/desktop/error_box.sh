@@ -60,19 +60,6 @@ vorna() {
         >"$work/$name.out" 2>"$work/$name.err" &
     game_pid=$!
 }
-wait_exit() {  # waits up to $1 s for the game to end; sets status
-    status=timeout
-    for _ in $(seq $(($1 * 20))); do
-        if ! kill -0 "$game_pid" 2>/dev/null; then
-            wait "$game_pid"
-            status=$?
-            game_pid=
-            return 0
-        fi
-        sleep 0.05
-    done
-    return 1
-}
 
 # ---- What the box says -------------------------------------------------------------------------
 record=$work/notes/box.txt

@@ -68,19 +68,6 @@ wait_line() {  # waits for a console line of the game
     done
     return 1
 }
-wait_exit() {  # waits up to $1 s for the game to end; sets status
-    status=timeout
-    for _ in $(seq $(($1 * 20))); do
-        if ! kill -0 "$game_pid" 2>/dev/null; then
-            wait "$game_pid"
-            status=$?
-            game_pid=
-            return 0
-        fi
-        sleep 0.05
-    done
-    return 1
-}
 
 # ---- The whole flow ----------------------------------------------------------------------
 start_game play || exit 1

@@ -25,6 +25,20 @@ end_processes() {
     done
     wait 2>/dev/null
 }
+# wait_exit SECONDS: waits that long at most for the game ($game_pid) to end; sets status.
+wait_exit() {
+    status=timeout
+    for _ in $(seq $(($1 * 20))); do
+        if ! kill -0 "$game_pid" 2>/dev/null; then
+            wait "$game_pid"
+            status=$?
+            game_pid=
+            return 0
+        fi
+        sleep 0.05
+    done
+    return 1
+}
 # keep_or_clean: the run's work folder goes when every check passed (and VORNA_KEEP is unset),
 # else it stays for a look.
 keep_or_clean() {

@@ -103,19 +103,6 @@ picture_match() {
     differ=$(compare -metric AE -fuzz 3% "$work/sampled.png" "$2" null: 2>&1)
     echo $((64000 - ${differ%% *}))
 }
-wait_exit() {
-    status=timeout
-    for _ in $(seq $(($1 * 20))); do
-        if ! kill -0 "$game_pid" 2>/dev/null; then
-            wait "$game_pid"
-            status=$?
-            game_pid=
-            return 0
-        fi
-        sleep 0.05
-    done
-    return 1
-}
 # Closes the window as its close button does (WM_CLOSE).
 close_window() {
     xdotool key --window "$window" alt+F4 2>/dev/null
