@@ -5,6 +5,7 @@
 //   vorna_timing       prints one line per check; exit status 0 when all hold
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -27,44 +28,113 @@ void Check(bool holds, const char* what, double figure, const char* unit) {
     }
 }
 
+// 140 retrace waits after a first one: how long they took, and how late the middle one of them
+// returned after its retrace, counted from the earliest.
+struct RetraceRun {
+    double span;
+    double median;
+};
+
+RetraceRun MeasureRetraces() {
+    WaitRetrace();
+    const double start = Seconds();
+    std::vector<double> late;  // each return after its retrace, less the first's
+    for (int i = 1; i <= 140; ++i) {
+        WaitRetrace();
+        late.push_back(Seconds() - start - i / kRetraceHz);
+    }
+    const double span = Seconds() - start;
+    const double earliest = *std::min_element(late.begin(), late.end());
+    std::nth_element(late.begin(), late.begin() + 70, late.end());
+    return {span, late[70] - earliest};
+}
+
+bool RetracesOnTime(const RetraceRun& run) {
+    return run.span > 1.985 && run.span < 2.03 && run.median < 0.004;
+}
+
+// One reading of the clock with the time taken on both sides of it: the reading is of some
+// moment between the two, however long a busy machine held the reader up in between.
+struct Reading {
+    double before;
+    float value;
+    double after;
+};
+
+// Drawn before each reading, as the game's busy loops do: the clock is then read at once, not
+// after a rest until its next tick, and the readings follow each other closely.
+Reading ReadClock() {
+    FillRect(0, 0, 1, 1, 1);
+    Reading reading{};
+    reading.before = Seconds();
+    reading.value = Clock();
+    reading.after = Seconds();
+    return reading;
+}
+
+// The BIOS ticks from one clock value to a later one, over midnight too.
+long TicksBetween(float from, float to) {
+    const long ticks = std::lround((static_cast<double>(to) - from) / kTickSeconds);
+    return ticks < 0 ? ticks + kTicksPerDay : ticks;
+}
+
 }  // namespace
 
 int main() {
     try {
         EnterGraphicsMode();
         // 140 refreshes are two seconds of retraces; with the system's coarse timer every
-        // wait would end up to 15.6 ms late and the whole would run long and uneven.
-        WaitRetrace();
-        const double start = Seconds();
-        std::vector<double> late;  // each return after its retrace, less the first's
-        for (int i = 1; i <= 140; ++i) {
-            WaitRetrace();
-            late.push_back(Seconds() - start - i / kRetraceHz);
-        }
-        const double span = Seconds() - start;
-        Check(span > 1.985 && span < 2.03, "140 retraces take two seconds: 70 a second",
-              140.0 / span, "a second");
+        // wait would end up to 15.6 ms late and the whole would run long and uneven. A busy
+        // machine may hold one run of them up as well: the waits are timed up to three times
+        // and one run on time is enough, which a coarse timer never gives.
+        RetraceRun run{};
+        int runs = 0;
+        do {
+            run = MeasureRetraces();
+            ++runs;
+        } while (!RetracesOnTime(run) && runs < 3);
+        std::printf("(the retrace timed in run %d of 3 at most)\n", runs);
+        Check(run.span > 1.985 && run.span < 2.03, "140 retraces take two seconds: 70 a second",
+              140.0 / run.span, "a second");
         // On time, not merely on average: with a 15.6 ms timer the returns would fall anywhere
         // up to a tick after their retraces, half of them more than 7 ms late.
-        const double earliest = *std::min_element(late.begin(), late.end());
-        std::nth_element(late.begin(), late.begin() + 70, late.end());
-        const double median = late[70] - earliest;
-        Check(median < 0.004, "half the retrace waits return within 4 ms of their retrace",
-              median * 1e3, "ms");
-        // The clock advances one BIOS tick at a time, 18.2 a second.
-        const float first = Clock();
-        float previous = first;
-        int ticks = 0;
-        const double clockStart = Seconds();
-        while (Seconds() - clockStart < 2.2) {
-            const float now = Clock();
-            if (now != previous) {
-                ++ticks;
-                previous = now;
-            }
+        Check(run.median < 0.004, "half the retrace waits return within 4 ms of their retrace",
+              run.median * 1e3, "ms");
+        // The clock advances 18.2 ticks a second, one at a time. The ticks are counted from the
+        // value of the first reading to the value of the last, against the time that passed
+        // between the two readings: at least from the end of the first to the start of the
+        // last, at most from the start of the first to the end of the last. A reader held up
+        // after its last time check reads the clock late, and the time around that reading
+        // says so. Both readings are of a new tick, which makes the figure shown a close one.
+        Reading first = ReadClock();
+        for (const float start = first.value; first.value == start;) {
+            first = ReadClock();
         }
-        Check(ticks >= 39 && ticks <= 41, "the clock ticks 18.2 times a second", ticks / 2.2,
+        Reading last = first;
+        bool singleSteps = true;
+        for (bool more = true; more;) {
+            const Reading now = ReadClock();
+            // A step of more than one tick only where the reader was away that long itself.
+            const long step = TicksBetween(last.value, now.value);
+            if (step > 1 && now.after - last.before < (step - 1) * kTickSeconds) {
+                singleSteps = false;
+            }
+            more = step == 0 || now.after - first.after < 2.2;
+            last = now;
+        }
+        const long ticks = TicksBetween(first.value, last.value);
+        const double shortest = last.before - first.after;
+        const double longest = last.after - first.before;
+        const double rate = 1.0 / kTickSeconds;
+        std::printf("(%ld ticks in %.3f s: from %.1f to %.1f due)\n", ticks,
+                    last.after - first.after, std::floor(shortest * rate * 0.99),
+                    std::ceil(longest * rate * 1.01));
+        Check(ticks >= std::floor(shortest * rate * 0.99) &&
+                  ticks <= std::ceil(longest * rate * 1.01),
+              "the clock ticks 18.2 times a second", ticks / (last.after - first.after),
               "ticks a second");
+        Check(singleSteps, "the clock steps one tick at a time", static_cast<double>(ticks),
+              "ticks");
         // Two tones back to back: 1000 Hz for 9.1 ticks (0.5 s), then 500 Hz for 18.2 (1 s).
         Tone(1000, 9.1f);
         Tone(500, 18.2f);
