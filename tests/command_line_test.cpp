@@ -257,6 +257,9 @@ TEST_F(CommandLineEntryTest, TheWindowOptionsReachTheMachine) {
         headless::Reset(dir);
         std::vector<std::string> arguments = c.arguments;
         arguments.push_back("--data-dir=" + dir + "/data");  // no shapes: it stops with 53
+        // The first player's files it makes on the way stay in the scratch folder, never in
+        // the home of whoever runs the tests.
+        arguments.push_back("--save-dir=" + dir);
         testing::internal::CaptureStderr();
         EXPECT_EQ(RunCommandLine(arguments), 53);
         testing::internal::GetCapturedStderr();

@@ -4,11 +4,20 @@
 # recording, volume 50 half of 100, keys of the player's own, the window coming back at its size
 # and place, and the integer scaling's black bars.
 #
-#   tests/desktop/comfort.sh BUILD_DIR
+#   tests/desktop/comfort.sh BUILD_DIR [PART]
 #
-# Exit status: 0 passed, 1 failed, 77 skipped (tools or game pictures missing).
+# PART is one of freeze, sound, keys, window and scaling, each with its own display and game
+# folder, so that the parts can run side by side; without it every part runs, one after the
+# other. Exit status: 0 passed, 1 failed, 77 skipped (tools or game pictures missing).
 set -u
-build=$(cd "${1:?usage: comfort.sh BUILD_DIR}" && pwd)
+build=$(cd "${1:?usage: comfort.sh BUILD_DIR [PART]}" && pwd)
+only=${2:-}
+case "$only" in
+'' | freeze | sound | keys | window | scaling) ;;
+*) echo "usage: comfort.sh BUILD_DIR [freeze|sound|keys|window|scaling]" >&2; exit 2 ;;
+esac
+# part NAME: true when this run takes that part
+part() { [ -z "$only" ] || [ "$only" = "$1" ]; }
 probe=$build/vorna-probe
 work=$(mktemp -d /tmp/vorna-comfort-XXXXXX)
 xvfb_pid=
@@ -151,7 +160,7 @@ focus_back() {
     xdotool windowfocus --sync "$window"
 }
 
-if run freeze; then
+if part freeze && run freeze; then
     into_game
     focus_away frozen
     [ "$changed" = 0 ] && pass "frozen for 5 s: the picture (the falling piece) stood still" ||
@@ -181,7 +190,7 @@ if run freeze; then
 fi
 # Without the freeze the piece falls on while the window is left.
 printf 'pause_when_inactive = no\n' >desktop.ini
-if run no-freeze; then
+if part freeze && run no-freeze; then
     into_game
     focus_away unfrozen
     [ "$changed" != 0 ] &&
@@ -195,34 +204,36 @@ fi
 recorded() {  # some sound in the recording NAME
     [ "$("$probe" peak "$work/$1.raw")" -gt 0 ]
 }
-for volume in 100 50 0; do
-    # A line the game cannot use is reported and passed over.
-    printf 'volume = %s\ncolour = blue\n' "$volume" >desktop.ini
-    run "volume-$volume" || continue
-    into_game
-    refusals
-    # Audible levels: until the refusals have reached the recording.
-    [ "$volume" -eq 0 ] || within 5 recorded "volume-$volume"
-    stop_game
-    peak=$("$probe" peak "$work/volume-$volume.raw")
-    eval "peak_$volume=$peak"
-done
-reports=$(grep -c 'unknown key "colour"' "$work/volume-0.err")
-[ "$reports" -eq 1 ] && pass "desktop.ini: an unknown key is reported once on standard error" ||
-    fail "desktop.ini: the unknown key was reported $reports times"
-[ "${peak_0:-1}" -eq 0 ] && pass "volume 0: the recording is silent" ||
-    fail "volume 0: peak ${peak_0:-none}"
-if [ "${peak_100:-0}" -gt 0 ] && [ "${peak_50:-0}" -gt 0 ]; then
-    ratio=$((peak_50 * 100 / peak_100))
-    [ "$ratio" -ge 45 ] && [ "$ratio" -le 55 ] &&
-        pass "volume 50 peaks at $ratio % of volume 100 ($peak_50 of $peak_100)" ||
-        fail "volume 50 peaks at $ratio % of volume 100 ($peak_50 of $peak_100)"
-else
-    fail "no tones at volume 100 or 50 (${peak_100:-none}, ${peak_50:-none})"
+if part sound; then
+    for volume in 100 50 0; do
+        # A line the game cannot use is reported and passed over.
+        printf 'volume = %s\ncolour = blue\n' "$volume" >desktop.ini
+        run "volume-$volume" || continue
+        into_game
+        refusals
+        # Audible levels: until the refusals have reached the recording.
+        [ "$volume" -eq 0 ] || within 5 recorded "volume-$volume"
+        stop_game
+        peak=$("$probe" peak "$work/volume-$volume.raw")
+        eval "peak_$volume=$peak"
+    done
+    reports=$(grep -c 'unknown key "colour"' "$work/volume-0.err")
+    [ "$reports" -eq 1 ] && pass "desktop.ini: an unknown key is reported once on standard error" ||
+        fail "desktop.ini: the unknown key was reported $reports times"
+    [ "${peak_0:-1}" -eq 0 ] && pass "volume 0: the recording is silent" ||
+        fail "volume 0: peak ${peak_0:-none}"
+    if [ "${peak_100:-0}" -gt 0 ] && [ "${peak_50:-0}" -gt 0 ]; then
+        ratio=$((peak_50 * 100 / peak_100))
+        [ "$ratio" -ge 45 ] && [ "$ratio" -le 55 ] &&
+            pass "volume 50 peaks at $ratio % of volume 100 ($peak_50 of $peak_100)" ||
+            fail "volume 50 peaks at $ratio % of volume 100 ($peak_50 of $peak_100)"
+    else
+        fail "no tones at volume 100 or 50 (${peak_100:-none}, ${peak_50:-none})"
+    fi
 fi
 
 rm -f desktop.ini
-if run mute; then
+if part sound && run mute; then
     sleep 1
     key F8
     retitled() {
@@ -239,7 +250,7 @@ fi
 
 # ---- Keys of the player's own --------------------------------------------------------------------
 printf 'key_left = a\nkey_drop = space\n' >desktop.ini
-if run extra-keys; then
+if part keys && run extra-keys; then
     into_game
     key a a a a a a a a  # to the left wall, the rest refused
     sleep 0.5
@@ -260,7 +271,7 @@ fi
 
 # ---- The window comes back as it was left --------------------------------------------------------
 rm -f desktop.ini
-if run place; then
+if part window && run place; then
     xdotool windowsize --sync "$window" 800 600
     xdotool windowmove --sync "$window" 130 70
     sleep 0.5
@@ -270,7 +281,7 @@ if run place; then
         pass "leaving writes the window's size and place into desktop.ini" ||
         fail "desktop.ini after leaving: $(tr '\n' ' ' <desktop.ini)"
 fi
-if run placed-again; then
+if part window && run placed-again; then
     geometry=$(xdotool getwindowgeometry "$window" | tr -s ' ' | tr '\n' ' ')
     case "$geometry" in
     *"Position: 130,70 "*"Geometry: 800x600"*)
@@ -281,7 +292,7 @@ if run placed-again; then
 fi
 
 # Full screen is written down when it is switched, and the next run starts in it.
-if run fullscreen; then
+if part window && run fullscreen; then
     sleep 1
     key F11
     within 5 grep -qx "fullscreen = yes" desktop.ini && pass "F11 writes fullscreen = yes at once" ||
@@ -290,7 +301,7 @@ if run fullscreen; then
 fi
 # Without a window manager on the virtual display the window keeps its size in full screen;
 # that the next run starts in full screen shows in its first F11, which leaves it.
-if run fullscreen-again; then
+if part window && run fullscreen-again; then
     sleep 1
     key F11
     within 5 grep -qx "fullscreen = no" desktop.ini &&
@@ -303,7 +314,7 @@ fi
 # it is, and nothing else.
 rm -f desktop.ini
 mkdir desktop.ini
-if run unwritable; then
+if part window && run unwritable; then
     sleep 1
     stop_game
     [ "$status" -eq 0 ] && grep -q "cannot read .*desktop.ini: Is a directory" "$work/unwritable.err" &&
@@ -315,7 +326,7 @@ rmdir desktop.ini
 
 # ---- Integer scaling ---------------------------------------------------------------------------
 printf 'scaling = integer\nwindow_width = 960\nwindow_height = 720\n' >desktop.ini
-if run integer; then
+if part scaling && run integer; then
     # 3 x 3 blocks: a 960 x 600 picture with bars of 60 rows above and below; the wall is
     # found where those blocks put it.
     into_game integer && pass "integer scaling: the wall 3 pixels a pixel, below a bar of 60 rows"

@@ -227,7 +227,9 @@ for signal in TERM INT; do
 done
 
 # ---- The machine's rests under X --------------------------------------------------------------
-if SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$build/vorna-waits" >"$work/waits.out" 2>&1; then
+# Its player's files go into the work folder, never into the home of whoever runs the tests.
+if XDG_DATA_HOME=$work/waits-home SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$build/vorna-waits" \
+    >"$work/waits.out" 2>&1; then
     pass "under X, a drawing loop runs at full speed and waiting loops rest"
 else
     fail "the machine's rests under X: $(grep FAILED "$work/waits.out" | head -3)"

@@ -79,7 +79,8 @@ run() {
 
 # ---- Under openbox ---------------------------------------------------------------------------
 start_display || skip "Xvfb did not start"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
+# Its cache and log go into the work folder, not into the home of whoever runs the tests.
+XDG_CACHE_HOME=$work/cache openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 for _ in $(seq 100); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
