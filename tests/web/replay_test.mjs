@@ -62,51 +62,82 @@ const browser = await chromium.launch({
   args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
 });
 try {
-  const context = await browser.newContext({viewport: {width: 1024, height: 768},
-                                            acceptDownloads: true});
-  const page = await context.newPage();
-  page.on('pageerror', (error) => check(false, `no error in the page: ${error}`));
-  await page.goto(address);
+  // Each part in a browser context of its own (its own storage, its own tabs), all side by side:
+  // two of them wait out whole replays at the speed they were played. What each part found is
+  // printed part by part once all have ended.
+  const opened = async () => {
+    const context = await browser.newContext({viewport: {width: 1024, height: 768},
+                                              acceptDownloads: true});
+    const page = await context.newPage();
+    page.on('pageerror', (error) => check(false, `no error in the page: ${error}`));
+    await page.goto(address);
+    return page;
+  };
+  const parts = [];
+  const part = (run) => {
+    const found = [];
+    parts.push(found);
+    return run((ok, text) => found.push([ok, text]));
+  };
 
   // Kept replays, opened with the file chooser, each played at its own speed: the figures of
   // the desktop, and no remark (a replay that parts from its recording, or ends on another
   // picture, says so).
-  for (const [name, seconds] of [['quit-early.vrp', 18.5], ['level-nine.vrp', 50.8]]) {
-    const started = Date.now();
-    await Promise.all([page.waitForNavigation(), page.setInputFiles('#file', join(kept, name))]);
-    const said = await waitForNotice(page, 120, (t) => t.startsWith('The replay'));
-    check(said === `The replay ended: ${expected.get(name)}.`,
-          `${name} opened in the page ends as on the desktop: "${said}"`);
-    check(Date.now() - started >= seconds * 1000, `it took the ${seconds} s the game took`);
-  }
+  const keptReplays = [['quit-early.vrp', 18.5], ['level-nine.vrp', 50.8]].map(
+    ([name, seconds]) => part(async (found) => {
+      const page = await opened();
+      const started = Date.now();
+      await Promise.all([page.waitForNavigation(), page.setInputFiles('#file', join(kept, name))]);
+      const said = await waitForNotice(page, 120, (t) => t.startsWith('The replay'));
+      found(said === `The replay ended: ${expected.get(name)}.`,
+            `${name} opened in the page ends as on the desktop: "${said}"`);
+      found(Date.now() - started >= seconds * 1000, `it took the ${seconds} s the game took`);
+    }));
 
   // A game of the page: started from the menu, ended at once with Q, its table passed.
-  await page.goto(address);
-  await page.waitForTimeout(6500);
-  await page.keyboard.press('x');
-  await page.waitForTimeout(1500);
-  await page.keyboard.press('Enter');
-  await page.waitForTimeout(4000);
-  await page.keyboard.press('ArrowLeft');
-  await page.keyboard.press('ArrowDown');
-  await page.waitForTimeout(1000);
-  await page.keyboard.press('q');
-  await page.waitForTimeout(7000);
-  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
-  const bytes = readFileSync(await download.path());
-  check(bytes.length > 100 && bytes.subarray(0, 4).toString('latin1') === 'VRP\x1a',
-        `the game played in the page downloads as a replay (${bytes.length} bytes)`);
-  await Promise.all([page.waitForNavigation(), page.click('#watch')]);
-  const again = await waitForNotice(page, 60, (t) => t.startsWith('The replay'));
-  check(/^The replay ended: score 0 rows 0 level 1\.$/.test(again),
-        `the last game watched again ends as it was played: "${again}"`);
+  const ownGame = part(async (found) => {
+    const page = await opened();
+    await page.waitForTimeout(6500);
+    await page.keyboard.press('x');
+    await page.waitForTimeout(1500);
+    await page.keyboard.press('Enter');
+    await page.waitForTimeout(4000);
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('ArrowDown');
+    await page.waitForTimeout(1000);
+    await page.keyboard.press('q');
+    await page.waitForTimeout(7000);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
+    const bytes = readFileSync(await download.path());
+    found(bytes.length > 100 && bytes.subarray(0, 4).toString('latin1') === 'VRP\x1a',
+          `the game played in the page downloads as a replay (${bytes.length} bytes)`);
+    await Promise.all([page.waitForNavigation(), page.click('#watch')]);
+    const again = await waitForNotice(page, 60, (t) => t.startsWith('The replay'));
+    found(/^The replay ended: score 0 rows 0 level 1\.$/.test(again),
+          `the last game watched again ends as it was played: "${again}"`);
+  });
 
   // A file that is no replay is refused, and says why.
-  await Promise.all([page.waitForNavigation(),
-                     page.setInputFiles('#file', {name: 'x.vrp', mimeType: 'application/octet-stream',
-                                                  buffer: Buffer.from('not a replay')})]);
-  const refused = await waitForNotice(page, 30, (t) => t.startsWith('The replay'));
-  check(refused === 'The replay was refused: not a Vorna replay.', `a stray file: "${refused}"`);
+  const strayFile = part(async (found) => {
+    const page = await opened();
+    await Promise.all([page.waitForNavigation(),
+                       page.setInputFiles('#file', {name: 'x.vrp', mimeType: 'application/octet-stream',
+                                                    buffer: Buffer.from('not a replay')})]);
+    const refused = await waitForNotice(page, 30, (t) => t.startsWith('The replay'));
+    found(refused === 'The replay was refused: not a Vorna replay.', `a stray file: "${refused}"`);
+  });
+
+  const ended = await Promise.allSettled([...keptReplays, ownGame, strayFile]);
+  for (const found of parts) {
+    for (const [ok, text] of found) {
+      check(ok, text);
+    }
+  }
+  for (const {status, reason} of ended) {
+    if (status === 'rejected') {
+      check(false, `a part of the run ended early: ${reason}`);
+    }
+  }
 } finally {
   await browser.close();
   server.kill();

@@ -18,13 +18,40 @@ fi
 "$root/web.sh" --test
 
 status=0
+# Each page test has its own browser, its own server (on a port the system gives it) and its own
+# profile: where the machine has the processors for it they run side by side, else one after
+# another. Each writes a log of its own, printed whole as it ends.
+jobs=${VORNA_PAGE_JOBS:-$(($(nproc) >= 8 ? 5 : 1))}
+logs=$(mktemp -d "${TMPDIR:-/tmp}/vorna-page-XXXXXX")
+declare -A page_log
+page_test() {  # page_test SCRIPT ARGUMENT...
+    while [ ${#page_log[@]} -ge "$jobs" ]; do
+        page_test_ended
+    done
+    node "$here/$1" "${@:2}" >"$logs/$1.log" 2>&1 &
+    page_log[$!]=$logs/$1.log
+}
+page_test_ended() {
+    local ended result=0
+    wait -n -p ended "${!page_log[@]}" || result=$?
+    cat "${page_log[$ended]}"
+    if [ "$result" -ne 0 ]; then
+        echo "FAILED: $(basename "${page_log[$ended]}" .log) ended with status $result"
+        status=1
+    fi
+    unset "page_log[$ended]"
+}
 # Replays in the page: kept ones opened from files, and a game of the page watched again.
-node "$here/replay_test.mjs" "$root/build-web/page" || status=1
-node "$here/browser_test.mjs" "$root/build-web/page" "$root/build-web/data" || status=1
+page_test replay_test.mjs "$root/build-web/page"
+page_test browser_test.mjs "$root/build-web/page" "$root/build-web/data"
 # The phone (touch, its keyboard, a rotation), then the gamepad, the hidden page and the page's
 # own buttons from the keyboard; the phone's screenshots go to build-web/screens.
-node "$here/touch_test.mjs" "$root/build-web/page" "$root/build-web/data" "$root/build-web/screens" || status=1
-node "$here/page_input_test.mjs" "$root/build-web/page" "$root/build-web/data" || status=1
+page_test touch_test.mjs "$root/build-web/page" "$root/build-web/data" "$root/build-web/screens"
+page_test page_input_test.mjs "$root/build-web/page" "$root/build-web/data"
 # The page's files and the player's files: offline, compressed, saves, tabs, storage faults.
-node "$here/storage_test.mjs" "$root/build-web/page" "$root/build-web/data" || status=1
+page_test storage_test.mjs "$root/build-web/page" "$root/build-web/data"
+while [ ${#page_log[@]} -gt 0 ]; do
+    page_test_ended
+done
+rm -rf "$logs"
 exit $status
