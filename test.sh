@@ -37,7 +37,7 @@ export VORNA_REQUIRE_DESKTOP=1
 # of this command is handed on to those groups, by their ids, and to nothing else.
 set -m
 logs=$(mktemp -d "${TMPDIR:-/tmp}/vorna-test-XXXXXX")
-declare -A stage_title stage_began stage_log
+declare -A stage_title=() stage_began=() stage_log=()
 stage() {  # stage NAME TITLE COMMAND...: NAME names its log
     local name=$1 title=$2
     shift 2

@@ -23,7 +23,7 @@ status=0
 # another. Each writes a log of its own, printed whole as it ends.
 jobs=${VORNA_PAGE_JOBS:-$(($(nproc) >= 8 ? 5 : 1))}
 logs=$(mktemp -d "${TMPDIR:-/tmp}/vorna-page-XXXXXX")
-declare -A page_log
+declare -A page_log=()
 page_test() {  # page_test SCRIPT ARGUMENT...
     while [ ${#page_log[@]} -ge "$jobs" ]; do
         page_test_ended
