@@ -35,9 +35,7 @@ trial() {
         if start_display && start_vorna "$name"; then
             break
         fi
-        [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-        [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-        wait 2>/dev/null
+        end_processes "$game_pid" "$xvfb_pid"
         if [ "$attempt" -eq 3 ]; then
             echo "FAILED: $name: no window: $(grep -v '^CRITICAL: ' "$work/$name.err" | head -2)"
             return

@@ -20,9 +20,10 @@ silent_pid=
 . "$here/verdicts.sh"
 
 finish() {
-    [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null
+    [ -n "$game_pid" ] && running_child "$game_pid" && kill -KILL "$game_pid" 2>/dev/null
     [ -n "$silent_pid" ] && kill "$silent_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill -CONT "$xvfb_pid" 2>/dev/null && kill "$xvfb_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && running_child "$xvfb_pid" && kill -CONT "$xvfb_pid" 2>/dev/null &&
+        kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
     keep_or_clean
 }

@@ -17,11 +17,22 @@ fail() {
     failures=$((failures + 1))
 }
 pass() { echo "ok: $*"; }
-# end_processes PID...: ends each process named (empty names left out) and waits for them.
+# running_child PID: true while PID is a job of this shell that is still running. Once it has
+# ended the shell has taken its status, and the system may give its number to any process of
+# anyone's: it is never signalled then.
+running_child() {
+    local pid
+    for pid in $(jobs -pr); do
+        [ "$pid" = "$1" ] && return 0
+    done
+    return 1
+}
+# end_processes PID...: ends each process named that is still running (empty names left out)
+# and waits for them.
 end_processes() {
     local pid
     for pid in "$@"; do
-        [ -n "$pid" ] && kill "$pid" 2>/dev/null
+        [ -n "$pid" ] && running_child "$pid" && kill "$pid" 2>/dev/null
     done
     wait 2>/dev/null
 }

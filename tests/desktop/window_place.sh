@@ -17,14 +17,12 @@ wm_pid=
 . "$(cd "$(dirname "$0")" && pwd)/verdicts.sh"
 
 stop_display() {
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
+    end_processes "$wm_pid" "$xvfb_pid"
     wm_pid=
     xvfb_pid=
 }
 finish() {
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+    end_processes "$game_pid"
     stop_display
     keep_or_clean
 }

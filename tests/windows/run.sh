@@ -22,7 +22,7 @@ xvfb_pid=
 
 finish() {
     stop_wine
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && running_child "$xvfb_pid" && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
     keep_or_clean
 }
