@@ -57,12 +57,14 @@ trap 'end_stages INT; exit 130' INT
 trap 'end_stages TERM; exit 143' TERM
 trap 'end_stages HUP; exit 129' HUP
 
-# The long runs (labels soak and long) are for a separate, deliberate run: see the README.
-stage gcc "the g++ build's tests" bash -c \
-    'cd "$1" && ctest --output-on-failure -j "$(nproc)" -LE "soak|long"' _ "$here/build"
-stage clang "the clang build's tests" bash -c \
-    'cd "$1" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$(nproc)" -LE "soak|long"' \
-    _ "$here/build-clang"
+# The long runs (labels soak and long) are for a separate, deliberate run: see the README. The
+# runs on a virtual display take turns (tests/desktop/displays.json has one), beside the rest.
+displays=$here/tests/desktop/displays.json
+stage gcc "the g++ build's tests" bash -c 'cd "$1" && ctest --output-on-failure -j "$(nproc)" \
+    --resource-spec-file "$2" -LE "soak|long"' _ "$here/build" "$displays"
+stage clang "the clang build's tests" bash -c 'cd "$1" && ASAN_OPTIONS=detect_leaks=1 \
+    ctest --output-on-failure -j "$(nproc)" --resource-spec-file "$2" -LE "soak|long"' \
+    _ "$here/build-clang" "$displays"
 # The game in a web page: built with Emscripten and played in a headless Chromium.
 stage web "the web page" "$here/tests/web/run.sh"
 # The Windows program: cross-built by windows.sh (the folder, the zip, the installer) and played,

@@ -19,9 +19,9 @@ fi
 
 status=0
 # Each page test has its own browser, its own server (on a port the system gives it) and its own
-# profile: where the machine has the processors for it they run side by side, else one after
+# profile: where the machine has the processors for it three run side by side, else one after
 # another. Each writes a log of its own, printed whole as it ends.
-jobs=${VORNA_PAGE_JOBS:-$(($(nproc) >= 8 ? 5 : 1))}
+jobs=${VORNA_PAGE_JOBS:-$(($(nproc) >= 8 ? 3 : 1))}
 logs=$(mktemp -d "${TMPDIR:-/tmp}/vorna-page-XXXXXX")
 declare -A page_log=()
 page_test() {  # page_test SCRIPT ARGUMENT...
