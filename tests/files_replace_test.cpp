@@ -75,8 +75,8 @@ TEST_F(ReplaceTest, AStaleTemporaryOfAKilledSaveIsRemoved) {
         {".vorna.scr.vorna-save-a1B2c3", 3600, true},  // left by a save killed long ago
         {".vorna.ini.vorna-save-a1B2c3", 3600, true},  // of another file of the game's
         {".vorna-20260101-101010.png.vorna-save-Qq1Ww2", 3600, true},  // a picture's, never named
-        {".a.vorna-save-Zz0Yy1", 3600, true},                           // of a file named "a"
-        {".vorna.scr.vorna-save-m1N2u3", 90, true},  // a minute and a half: no save takes that
+        {".a.vorna-save-Zz0Yy1", 3600, true},                          // of a file named "a"
+        {".vorna.scr.vorna-save-m1N2u3", 90, true},   // a minute and a half: no save takes that
         {".vorna.scr.vorna-save-q7W8e9", 0, false},   // another game saving this very moment
         {".vorna.scr.vorna-save-h4L5f6", 30, false},  // or a slow one, on a busy disk
         // The player's own files, which only look like temporaries of a save.
