@@ -149,18 +149,25 @@ TEST_F(FaultsTest, AFailedCallLeavesTheOldFileWholeAndNoTemporary) {
 }
 
 TEST_F(FaultsTest, AStopThatBreaksOffASaveLeavesTheOldFileAndNoTemporary) {
-    for (const char* call : {"write", "fsync"}) {
+    // A read broken off by the stop ends the program too, rather than reading on.
+    for (const char* call : {"write", "fsync", "read"}) {
         SCOPED_TRACE(call);
         WriteFile("vorna.ini", "the old settings");
         headless::RequestStop();
         fault = {call, EINTR, 1};
-        bool stopped = false;
+        int status = -1;  // none: the program went on
         try {
-            ReplaceFile("vorna.ini", "new settings");
-        } catch (const ProgramExit&) {
-            stopped = true;
+            if (std::string(call) == "read") {
+                ReadFile("vorna.ini", kLongestFile);
+            } else {
+                ReplaceFile("vorna.ini", "new settings");
+            }
+        } catch (const ProgramExit& exit) {
+            status = exit.status;
         }
-        EXPECT_TRUE(stopped);
+        // As every stop ends: with status 0.
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(fault.times, 0) << "the call was never made";
         EXPECT_EQ(ReadBack("vorna.ini"), "the old settings");
         EXPECT_EQ(Entries(), (std::vector<std::string>{"vorna.ini"}));
         headless::Reset(dir);
