@@ -270,3 +270,30 @@ TEST_F(FaultsTest, TheThousandthNewFileOfAStemIsTheLast) {
     EXPECT_EQ(ReadBack("shot.png"), "the first");
     EXPECT_EQ(ReadBack("shot-1000.png"), "picture");
 }
+
+// A lock the system cannot give is no reason to lose a save: said with the system's reason
+// (another game holding it is a different matter), and the save goes ahead unguarded.
+TEST_F(FaultsTest, ALockTheSystemRefusesIsSaidAndTheSaveGoesAhead) {
+    const struct {
+        Fault fault;
+        const char* reason;
+    } cases[] = {
+        {{"flock", ENOLCK, 1}, "No locks available"},
+        {{"open", EACCES, 1}, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        WriteFile("vorna.scr", "the old table");
+        fault = c.fault;
+        ::testing::internal::CaptureStderr();
+        {
+            PlayerFilesLock lock;
+            ReplaceFile("vorna.scr", "the new table");
+        }
+        EXPECT_EQ(
+            ::testing::internal::GetCapturedStderr(),
+            "vorna: cannot lock " + dir + "/.vorna.lock: " + c.reason + "; saving without it\n");
+        EXPECT_EQ(fault.times, 0) << "the call was never made";
+        EXPECT_EQ(ReadBack("vorna.scr"), "the new table");
+    }
+}
