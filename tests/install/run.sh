@@ -292,6 +292,37 @@ pictures=$player_home/vorna-pictures
     [ -f "$pictures/lev1.png" ] && cmp -s "$pictures/Lev1_1.vrn" "$stage/share/vorna/Lev1_1.vrn" &&
     pass "vorna-pic(6)'s example: topng, frompng, and the game on the copied data" ||
     fail "vorna-pic(6)'s example (game running: $alive, status $status): $(head -3 "$work/recipe.err")"
+# An installed data folder that lacks a palette, which the player may not write to: the game
+# goes to its menu with that picture's colours black and names the missing file once.
+cp -a "$stage" "$work/lacking"
+rm "$work/lacking/share/vorna/Menu.pal"
+"${as_player[@]}" SDL_AUDIODRIVER=dummy "$work/lacking/bin/vorna" \
+    >"$work/lacking.out" 2>"$work/lacking.err" &
+game_pid=$!
+window=
+for _ in $(seq 100); do
+    window=$(xdotool search --name '^Vorna$' 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+xdotool windowfocus --sync "$window" 2>/dev/null
+for _ in $(seq 200); do
+    grep -qx "InitVGA" "$work/lacking.out" 2>/dev/null && break
+    sleep 0.05
+done
+sleep 2.5  # the title
+key space
+sleep 2  # the menu, shown without its palette
+alive=no
+kill -0 "$game_pid" 2>/dev/null && alive=yes
+kill -TERM "$game_pid" 2>/dev/null
+wait_exit 10
+named=$(grep -c "^vorna: .*/share/vorna/Menu\.pal is missing: its colours are black$" "$work/lacking.err")
+[ "$alive" = yes ] && [ "$status" = 0 ] && [ "$named" = 1 ] &&
+    [ "$(grep -c "^vorna: " "$work/lacking.err")" = 1 ] &&
+    [ ! -e "$work/lacking/share/vorna/Menu.pal" ] &&
+    pass "a missing Menu.pal in the read-only data folder: the menu shows, one line names it" ||
+    fail "a missing Menu.pal (running at the menu: $alive, status $status): $(head -3 "$work/lacking.err")"
 snapshot >"$work/stage.tools"
 cmp -s "$work/stage.reinstalled" "$work/stage.tools" && pass "the tools wrote nothing under the stage" ||
     fail "the stage changed: $(diff "$work/stage.reinstalled" "$work/stage.tools" | head -3)"
