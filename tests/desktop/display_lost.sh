@@ -84,6 +84,9 @@ trial() {
         echo "FAILED: $name: status 0"
     elif [ "$lines" -ne 1 ] || ! grep -q '^vorna: ' "$work/said"; then
         echo "FAILED: $name: $lines lines on standard error: $(head -3 "$work/said")"
+    # The line whole, and nothing after its line end.
+    elif ! printf 'vorna: the connection to the display was lost\n' | cmp -s - "$work/said"; then
+        echo "FAILED: $name: said $(od -c "$work/said" | head -3)"
     elif ! cmp -s vorna.ini "$build/game/vorna.ini" || ! cmp -s vorna.scr "$build/game/vorna.scr"; then
         echo "FAILED: $name: the player's files changed"
     else
