@@ -2,6 +2,7 @@
 #include "platform/common/files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -52,6 +53,22 @@ TEST_F(FilesTest, RawReadOfAMissingFileMakesNothingAndNamesItOnce) {
     // Once there, it is read as any file is.
     WriteFile("Menu.pal", std::string("\x01\x02", 2));
     EXPECT_EQ(ReadRawFile("menu.pal", 768), (std::vector<uint8_t>{1, 2}));
+}
+
+// A game started with its standard input closed gets descriptor 0 for the first file it
+// opens: that palette is read as any other.
+TEST_F(FilesTest, ARawReadOnDescriptorZeroIsRead) {
+    WriteFile("Menu.pal", std::string("\x05\x06", 2));
+    ::testing::internal::CaptureStderr();  // its file first, so that 0 stays free
+    const int input = ::dup(0);
+    ASSERT_GE(input, 0);
+    ::close(0);
+    const std::vector<uint8_t> bytes = ReadRawFile("Menu.pal", 768);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ::dup2(input, 0);
+    ::close(input);
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{5, 6}));
+    EXPECT_EQ(said, "");
 }
 
 // A link to nothing under a palette's name is a missing file: nothing is made, neither under
