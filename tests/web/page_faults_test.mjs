@@ -6,8 +6,11 @@
 //   node tests/web/page_faults_test.mjs PAGE_FOLDER DATA_FOLDER
 //
 // Prints one line per check; exit status 0 when every check passed.
-import {readFileSync} from 'node:fs';
-import {join} from 'node:path';
+import {spawn} from 'node:child_process';
+import {cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {dirname, join} from 'node:path';
+import {fileURLToPath} from 'node:url';
 import {check, columns, dataReader, failed, frameOf, openPage, shape, sleep, startPage,
         waitForFrame} from './page_watch.mjs';
 
@@ -17,6 +20,8 @@ if (!pageFolder || !dataFolder) {
   process.exit(2);
 }
 const {pictureMismatches, wellBlocks, pixelsOf, startPalette} = dataReader(dataFolder);
+const here = dirname(fileURLToPath(import.meta.url));
+const keptReplay = readFileSync(join(here, '../replays/quit-early.vrp'));
 
 // Where each kind of piece starts: its first turn's shape and its leftmost column (the piece
 // stands at column 5 with the shape's 4 x 4 cells to its right).
@@ -129,6 +134,242 @@ try {
           'a tap on Left while a long script holds the page moves the piece one column ' +
           `(${Math.min(...columns(blocksBefore))} -> ${Math.min(...columns(after))})`);
     await context.close();
+  }
+
+  // ---- The page's notes and the replay buttons --------------------------------------------------
+  const note = (page) => page.evaluate(() => {
+    const shown = [...document.querySelectorAll('#notes > div')]
+        .filter((n) => n.getClientRects().length > 0 && getComputedStyle(n).display !== 'none');
+    const r = (e) => e.getBoundingClientRect();
+    const picture = r(document.getElementById('screen'));
+    return {text: shown.map((n) => n.textContent).join(' | '),
+            over: shown.some((n) => r(n).top < picture.bottom - 0.5 && r(n).bottom > picture.top + 0.5 &&
+                                    r(n).left < picture.right - 0.5 && r(n).right > picture.left + 0.5),
+            pictureNotice: document.getElementById('notice').hidden ? '' :
+                document.getElementById('message').textContent};
+  });
+  const menuShown = (page, seconds) =>
+    waitForFrame(page, seconds, (f) => pictureMismatches(f, 'Menu', {101: [22, 22, 22]}) === 0);
+  const titleShown = (page) => waitForFrame(page, 20, (f) => pictureMismatches(f, 'Title') === 0);
+  const navigates = (page, seconds) => page.waitForNavigation({timeout: seconds * 1000})
+      .then(() => true, () => false);
+  // Stored records put in place before a reload, contents as text or bytes.
+  const plant = (page, records) => page.evaluate((records) => new Promise((resolve, reject) => {
+    const open = indexedDB.open('/player', 21);
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      const transaction = db.transaction(['FILE_DATA'], 'readwrite');
+      for (const [key, contents] of records) {
+        const bytes = typeof contents === 'string' ? new TextEncoder().encode(contents)
+                                                   : new Uint8Array(contents);
+        transaction.objectStore('FILE_DATA').put({timestamp: new Date(), mode: 33188, contents: bytes}, key);
+      }
+      transaction.oncomplete = () => {
+        db.close();
+        resolve();
+      };
+    };
+  }), records);
+  const storedText = (page, name) => page.evaluate((name) => new Promise((resolve) => {
+    const open = indexedDB.open('/player', 21);
+    open.onsuccess = () => {
+      const get = open.result.transaction(['FILE_DATA']).objectStore('FILE_DATA').get('/player/' + name);
+      get.onsuccess = () => {
+        open.result.close();
+        resolve(get.result && get.result.contents ? new TextDecoder().decode(get.result.contents) : null);
+      };
+    };
+  }), name);
+  const storageNotice = (page) => page.evaluate(() => {
+    const box = document.getElementById('storage-notice');
+    return box && box.style.display !== 'none' ? box.textContent : '';
+  }).catch(() => '');
+  const waitFor = async (seconds, test) => {
+    const end = Date.now() + seconds * 1000;
+    for (;;) {
+      const result = await test();
+      if (result || Date.now() > end) {
+        return result;
+      }
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  };
+  const table = (name) => {
+    let text = name.padEnd(20) + '\r\n 500 \r\n';
+    for (let i = 1; i < 10; i++) {
+      text += ' '.repeat(20) + '\r\n-1 \r\n';
+    }
+    return text;
+  };
+
+  {
+    // Before any game: both buttons say so in a note below the picture, which takes none of
+    // its taps and goes by itself.
+    const context = await browser.newContext(phone);
+    const page = await openPage(context, address);
+    await titleShown(page);
+    for (const button of ['#save', '#watch']) {
+      const moved = navigates(page, 1.5);
+      await page.click(button);
+      const said = await note(page);
+      check(!(await moved) && said.text === 'No game has been played here yet.' && !said.over &&
+            said.pictureNotice === '',
+            `${button} before any game: "${said.text}" below the picture, the page stays ` +
+            `(over it: ${said.over}, on it: "${said.pictureNotice}")`);
+    }
+    await page.tap('#screen');
+    check(await menuShown(page, 8) !== null, 'with the note showing, a tap on the picture leaves the title');
+    const gone = await waitFor(12, async () => (await note(page)).text === '');
+    check(gone, 'the note goes by itself');
+
+    // In a game (a replay of an earlier one kept): watching asks first, and the game goes on
+    // until the player says so.
+    await page.evaluate((bytes) => FS.writeFile('/player/last.vrp', new Uint8Array(bytes)), [...keptReplay]);
+    await page.tap('#m-enter');
+    const playing = await waitForFrame(page, 8, (f) => wellBlocks(f).length === 4);
+    const moved = navigates(page, 1.5);
+    await page.click('#watch');
+    const asked = await note(page);
+    check(playing !== null && !(await moved) && /ends the game under way/.test(asked.text) && !asked.over,
+          `"Watch the last game" in a game asks first: "${asked.text}"`);
+    await page.click('#page-note button:text("Go on playing")');
+    await sleep(page, 1.2);
+    const still = wellBlocks(await frameOf(page));
+    check((await note(page)).text === '' && still.length >= 4, 'answered "Go on playing", the game goes on');
+    await page.click('#watch');
+    const away = navigates(page, 5);
+    await page.click('#page-note button:text("End it and watch")');
+    check(await away, 'answered "End it and watch", the replay starts');
+
+    // A file over the longest replay is refused at once, and says so.
+    await titleShown(page).catch(() => null);
+    const huge = navigates(page, 2);
+    await page.setInputFiles('#file', {name: 'big.vrp', mimeType: 'application/octet-stream',
+                                       buffer: Buffer.alloc(8 << 20, 7)});
+    const refused = await waitFor(2, async () => (await note(page)).text);
+    check(!(await huge) && refused === 'The replay was refused: too long for a replay.',
+          `an 8 MB replay file is refused at once: "${refused}"`);
+    await context.close();
+  }
+
+  {
+    // A damaged last.vrp costs only itself: watched, it is refused, and nothing offers to clear
+    // the scores. A damaged vorna.ini is reset alone: the scores stay.
+    const context = await browser.newContext(phone);
+    const page = await openPage(context, address);
+    await titleShown(page);
+    await plant(page, [['/player/vorna.scr', table('Keeper')], ['/player/last.vrp', 'not a replay']]);
+    await page.reload();
+    await titleShown(page);
+    await page.click('#watch');
+    const said = await waitFor(30, () => page.evaluate(() => {
+      const m = document.getElementById('message');
+      return !document.getElementById('notice').hidden && m.textContent.startsWith('The replay') ? m.textContent : '';
+    }).catch(() => ''));
+    await sleep(page, 1);
+    const offer = await storageNotice(page);
+    check(said === 'The replay was refused: not a Vorna replay.' && offer === '',
+          `a damaged last.vrp watched: "${said}", and no reset offered ("${offer}")`);
+    check((await storedText(page, 'vorna.scr') || '').startsWith('Keeper'), 'the scores are still stored');
+
+    await plant(page, [['/player/vorna.ini', '[VORNA]\r\n 99999 \r\n']]);
+    await page.reload();
+    const offered = await waitFor(20, () => storageNotice(page));
+    check(/vorna\.ini cannot be used/.test(offered) && /other saved files are kept/.test(offered),
+          `a damaged vorna.ini: "${offered}"`);
+    await page.click('#storage-notice button');
+    await titleShown(page);
+    const scores = await page.evaluate(() => new TextDecoder().decode(FS.readFile('/player/vorna.scr')));
+    const ini = await page.evaluate(() => new TextDecoder().decode(FS.readFile('/player/vorna.ini')));
+    check(scores.startsWith('Keeper') && !ini.includes('99999'),
+          `reset, vorna.ini has its first settings and the scores stay (${JSON.stringify(scores.slice(0, 8))})`);
+    await context.close();
+  }
+
+  // ---- Storage that refuses -------------------------------------------------------------------------
+  {
+    // Every save refused from the first visit on: the page says once that nothing is kept,
+    // whatever number of saves were on their way (and no error in the page).
+    const context = await browser.newContext(phone);
+    await context.addInitScript(() => {
+      IDBObjectStore.prototype.put = function () {
+        throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      };
+    });
+    const page = await openPage(context, address);
+    await titleShown(page);
+    await sleep(page, 1);
+    check(/will not be kept/.test(await storageNotice(page)),
+          `refused first saves: "${await storageNotice(page)}"`);
+    await context.close();
+  }
+  {
+    // A full storage later on: error 61, said as a full storage with what frees it.
+    const context = await browser.newContext(phone);
+    const page = await openPage(context, address);
+    await titleShown(page);
+    await page.evaluate(() => Module.vornaSaved());
+    await page.evaluate(() => {
+      IDBObjectStore.prototype.put = function () {
+        throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      };
+    });
+    await page.tap('#screen');
+    await menuShown(page, 8);
+    await page.tap('#m-enter');
+    await waitForFrame(page, 8, (f) => wellBlocks(f).length === 4);
+    await page.tap('#t-end');
+    const said = await waitFor(15, async () => {
+      const text = await storageNotice(page);
+      return /could not be saved/.test(text) ? text : '';
+    });
+    check(/error 61/.test(said) && /is full/.test(said) && /makes room/.test(said),
+          `a full storage: "${said}"`);
+    await context.close();
+  }
+
+  // ---- A copy of the page that did not arrive whole ------------------------------------------------
+  for (const [what, file] of [['the program', 'vorna.wasm'], ['the data', 'vorna-data.tar.gz'],
+                              ['the page\'s script', 'vorna.js']]) {
+    const copy = mkdtempSync(join(tmpdir(), 'vorna-cut-'));
+    let server = null;
+    try {
+      cpSync(pageFolder, copy, {recursive: true});
+      const whole = readFileSync(join(copy, file));
+      writeFileSync(join(copy, file), whole.subarray(0, whole.length >> 1));
+      for (const packed of ['.gz', '.br']) {
+        rmSync(join(copy, file + packed), {force: true});
+      }
+      server = spawn(process.execPath, [join(here, '../../web/serve.mjs'), copy],
+                     {stdio: ['ignore', 'pipe', 'inherit']});
+      const cutAddress = await new Promise((resolve) => server.stdout.once('data', (d) => resolve(String(d).trim())));
+      const context = await browser.newContext(phone);
+      const page = await context.newPage();
+      await page.goto(cutAddress);
+      const said = await waitFor(20, () => page.evaluate(() => {
+        const m = document.getElementById('message');
+        const again = document.getElementById('again');
+        const box = m.getBoundingClientRect();
+        return /incomplete or damaged/.test(m.textContent)
+            ? {text: m.textContent, button: again.hidden ? '' : again.textContent,
+               inside: box.left >= 0 && box.right <= innerWidth}
+            : null;
+      }).catch(() => null));
+      check(said && said.button === 'Reload' && said.inside,
+            `${what} cut in half: "${said && said.text}" with "${said && said.button}", inside the window`);
+      if (said) {
+        const reloads = navigates(page, 5);
+        await page.click('#again');
+        check(await reloads, 'and Reload reloads the page');
+      }
+      await context.close();
+    } finally {
+      if (server) {
+        server.kill();
+      }
+      rmSync(copy, {recursive: true, force: true});
+    }
   }
 } catch (error) {
   check(false, `the run went through: ${error.stack || error}`);
