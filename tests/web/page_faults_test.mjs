@@ -117,14 +117,15 @@ try {
     await toMenu();
     await page.tap('#m-enter');
     const before = await waitForFrame(page, 8, (f) => wellBlocks(f).length === 4);
-    await page.evaluate(() => {
-      document.getElementById('t-left').addEventListener('pointerdown', () => setTimeout(() => {
-        const end = performance.now() + 1000;
+    const busyAfterPress = (control, ms) => page.evaluate(([control, ms]) => {
+      document.getElementById(control).addEventListener('pointerdown', () => setTimeout(() => {
+        const end = performance.now() + ms;
         while (performance.now() < end) {
           // busy
         }
       }), {once: true});
-    });
+    }, [control, ms]);
+    await busyAfterPress('t-left', 1000);
     await tapHeld('#t-left', 0.1);
     await sleep(page, 0.5);
     const blocksBefore = before ? wellBlocks(before) : [];
@@ -133,6 +134,16 @@ try {
           Math.min(...columns(after)) === Math.min(...columns(blocksBefore)) - 1,
           'a tap on Left while a long script holds the page moves the piece one column ' +
           `(${Math.min(...columns(blocksBefore))} -> ${Math.min(...columns(after))})`);
+    // Held for a second of such a script, the key repeats for as long as it was held: half a
+    // second, then 30 times a second, carry the piece to the right wall.
+    await busyAfterPress('t-right', 1500);
+    await tapHeld('#t-right', 1.0);
+    const across = await waitForFrame(page, 3, (f) => {
+      const blocks = wellBlocks(f).filter((b) => b.row < 15);
+      return blocks.length === 4 && Math.max(...columns(blocks)) === 11;
+    });
+    check(across !== null, 'a second of Right held while a long script holds the page carries ' +
+          'the piece to the right wall');
     await context.close();
   }
 
@@ -326,6 +337,42 @@ try {
     });
     check(/error 61/.test(said) && /is full/.test(said) && /makes room/.test(said),
           `a full storage: "${said}"`);
+    await context.close();
+  }
+
+  // ---- Taken over at the name entry ----------------------------------------------------------------
+  {
+    // The game at the name entry, "Hal" typed, the tab in the back: another tab takes the game
+    // over, and the score is in its table under the name typed so far.
+    const context = await browser.newContext({viewport: {width: 800, height: 600}});
+    const one = await openPage(context, address);
+    await titleShown(one);
+    await one.evaluate(() => {
+      FS.writeFile('/player/vorna.scr', (' '.repeat(20) + '\r\n-1 \r\n').repeat(10));
+      return Module.vornaSaved();
+    });
+    await one.keyboard.press('Space');
+    await menuShown(one, 8);
+    await one.keyboard.press('Enter');
+    await waitForFrame(one, 8, (f) => wellBlocks(f).length === 4);
+    await one.keyboard.press('q');
+    await waitForFrame(one, 5, gameOverBox);
+    await one.keyboard.press('Space');
+    const naming = await waitForFrame(one, 8, (f) => pixelsOf(f, 0, 0, 319, 23, startPalette[16]) > 200);
+    await one.keyboard.type('Hal');
+    await sleep(one, 0.3);
+    await one.evaluate(() => window.__setHidden(true));
+    const two = await context.newPage();
+    two.on('pageerror', (error) => check(false, `no error in the second tab: ${error}`));
+    await two.goto(address);
+    await waitFor(10, async () => /already open/.test(await storageNotice(two)));
+    await two.click('#storage-notice button');
+    const handed = await waitFor(10, async () => /goes on in another tab/.test(await storageNotice(one)));
+    await titleShown(two);
+    const scores = await two.evaluate(() => new TextDecoder().decode(FS.readFile('/player/vorna.scr')));
+    check(naming !== null && handed && scores.startsWith('Hal' + ' '.repeat(17)),
+          `taken over at the name entry, hidden: the other tab's table has the score under the ` +
+          `name typed so far (${JSON.stringify(scores.slice(0, 22))})`);
     await context.close();
   }
 

@@ -19,7 +19,7 @@
   }
 
   function queueKey(event) {
-    if (document.hidden) {
+    if (document.hidden && !runHidden) {
       return;  // the machine stands still meanwhile
     }
     // A release always goes in: a key the game never sees let go would repeat for good.
@@ -94,9 +94,30 @@
   Module.vornaHiddenSince = document.hidden ? performance.now() : -1;
   let shownWaiters = [];
   let endRest = null;  // ends the rest under way, so the program sees the change at once
+  let runHidden = false;  // the machine runs on hidden (a game finishing for another tab)
+
+  function wakeShown() {
+    const waiters = shownWaiters;
+    shownWaiters = [];
+    waiters.forEach((resolve) => resolve());
+  }
+
+  // While `on`, the machine runs hidden as shown; then it stands still again if hidden.
+  Module.vornaRunHidden = (on) => {
+    runHidden = on;
+    if (on) {
+      Module.vornaHiddenSince = -1;
+      wakeShown();
+    } else if (document.hidden && Module.vornaHiddenSince < 0) {
+      Module.vornaHiddenSince = performance.now();
+    }
+    if (endRest) {
+      endRest();
+    }
+  };
 
   Module.vornaWaitUntilShown = () => new Promise((resolve) => {
-    if (document.hidden) {
+    if (document.hidden && !runHidden) {
       shownWaiters.push(resolve);
     } else {
       resolve();
@@ -105,7 +126,7 @@
 
   document.addEventListener('visibilitychange', () => {
     if (document.hidden) {
-      if (Module.vornaHiddenSince < 0) {
+      if (Module.vornaHiddenSince < 0 && !runHidden) {
         Module.vornaHiddenSince = performance.now();
       }
       // Nothing pressed before stays pressed; the controls let go of what they held.
@@ -115,9 +136,7 @@
     } else {
       Module.vornaHiddenSince = -1;
       holdSpeaker(false);
-      const waiters = shownWaiters;
-      shownWaiters = [];
-      waiters.forEach((resolve) => resolve());
+      wakeShown();
     }
     if (endRest) {
       endRest();

@@ -438,7 +438,45 @@
   const channel = typeof BroadcastChannel === 'function' ? new BroadcastChannel(lockName) : null;
   let releaseLock = null;
 
+  // A name being entered for the high scores is taken as typed so far, and the table saved,
+  // before the game stops here (within the other tab's wait for the lock, hidden or not).
+  const finishLimitMs = 2500;
+  let finishing = null;
+  function finishNameEntry() {
+    const root = document.documentElement;
+    if (root.dataset.screen !== 'name' || !Module.vornaQueueKey) {
+      return Promise.resolve();
+    }
+    Module.vornaRunHidden(true);
+    const id = Module.vornaKeyNumber('hand over');
+    const time = performance.now();
+    Module.vornaQueueKey({kind: 1, id, code: 'Enter', text: '', numLock: false, time});
+    Module.vornaQueueKey({kind: 3, id, code: 'Enter', text: '', numLock: false, time});
+    const end = performance.now() + finishLimitMs;
+    return new Promise((resolve) => {
+      const look = () => {
+        if ((root.dataset.screen !== 'name' && pending === 0) || performance.now() > end) {
+          Module.vornaRunHidden(false);
+          resolve();
+        } else {
+          setTimeout(look, 50);
+        }
+      };
+      look();
+    });
+  }
+
   function handOver() {
+    if (handedOver || finishing) {
+      return;
+    }
+    finishing = finishNameEntry().then(() => {
+      finishing = null;
+      stopHere();
+    });
+  }
+
+  function stopHere() {
     if (handedOver) {
       return;
     }
@@ -469,7 +507,7 @@
         });
       }).catch((error) => {
         if (releaseLock || handedOver) {
-          handOver();  // taken by another tab that asked and got no answer
+          stopHere();  // taken by another tab that asked and got no answer
         } else {
           reject(error);
         }
@@ -493,7 +531,8 @@
     if (channel) {
       channel.postMessage('take-over');
     }
-    if (!(await lockWithin(3000))) {
+    // The other tab may first finish a name being entered (within its 2.5 s).
+    if (!(await lockWithin(5000))) {
       await requestLock({steal: true});
     }
   }
