@@ -144,6 +144,16 @@ try {
     });
     check(across !== null, 'a second of Right held while a long script holds the page carries ' +
           'the piece to the right wall');
+    // And held as ever, the piece travels while the finger is still down.
+    const r = await page.locator('#t-left').boundingBox();
+    await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart',
+      touchPoints: [{x: r.x + r.width / 2, y: r.y + r.height / 2, id: 1}]});
+    const atWall = await waitForFrame(page, 3, (f) => {
+      const blocks = wellBlocks(f).filter((b) => b.row < 15);
+      return blocks.length === 4 && Math.min(...columns(blocks)) === 1;
+    });
+    await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+    check(atWall !== null, 'Left held carries the piece to the left wall while it is held');
     await context.close();
   }
 
@@ -152,10 +162,12 @@ try {
     const shown = [...document.querySelectorAll('#notes > div')]
         .filter((n) => n.getClientRects().length > 0 && getComputedStyle(n).display !== 'none');
     const r = (e) => e.getBoundingClientRect();
-    const picture = r(document.getElementById('screen'));
+    const overlaps = (a, b) => a.top < b.bottom - 0.5 && a.bottom > b.top + 0.5 &&
+                               a.left < b.right - 0.5 && a.right > b.left + 0.5;
+    const controls = [document.getElementById('screen'),
+      ...[...document.querySelectorAll('.side button')].filter((b) => b.getClientRects().length > 0)];
     return {text: shown.map((n) => n.textContent).join(' | '),
-            over: shown.some((n) => r(n).top < picture.bottom - 0.5 && r(n).bottom > picture.top + 0.5 &&
-                                    r(n).left < picture.right - 0.5 && r(n).right > picture.left + 0.5),
+            over: shown.some((n) => controls.some((c) => overlaps(r(n), r(c)))),
             pictureNotice: document.getElementById('notice').hidden ? '' :
                 document.getElementById('message').textContent};
   });
@@ -226,8 +238,8 @@ try {
       const said = await note(page);
       check(!(await moved) && said.text === 'No game has been played here yet.' && !said.over &&
             said.pictureNotice === '',
-            `${button} before any game: "${said.text}" below the picture, the page stays ` +
-            `(over it: ${said.over}, on it: "${said.pictureNotice}")`);
+            `${button} before any game: "${said.text}" beside the picture and the controls, the ` +
+            `page stays (over them: ${said.over}, on the picture: "${said.pictureNotice}")`);
     }
     await page.tap('#screen');
     check(await menuShown(page, 8) !== null, 'with the note showing, a tap on the picture leaves the title');
@@ -245,6 +257,14 @@ try {
     check(playing !== null && !(await moved) && /ends the game under way/.test(asked.text) && !asked.over,
           `"Watch the last game" in a game asks first: "${asked.text}"`);
     await page.click('#page-note button:text("Go on playing")');
+    // Sideways, the question has room beside the controls too.
+    await page.setViewportSize({width: 844, height: 390});
+    await page.click('#watch');
+    const sideways = await note(page);
+    check(/ends the game under way/.test(sideways.text) && !sideways.over,
+          'sideways, the question covers neither the picture nor a control');
+    await page.click('#page-note button:text("Go on playing")');
+    await page.setViewportSize(phone.viewport);
     await sleep(page, 1.2);
     const still = wellBlocks(await frameOf(page));
     check((await note(page)).text === '' && still.length >= 4, 'answered "Go on playing", the game goes on');
