@@ -28,11 +28,12 @@ target_link_libraries(platform_web PUBLIC platform_pc)
 add_executable(vorna ${CMAKE_SOURCE_DIR}/src/platform/web/web_entry.cpp)
 target_compile_options(vorna PRIVATE -fexceptions)
 target_link_libraries(vorna PRIVATE platform_web platform_pc vorna_core)
-# The page's side of the machine, run before the program: the game's data, the player's files,
-# the offline worker, then keys, waits, canvas and speaker, then the touch controls and the
-# gamepads, which press its keys.
+# The page's side of the machine, run before the program: the game's data, a replay shared by a
+# link, the player's files, the offline worker, then keys, waits, canvas and speaker, then the
+# touch controls and the gamepads, which press its keys.
 set(VORNA_WEB_PAGE_JS
   ${CMAKE_SOURCE_DIR}/src/platform/web/web_data.js
+  ${CMAKE_SOURCE_DIR}/src/platform/web/web_share.js
   ${CMAKE_SOURCE_DIR}/src/platform/web/web_player_files.js
   ${CMAKE_SOURCE_DIR}/src/platform/web/web_offline.js
   ${CMAKE_SOURCE_DIR}/src/platform/web/web_page.js
