@@ -294,6 +294,8 @@ try {
   await context.close();
 
   // ---- Offline, in a fresh browser after one visit ---------------------------------------------
+  // The first visit stays open with its own game: the link in a second tab is watched there
+  // and leaves the first tab its game and its files.
   {
     const fresh = await browser.newContext({viewport: {width: 390, height: 844}, hasTouch: true,
                                             isMobile: true});
@@ -310,6 +312,12 @@ try {
     const back = await ended(offline, 90);
     check(back && back.text === 'The replay ended: score 0 rows 0 level 1.',
           `offline, the link opened in a new tab plays back: "${back?.text}"`);
+    const notices = await Promise.all([first, offline].map((p) => p.evaluate(() => {
+      const box = document.getElementById('storage-notice');
+      return box && box.style.display !== 'none' ? box.textContent : '';
+    })));
+    check(notices[0] === '' && notices[1] === '',
+          `and the tab with the game keeps it: nothing asks for a take-over (${JSON.stringify(notices)})`);
     await fresh.close();
   }
 
