@@ -70,6 +70,7 @@ class ReplaySessionTest : public FrontendTest {
         QueueKeys(58.0, {kUpKey, "\r"});
         SetRecording(true);
         const int status = RunVorna();
+        FinishRecording();
         SetRecording(false);
         recorded = GameStats();
         return status;

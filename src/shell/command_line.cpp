@@ -169,5 +169,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
         return RunReplay(line.replayFile);
     }
     SetRecording(true);
-    return RunVorna();
+    const int status = RunVorna();
+    FinishRecording();
+    return status;
 }

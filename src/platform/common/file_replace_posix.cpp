@@ -13,6 +13,7 @@
 
 #include "base/errors.h"
 #include "platform/common/files.h"
+#include "platform/common/replay.h"
 #include "platform/common/system_calls.h"
 #include "platform/platform.h"
 
@@ -182,12 +183,19 @@ void FlushFolder(const std::string& folder) {
 
 }  // namespace
 
-void ReplaceFile(const std::string& name, std::string_view content) {
-    const std::string path = FollowLinks(ResolveFileName(name));
+namespace {
+
+// `linksFollowed`: a link under the name stands for its target, which is replaced; otherwise
+// the link itself is replaced by the file.
+void ReplacePath(const std::string& named, std::string_view content, bool linksFollowed) {
+    const std::string path = linksFollowed ? FollowLinks(named) : named;
     struct stat old {};
-    const bool exists = ::lstat(path.c_str(), &old) == 0;
+    bool exists = ::lstat(path.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) {
         FileFailure("write", path, errno);
+    }
+    if (exists && !linksFollowed && S_ISLNK(old.st_mode)) {
+        exists = false;  // the new file takes the link's place, as a file of its own
     }
     Keep keep;
     if (exists) {
@@ -216,6 +224,42 @@ void ReplaceFile(const std::string& name, std::string_view content) {
         FileFailure("write", path, error);
     }
     FlushFolder(ParentOf(path));
+}
+
+}  // namespace
+
+void ReplaceFile(const std::string& name, std::string_view content) {
+    ReplacePath(ResolveFileName(name), content, true);
+    NoteFileWritten(name, content);
+}
+
+void ReplaceOwnFile(const std::string& bareName, std::string_view content) {
+    ReplacePath(ResolveFileName(bareName), content, false);
+}
+
+void RemovePlayerFile(const std::string& bareName) {
+    const std::string path = ResolveFileName(bareName);
+    if (SysUnlink(path) != 0 && errno != ENOENT) {
+        FileFailure("remove", path, errno);
+    }
+    FlushFolder(ParentOf(path));
+}
+
+void MovePlayerFile(const std::string& from, const std::string& to) {
+    const std::string source = ResolveFileName(from);
+    struct stat info {};
+    if (::lstat(source.c_str(), &info) != 0) {
+        if (errno != ENOENT) {
+            FileFailure("move", source, errno);
+        }
+        RemovePlayerFile(to);
+        return;
+    }
+    const std::string target = ResolveFileName(to);
+    if (SysRename(source, target) != 0) {
+        FileFailure("move", source, errno);
+    }
+    FlushFolder(ParentOf(target));
 }
 
 std::string WriteNewPlayerFile(const std::string& stem, const std::string& suffix,

@@ -8,6 +8,7 @@
 #include "base/errors.h"
 #include "platform/common/files.h"
 #include "platform/common/files_windows.h"
+#include "platform/common/replay.h"
 #include "platform/platform.h"
 
 namespace {
@@ -135,8 +136,9 @@ std::wstring WriteTemporary(const std::string& path, std::string_view content) {
 
 }  // namespace
 
-void ReplaceFile(const std::string& name, std::string_view content) {
-    const std::string path = ResolveFileName(name);
+namespace {
+
+void ReplacePath(const std::string& path, std::string_view content) {
     if (IsDeviceName(path)) {
         FileFailure("write", path, "Is a device, not a file", kPathFileAccessError);
     }
@@ -180,6 +182,45 @@ void ReplaceFile(const std::string& name, std::string_view content) {
             SystemFileFailure("write", path, error);
         }
         Sleep(kMoveRetryMilliseconds);
+    }
+}
+
+}  // namespace
+
+// A link under a name is never written through here: the move replaces the link itself.
+void ReplaceFile(const std::string& name, std::string_view content) {
+    ReplacePath(ResolveFileName(name), content);
+    NoteFileWritten(name, content);
+}
+
+void ReplaceOwnFile(const std::string& bareName, std::string_view content) {
+    ReplacePath(ResolveFileName(bareName), content);
+}
+
+void RemovePlayerFile(const std::string& bareName) {
+    const std::string path = ResolveFileName(bareName);
+    if (!DeleteFileW(WideName(path).c_str())) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+            SystemFileFailure("remove", path, error);
+        }
+    }
+}
+
+void MovePlayerFile(const std::string& from, const std::string& to) {
+    const std::string source = ResolveFileName(from);
+    if (AttributesOf(source) == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+            SystemFileFailure("move", source, error);
+        }
+        RemovePlayerFile(to);
+        return;
+    }
+    const std::string target = ResolveFileName(to);
+    if (!MoveFileExW(WideName(source).c_str(), WideName(target).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        SystemFileFailure("move", source, GetLastError());
     }
 }
 

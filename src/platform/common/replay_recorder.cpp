@@ -1,15 +1,19 @@
-// The recorder: watches the files the game reads to see a game begin and end, keeps every
-// answer of the machine in between, and keeps the replays in the player's folder.
+// The recorder: watches the files the game reads and writes to see a game begin and end, keeps
+// every answer of the machine in between, and keeps the replays in the player's folder.
 //
 // The machine sees no menu: it sees files. A game begins with the first level picture read
 // while no game runs (the playfield of the start level), and ends with the score table's
-// reading that follows it, when the new score is checked; a later reading that shows the table
-// changed (the table's screen) tells at which row the score entered it.
+// reading that follows it, when the new score is checked. The table is read once more and
+// written while the other games of the player are kept out; that last reading and the writing
+// tell at which row, if any, the score entered the table, and the row replays are moved with
+// the rows before the other games may look.
 #include <algorithm>
 #include <cctype>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 
 #include "base/errors.h"
 #include "platform/common/files.h"
@@ -22,15 +26,22 @@ namespace {
 enum class Phase { kIdle, kRecording, kAwaitingTable };
 
 bool recording = false;
-bool busy = false;  // the recorder's own file work, which it does not watch
+int busy = 0;  // the recorder's own file work (nested), which it does not watch
 Phase phase = Phase::kIdle;
 std::map<std::string, ReplayDataFile> dataRead;  // every data file read in this run
+// vorna.ini as this run last read or wrote it: the settings the next game plays with, whatever
+// the file on the disk says meanwhile.
+std::optional<std::string> settingsInForce;
 Replay game;
 StreamWriter writer;
-std::vector<int> tableBefore;  // the scores as the ended game found them, sorted
-std::string lastReplay;
+std::vector<int> tableSeen;  // the scores of the table's last reading, sorted
+std::string lastReplay;      // the ended game's replay, not yet kept
 
 constexpr int kTableRows = 10;
+constexpr size_t kLongestSettings = 1024;
+// What the rows' replays are to become while they are moved: kept until the move is done, so a
+// move broken off (the game killed) is finished by the next game of the player.
+const std::string kMovingRows = ".vorna-rows.vrp";
 
 // The same name in any letter case, as the file layer matches names.
 bool Is(std::string_view name, std::string_view other) {
@@ -46,22 +57,18 @@ bool IsLevelPicture(const std::string& name) {
            std::isdigit(static_cast<unsigned char>(name[3]));
 }
 
-bool IsReplayName(const std::string& name) {
-    return name.size() > 4 && Is(std::string_view(name).substr(name.size() - 4), ".vrp");
-}
-
 std::string RowReplayName(int row) {
     return "score" + std::to_string(row) + ".vrp";
 }
 
 // The ten scores of a table file as the game reads them: a name line, then a number line.
-std::vector<int> TableScores(const std::vector<uint8_t>& bytes) {
+std::vector<int> TableScores(std::string_view bytes) {
     std::vector<std::string> lines(1);
-    for (const uint8_t byte : bytes) {
+    for (const char byte : bytes) {
         if (byte == '\r') {
             lines.emplace_back();
         } else if (byte != '\n' || !lines.back().empty()) {
-            lines.back().push_back(static_cast<char>(byte));
+            lines.back().push_back(byte);
         }
     }
     std::vector<int> scores;
@@ -72,32 +79,174 @@ std::vector<int> TableScores(const std::vector<uint8_t>& bytes) {
 }
 
 // The recorder's files are no part of the game: a failure to keep one (the reason is on
-// standard error already) never ends a game.
+// standard error already) never ends a game. Returns whether the work was done.
 template <typename Work>
-void Quietly(Work work) {
-    busy = true;
+bool Quietly(Work work) {
+    ++busy;
+    bool done = false;
     try {
         work();
+        done = true;
     } catch (const VornaError&) {
     }
-    busy = false;
+    --busy;
+    return done;
 }
 
+// ---- The rows' replays -------------------------------------------------------------------
+// A row's replay by the digest of its bytes; none for a row without one.
+std::optional<uint64_t> ReplayDigest(const std::string& name) {
+    const OptionalFile file = ReadOptionalFile(name, kLongestReplay);
+    if (!file.found) {
+        return std::nullopt;
+    }
+    return Digest64(file.bytes.data(), file.bytes.size());
+}
+
+std::string DigestText(const std::optional<uint64_t>& digest) {
+    if (!digest) {
+        return "-";
+    }
+    char text[24];
+    std::snprintf(text, sizeof text, "%016" PRIx64, *digest);
+    return text;
+}
+
+// The plan of a move: for each row from the new score's down to the tenth, the replay it is to
+// hold ("ROW DIGEST" lines, "-" for none).
+struct RowPlan {
+    int first = 0;
+    std::optional<uint64_t> wanted[kTableRows + 1];
+};
+
+std::string PlanText(const RowPlan& plan) {
+    std::string text;
+    for (int row = plan.first; row <= kTableRows; ++row) {
+        text += std::to_string(row) + " " + DigestText(plan.wanted[row]) + "\n";
+    }
+    return text;
+}
+
+bool ReadPlan(const std::string& text, RowPlan& plan) {
+    plan = RowPlan{};
+    size_t at = 0;
+    int expected = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        if (end == std::string::npos) {
+            return false;
+        }
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const size_t blank = line.find(' ');
+        if (blank == std::string::npos) {
+            return false;
+        }
+        const int row = std::atoi(line.substr(0, blank).c_str());
+        if (row < 1 || row > kTableRows || (expected != 0 && row != expected)) {
+            return false;
+        }
+        const std::string digest = line.substr(blank + 1);
+        if (digest != "-") {
+            if (digest.size() != 16 ||
+                digest.find_first_not_of("0123456789abcdef") != std::string::npos) {
+                return false;
+            }
+            plan.wanted[row] = std::strtoull(digest.c_str(), nullptr, 16);
+        }
+        plan.first = plan.first == 0 ? row : plan.first;
+        expected = row + 1;
+    }
+    return plan.first != 0 && expected == kTableRows + 1;
+}
+
+// Carries out a plan from the tenth row up, each row's replay taken from the row above (or,
+// for the new score's row, from last.vrp). A row that holds what it is to hold already is left
+// alone, so carrying out a plan again, after a move broken off anywhere, ends the same way.
+void CarryOut(const RowPlan& plan) {
+    for (int row = kTableRows; row > plan.first; --row) {
+        const auto& wanted = plan.wanted[row];
+        if (ReplayDigest(RowReplayName(row)) == wanted) {
+            continue;
+        }
+        if (wanted && ReplayDigest(RowReplayName(row - 1)) == wanted) {
+            MovePlayerFile(RowReplayName(row - 1), RowReplayName(row));
+        } else {
+            // Nothing to move here (the row above has none): the row's old replay leaves.
+            RemovePlayerFile(RowReplayName(row));
+        }
+    }
+    const std::string name = RowReplayName(plan.first);
+    const auto& wanted = plan.wanted[plan.first];
+    if (ReplayDigest(name) != wanted) {
+        const OptionalFile last = ReadOptionalFile("last.vrp", kLongestReplay);
+        // Whatever stood here belongs to another row (or to nobody) now.
+        RemovePlayerFile(name);
+        if (!wanted || !last.found || Digest64(last.bytes.data(), last.bytes.size()) != *wanted) {
+            ReportProblem("row " + std::to_string(plan.first) +
+                          " of the score table is left without its replay");
+            return;
+        }
+        ReplaceOwnFile(name, last.bytes);
+    }
+}
+
+// A move that a killed game left unfinished is finished first.
+void FinishBrokenMove() {
+    const OptionalFile moving = ReadOptionalFile(kMovingRows, 4096);
+    if (!moving.found) {
+        return;
+    }
+    RowPlan plan;
+    if (moving.whole && ReadPlan(moving.bytes, plan)) {
+        CarryOut(plan);
+    }
+    RemovePlayerFile(kMovingRows);
+}
+
+// The new score's row gets the game's replay, the rows below it the replays of the rows above
+// them, and the tenth's replay leaves with its score. The plan of the move goes first, so that
+// a game killed from then on has its move finished by the next; then last.vrp, from which the
+// new row's replay is taken.
+void KeepReplays(int row) {
+    RowPlan plan;
+    if (row > 0) {
+        Quietly([&] {
+            plan.first = row;
+            plan.wanted[row] = Digest64(lastReplay.data(), lastReplay.size());
+            for (int i = row + 1; i <= kTableRows; ++i) {
+                plan.wanted[i] = ReplayDigest(RowReplayName(i - 1));
+            }
+            // Without the plan on the disk the move still happens; only a kill during it is
+            // not made good.
+            Quietly([&] { ReplaceOwnFile(kMovingRows, PlanText(plan)); });
+        });
+    }
+    if (!Quietly([] { ReplaceOwnFile("last.vrp", lastReplay); })) {
+        // An older game's replay is no longer the last game's.
+        Quietly([] { RemovePlayerFile("last.vrp"); });
+        ReportProblem("the replay of this game is dropped; its score and the settings are kept");
+    }
+    if (plan.first != 0) {
+        Quietly([&] {
+            CarryOut(plan);
+            RemovePlayerFile(kMovingRows);
+        });
+    }
+}
+
+// ---- A game ------------------------------------------------------------------------------
 void StartGame(const ReplayDataFile& first) {
+    // A game whose settings cannot be kept is not recorded.
+    if (!settingsInForce || settingsInForce->size() > kLongestSettings) {
+        phase = Phase::kIdle;
+        return;
+    }
     game = Replay{};
     writer = StreamWriter{};
     game.version = VORNA_VERSION;
     game.randomState = RandomState();
-    bool settingsRead = false;
-    Quietly([&] {
-        const std::vector<uint8_t> settings = ReadFile("vorna.ini", kLongestFile + 1);
-        game.settings.assign(settings.begin(), settings.end());
-        settingsRead = true;
-    });
-    if (!settingsRead || game.settings.size() > 1024) {
-        phase = Phase::kIdle;  // a game whose settings cannot be kept is not recorded
-        return;
-    }
+    game.settings = *settingsInForce;
     // The shapes and the start palette are read once at start-up and used by every game.
     for (const char* kept : {"vorna.pce", "vorna.pal"}) {
         if (const auto found = dataRead.find(kept); found != dataRead.end()) {
@@ -108,46 +257,45 @@ void StartGame(const ReplayDataFile& first) {
     phase = Phase::kRecording;
 }
 
-void EndGame(const std::vector<uint8_t>& table) {
+std::vector<int> SortedScores(std::string_view table) {
+    std::vector<int> scores = TableScores(table);
+    std::stable_sort(scores.begin(), scores.end(), std::greater<>());
+    return scores;
+}
+
+void EndGame(std::string_view table) {
     FinishStream(writer);
     game.startTicks = static_cast<int32_t>(writer.startTicks);
     game.answers = writer.count;
     game.stream = std::move(writer.bytes);
     game.pictureDigest = PictureDigest();
     lastReplay = EncodeReplay(game);
-    tableBefore = TableScores(table);
-    std::stable_sort(tableBefore.begin(), tableBefore.end(), std::greater<>());
-    Quietly([] { ReplaceFile("last.vrp", lastReplay); });
+    tableSeen = SortedScores(table);
     phase = Phase::kAwaitingTable;
+    // Only what the players can play is kept (a game whose clock jumped, its machine stopped
+    // for minutes, is not).
+    Replay check;
+    if (const std::string problem = DecodeReplay(lastReplay, check); !problem.empty()) {
+        ReportProblem("the replay of this game is dropped: it would be " + problem);
+        phase = Phase::kIdle;
+    }
 }
 
-// A reading of the table after the game: once it has changed, the first row whose score
-// changed is the new score's. The rows below it move down one, and the tenth leaves the table
-// with its replay. Returns false while the table is still the one the game found (it is read
-// again before it is written).
-bool KeepTableReplay(const std::vector<uint8_t>& table) {
-    const std::vector<int> after = TableScores(table);
-    if (after.size() != kTableRows || tableBefore.size() != kTableRows) {
-        return true;
-    }
+// The table written after the game: the first row whose score differs from the reading just
+// before (made under the same lock) is the new score's; none when the score did not enter.
+void TableWritten(std::string_view table) {
+    const std::vector<int> after = SortedScores(table);
     int row = 0;
-    for (int i = 0; i < kTableRows && row == 0; ++i) {
-        if (after[i] != tableBefore[i]) {
-            row = i + 1;
+    if (after.size() == kTableRows && tableSeen.size() == kTableRows) {
+        for (int i = 0; i < kTableRows && row == 0; ++i) {
+            if (after[i] != tableSeen[i]) {
+                row = i + 1;
+            }
         }
     }
-    if (row == 0) {
-        return false;
-    }
-    Quietly([row] {
-        std::remove(PlayerPath(RowReplayName(kTableRows)).c_str());
-        for (int i = kTableRows - 1; i >= row; --i) {
-            std::rename(PlayerPath(RowReplayName(i)).c_str(),
-                        PlayerPath(RowReplayName(i + 1)).c_str());
-        }
-        ReplaceFile(RowReplayName(row), lastReplay);
-    });
-    return true;
+    Quietly(FinishBrokenMove);
+    KeepReplays(row);
+    phase = Phase::kIdle;
 }
 
 }  // namespace
@@ -156,6 +304,28 @@ void SetRecording(bool on) {
     recording = on;
     phase = Phase::kIdle;
     dataRead.clear();
+    settingsInForce.reset();
+    if (on) {
+        // A move of the rows' replays broken off in an earlier run is finished now.
+        Quietly([] {
+            if (ReadOptionalFile(kMovingRows, 4096).found) {
+                const PlayerFilesLock lock;
+                FinishBrokenMove();
+            }
+        });
+    }
+}
+
+void FinishRecording() {
+    // The game's table was never written (a stop at the name entry): its replay is kept all
+    // the same.
+    if (recording && phase == Phase::kAwaitingTable) {
+        phase = Phase::kIdle;
+        try {
+            KeepReplays(0);
+        } catch (const ProgramExit&) {
+        }
+    }
 }
 
 void RecordPoll(const std::string& key) {
@@ -170,20 +340,35 @@ void RecordClock(float clock) {
     }
 }
 
+void NoteFileWritten(const std::string& name, std::string_view content) {
+    if (!recording || busy) {
+        return;
+    }
+    if (Is(name, "vorna.ini")) {
+        settingsInForce = std::string(content);
+    } else if (Is(name, "vorna.scr") && phase == Phase::kAwaitingTable) {
+        TableWritten(content);
+    }
+}
+
 void NoteFileRead(const std::string& name, size_t reach, const std::vector<uint8_t>& bytes) {
     if (!recording || busy) {
         return;
     }
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (Is(name, "vorna.scr")) {
         if (phase == Phase::kRecording) {
-            EndGame(bytes);
-        } else if (phase == Phase::kAwaitingTable && KeepTableReplay(bytes)) {
-            phase = Phase::kIdle;
+            EndGame(text);
+        } else if (phase == Phase::kAwaitingTable) {
+            tableSeen = SortedScores(text);
         }
         return;
     }
-    if (Is(name, "vorna.ini") || Is(name, "desktop.ini") || Is(name, "gamecontrollerdb.txt") ||
-        IsReplayName(name)) {
+    if (Is(name, "vorna.ini")) {
+        settingsInForce = std::string(text);
+        return;
+    }
+    if (IsPlayerFileName(name)) {
         return;
     }
     const ReplayDataFile file{name, static_cast<uint32_t>(reach),

@@ -63,6 +63,7 @@ int main() {
     // Every game is recorded into the player's folder (last.vrp and the table's replays).
     SetRecording(true);
     const int status = RunVorna();
+    FinishRecording();
     web::ShowFrame();  // the text console the game leaves behind
     VornaEnded(status);
     return status;
