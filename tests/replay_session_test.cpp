@@ -88,6 +88,25 @@ TEST_F(ReplaySessionTest, RefusalsNameTheirCauseAndChangeNothing) {
     otherVersion.version = "0.9.0";
     std::string flipped = good;
     flipped[good.size() / 2] = static_cast<char>(flipped[good.size() / 2] ^ 1);
+    // Each field wrong in its own way, the check sum made good: the reader itself must refuse.
+    auto changed = [&](auto change) {
+        Replay replay = decoded;
+        change(replay);
+        return EncodeReplay(replay);
+    };
+    // The bytes up to the check sum, with its length and check sum made good.
+    auto sealed = [](std::string body) {
+        const size_t total = body.size() + 8;
+        for (int i = 0; i < 4; ++i) {
+            body[5 + i] = static_cast<char>((total >> (8 * i)) & 0xFF);
+        }
+        const uint64_t sum = Digest64(body.data(), body.size());
+        for (int i = 0; i < 8; ++i) {
+            body.push_back(static_cast<char>((sum >> (8 * i)) & 0xFF));
+        }
+        return body;
+    };
+    const std::string unsealed = good.substr(0, good.size() - 8);
     const struct {
         const char* what;
         std::string bytes;
@@ -99,6 +118,28 @@ TEST_F(ReplaySessionTest, RefusalsNameTheirCauseAndChangeNothing) {
         {"another version", EncodeReplay(otherVersion),
          "it was made by vorna 0.9.0, and this is vorna "},
         {"no replay", "[VORNA]\r\n", "not a Vorna replay"},
+        {"a random state over 24 bits", changed([](Replay& r) { r.randomState = 1u << 24; }),
+         "malformed: the start state is out of range"},
+        {"settings of 1025 bytes", changed([](Replay& r) {
+             r.settings = kSettings + std::string(1025 - kSettings.size(), ' ');
+         }),
+         "malformed: the settings are too long"},
+        {"a backslash in a data name", changed([](Replay& r) {
+             r.files.push_back({"..\\vorna.pce", 448, 0});
+         }),
+         "malformed: a data file's name is no bare name"},
+        {"more than 2^25 answers", changed([](Replay& r) { r.answers = (1u << 25) + 1; }),
+         "malformed: it names more answers than hours of play give"},
+        {"bytes between its fields", sealed(unsealed + "x"), "malformed: bytes between its fields"},
+        {"more answers than it names", changed([](Replay& r) { --r.answers; }),
+         "malformed: it holds "},
+        {"a bad token after the answers it names", changed([](Replay& r) { r.stream += "\xEA"; }),
+         "malformed: an unknown token"},
+        {"a clock step of a day less a tick", changed([](Replay& r) {
+             r.stream += "\xE0\xAF\x81\x60";  // 0x1800AF
+             ++r.answers;
+         }),
+         "malformed: its clock jumps further than a game's goes between two looks"},
         {"empty", "", "not a Vorna replay"},
     };
     for (const auto& c : cases) {
@@ -198,6 +239,12 @@ TEST_F(ReplaySessionTest, AGameThatPartsFromItsRecordingIsNoted) {
     shorter.stream = writer.bytes;
     shorter.answers = writer.count;
     cases.push_back({"the last answers missing", shorter, "the game asked for "});
+    // An empty poll more at the end: the game is over before it is asked.
+    Replay longer = replay;
+    longer.stream += "\x80";
+    ++longer.answers;
+    cases.push_back({"an answer past the game's end", longer,
+                     "the game ended before the last recorded answer"});
     // Another random state deals other pieces, and the game goes elsewhere.
     Replay otherSeed = replay;
     otherSeed.randomState ^= 0x5A5A5A;
