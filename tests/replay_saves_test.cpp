@@ -368,3 +368,51 @@ TEST_F(ReplaySavesTest, AReplayHoldsTheSettingsItsGamePlayedWith) {
         headless::Reset(dir);
     }
 }
+
+// A game whose machine stood still for more than a minute between two looks at the clock (its
+// process stopped) is no game a player could pace: its replay is not kept, and a line says so.
+// Up to a minute it is kept, and plays back as it went.
+TEST_F(ReplaySavesTest, AGameWhoseClockJumpsForMinutesIsNotKept) {
+    const struct {
+        double jump;
+        bool kept;
+    } cases[] = {{59.0, true}, {61.0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.jump);
+        WriteFile("vorna.scr", TableOfTens());
+        fs::remove(dir + "/last.vrp");
+        static double jump = 0;
+        jump = c.jump;
+        // The game starts at 8.5 s; at 10 s its machine stands still, then it is quit.
+        headless::QueueKey(6.0, "x");
+        headless::QueueKey(8.5, "\r");
+        headless::QueueKey(12.0 + c.jump, "q");
+        headless::QueueKey(25.0 + c.jump, "x");
+        QueueKeys(27.0 + c.jump, {kUpKey, "\r"});
+        pollMoment = 10.0;
+        atPollMoment = [] { headless::Advance(jump); };
+        headless::SetPollHook(WatchForMoment);
+        testing::internal::CaptureStderr();
+        SetRecording(true);
+        const int status = RunVorna();
+        FinishRecording();
+        SetRecording(false);
+        const std::string said = testing::internal::GetCapturedStderr();
+        headless::SetPollHook(nullptr);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(atPollMoment, nullptr);
+        EXPECT_EQ(FileExists("last.vrp"), c.kept);
+        EXPECT_EQ(said.find("the replay of this game is dropped: it would be malformed: its "
+                            "clock jumps further than a game's goes between two looks") !=
+                      std::string::npos,
+                  !c.kept)
+            << said;
+        if (c.kept) {
+            const ReplayOutcome outcome = Watch("last.vrp");
+            EXPECT_TRUE(outcome.asRecorded);
+            EXPECT_GT(outcome.gameSeconds, c.jump);
+        }
+        ResetGlobals();
+        headless::Reset(dir);
+    }
+}
