@@ -171,8 +171,9 @@ TEST_F(ReplaySavesTest, AnotherGameSavingMeanwhileKeepsItsRowsReplay) {
     }
 }
 
-// A disk with room for one file more: the table takes it, and the replay, which does not fit, is
-// dropped with a line that says so. The game ends as usual with the score saved.
+// A disk that is full once a file more is saved: the table has its room before any replay is
+// written, and the replay, which does not fit, is dropped with a line that says so. The game
+// ends as usual with the score saved.
 TEST_F(ReplaySavesTest, AReplayThatDoesNotFitIsDroppedAndTheScoreIsSaved) {
     static int fullWith = 0;
     static int saved = 0;
@@ -224,16 +225,17 @@ TEST_F(ReplaySavesTest, AGameEndedAtItsNameEntryKeepsItsReplay) {
     EXPECT_TRUE(Watch("last.vrp").asRecorded);
 }
 
-// A game killed anywhere in the move of the rows' replays that follows the table's save: the
-// next start finishes the move, so each row has its own game's replay and the table's new row
-// the killed game's (or none, when the game was killed before its replay was on the disk).
-TEST_F(ReplaySavesTest, AKillDuringTheMoveOfTheRowsReplaysIsMadeGoodAtTheNextStart) {
+// A game killed anywhere from the plan of the replays' move to its end: the next start
+// finishes the move when the table was saved, so each row has its own game's replay and the
+// new row the killed game's; when the table was not saved, the replays stay as they were.
+TEST_F(ReplaySavesTest, AKillAroundTheTablesSaveLeavesEachRowItsOwnReplay) {
     // The renames and removals once the plan of the move is on the disk, counted; the game is
-    // killed at the chosen one.
+    // killed at the chosen one, before it is made.
     static int killAt = 0;
     static int counted = 0;
     static bool planned = false;
     int kill = 1;
+    bool tableKilled = false;  // a kill before the table took its place was seen
     for (;; ++kill) {
         SCOPED_TRACE("killed at call " + std::to_string(kill));
         for (const auto& entry : fs::directory_iterator(dir)) {
@@ -268,31 +270,41 @@ TEST_F(ReplaySavesTest, AKillDuringTheMoveOfTheRowsReplaysIsMadeGoodAtTheNextSta
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_NE(WEXITSTATUS(status), 8) << "no plan of the move was written";
         const bool killed = WEXITSTATUS(status) == 9;
-        EXPECT_NE(ReadBack("vorna.scr").find(ScoreEntry("Ann", 70)), std::string::npos);
+        const bool saved = ReadBack("vorna.scr") != TableOfTens();
+        tableKilled = tableKilled || !saved;
         // The next start of the game.
         ResetGlobals();
         headless::Reset(dir);
         SetRecording(true);
         SetRecording(false);
+        EXPECT_FALSE(FileExists(".vorna-rows.vrp"));
         for (int row = 1; row <= 4; ++row) {
             EXPECT_EQ(ReadBack("score" + std::to_string(row) + ".vrp"),
                       "old " + std::to_string(row));
         }
-        if (FileExists("last.vrp")) {
-            EXPECT_EQ(ReadBack("score5.vrp"), ReadBack("last.vrp"));
-        } else {
-            EXPECT_FALSE(FileExists("score5.vrp"));
+        if (!saved) {
+            for (int row = 5; row <= 10; ++row) {
+                EXPECT_EQ(FileExists("score" + std::to_string(row) + ".vrp"), row != 7) << row;
+                if (row != 7) {
+                    EXPECT_EQ(ReadBack("score" + std::to_string(row) + ".vrp"),
+                              "old " + std::to_string(row));
+                }
+            }
+            continue;
         }
+        EXPECT_NE(ReadBack("vorna.scr").find(ScoreEntry("Ann", 70)), std::string::npos);
+        ASSERT_TRUE(FileExists("last.vrp"));
+        EXPECT_EQ(ReadBack("score5.vrp"), ReadBack("last.vrp"));
         EXPECT_EQ(ReadBack("score6.vrp"), "old 5");
         EXPECT_EQ(ReadBack("score7.vrp"), "old 6");
         EXPECT_FALSE(FileExists("score8.vrp"));
         EXPECT_EQ(ReadBack("score9.vrp"), "old 8");
         EXPECT_EQ(ReadBack("score10.vrp"), "old 9");
-        EXPECT_FALSE(FileExists(".vorna-rows.vrp"));
         if (!killed || HasFailure()) {
             break;
         }
     }
+    EXPECT_TRUE(tableKilled);
     // Every step of the move was a kill point, the last of them past the end.
     EXPECT_GT(kill, 6);
 }

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 #include "base/errors.h"
 #include "platform/common/files.h"
@@ -187,7 +188,8 @@ namespace {
 
 // `linksFollowed`: a link under the name stands for its target, which is replaced; otherwise
 // the link itself is replaced by the file.
-void ReplacePath(const std::string& named, std::string_view content, bool linksFollowed) {
+void ReplacePath(const std::string& named, std::string_view content, bool linksFollowed,
+                 const std::function<void()>& beforeRename = {}) {
     const std::string path = linksFollowed ? FollowLinks(named) : named;
     struct stat old {};
     bool exists = ::lstat(path.c_str(), &old) == 0;
@@ -218,6 +220,9 @@ void ReplacePath(const std::string& named, std::string_view content, bool linksF
         keep.gid = old.st_gid;
     }
     const std::string temporary = WriteTemporary(path, content, keep);
+    if (beforeRename) {
+        beforeRename();
+    }
     if (SysRename(temporary, path) != 0) {
         const int error = errno;
         SysUnlink(temporary);
@@ -229,7 +234,7 @@ void ReplacePath(const std::string& named, std::string_view content, bool linksF
 }  // namespace
 
 void ReplaceFile(const std::string& name, std::string_view content) {
-    ReplacePath(ResolveFileName(name), content, true);
+    ReplacePath(ResolveFileName(name), content, true, [&] { NoteFileWriting(name, content); });
     NoteFileWritten(name, content);
 }
 

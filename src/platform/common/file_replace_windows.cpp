@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 #include "base/errors.h"
 #include "platform/common/files.h"
@@ -138,7 +139,8 @@ std::wstring WriteTemporary(const std::string& path, std::string_view content) {
 
 namespace {
 
-void ReplacePath(const std::string& path, std::string_view content) {
+void ReplacePath(const std::string& path, std::string_view content,
+                 const std::function<void()>& beforeMove = {}) {
     if (IsDeviceName(path)) {
         FileFailure("write", path, "Is a device, not a file", kPathFileAccessError);
     }
@@ -159,6 +161,9 @@ void ReplacePath(const std::string& path, std::string_view content) {
         }
     }
     const std::wstring temporary = WriteTemporary(path, content);
+    if (beforeMove) {
+        beforeMove();
+    }
     const std::wstring target = WideName(path);
     for (int attempt = 1;; ++attempt) {
         if (MoveFileExW(temporary.c_str(), target.c_str(),
@@ -189,7 +194,7 @@ void ReplacePath(const std::string& path, std::string_view content) {
 
 // A link under a name is never written through here: the move replaces the link itself.
 void ReplaceFile(const std::string& name, std::string_view content) {
-    ReplacePath(ResolveFileName(name), content);
+    ReplacePath(ResolveFileName(name), content, [&] { NoteFileWriting(name, content); });
     NoteFileWritten(name, content);
 }
 

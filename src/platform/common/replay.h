@@ -112,8 +112,10 @@ void FinishRecording();
 // The file layer tells of every file it read for the game: its bare name, the reach asked for
 // and the bytes returned.
 void NoteFileRead(const std::string& name, size_t reach, const std::vector<uint8_t>& bytes);
-// The file layer tells of every file the game replaced, with its new content (the settings
-// written by the options, the score table after a game).
+// The file layer tells of every file the game replaces, with its new content (the settings
+// written by the options, the score table after a game): once the new content is on the disk
+// beside the file, before it takes the file's place, and once it has.
+void NoteFileWriting(const std::string& name, std::string_view content);
 void NoteFileWritten(const std::string& name, std::string_view content);
 // Each answer of the backend, noted while a game is being recorded.
 void RecordPoll(const std::string& key);

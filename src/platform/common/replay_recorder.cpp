@@ -23,7 +23,9 @@
 
 namespace {
 
-enum class Phase { kIdle, kRecording, kAwaitingTable };
+// After the game: its table is read again and written (kAwaitingTable), and its new content is
+// put in place (kTableSaving).
+enum class Phase { kIdle, kRecording, kAwaitingTable, kTableSaving };
 
 bool recording = false;
 int busy = 0;  // the recorder's own file work (nested), which it does not watch
@@ -112,15 +114,18 @@ std::string DigestText(const std::optional<uint64_t>& digest) {
     return text;
 }
 
-// The plan of a move: for each row from the new score's down to the tenth, the replay it is to
-// hold ("ROW DIGEST" lines, "-" for none).
+// The plan of a move: the table it goes with, and for each row from the new score's down to the
+// tenth the replay it is to hold. "0 TABLE" and then "ROW DIGEST" lines, "-" for none.
 struct RowPlan {
     int first = 0;
+    uint64_t table = 0;
     std::optional<uint64_t> wanted[kTableRows + 1];
 };
 
+RowPlan movePlan;  // the move of the rows' replays that goes with the table being saved
+
 std::string PlanText(const RowPlan& plan) {
-    std::string text;
+    std::string text = "0 " + DigestText(plan.table) + "\n";
     for (int row = plan.first; row <= kTableRows; ++row) {
         text += std::to_string(row) + " " + DigestText(plan.wanted[row]) + "\n";
     }
@@ -130,7 +135,7 @@ std::string PlanText(const RowPlan& plan) {
 bool ReadPlan(const std::string& text, RowPlan& plan) {
     plan = RowPlan{};
     size_t at = 0;
-    int expected = 0;
+    int expected = 0;  // the table's line first, then the rows one after the other
     while (at < text.size()) {
         const size_t end = text.find('\n', at);
         if (end == std::string::npos) {
@@ -143,18 +148,26 @@ bool ReadPlan(const std::string& text, RowPlan& plan) {
             return false;
         }
         const int row = std::atoi(line.substr(0, blank).c_str());
-        if (row < 1 || row > kTableRows || (expected != 0 && row != expected)) {
+        if (row < 0 || row > kTableRows || (expected != 1 && row != expected) ||
+            (expected == 1 && row == 0)) {
             return false;
         }
         const std::string digest = line.substr(blank + 1);
-        if (digest != "-") {
+        if (digest != "-" || row == 0) {
             if (digest.size() != 16 ||
                 digest.find_first_not_of("0123456789abcdef") != std::string::npos) {
                 return false;
             }
-            plan.wanted[row] = std::strtoull(digest.c_str(), nullptr, 16);
+            const uint64_t value = std::strtoull(digest.c_str(), nullptr, 16);
+            if (row == 0) {
+                plan.table = value;
+            } else {
+                plan.wanted[row] = value;
+            }
         }
-        plan.first = plan.first == 0 ? row : plan.first;
+        if (row != 0 && plan.first == 0) {
+            plan.first = row;
+        }
         expected = row + 1;
     }
     return plan.first != 0 && expected == kTableRows + 1;
@@ -191,7 +204,8 @@ void CarryOut(const RowPlan& plan) {
     }
 }
 
-// A move that a killed game left unfinished is finished first.
+// A move that a killed game left unfinished is finished, when its table was saved: a game
+// killed before that changed nothing, and its plan goes.
 void FinishBrokenMove() {
     const OptionalFile moving = ReadOptionalFile(kMovingRows, 4096);
     if (!moving.found) {
@@ -199,34 +213,32 @@ void FinishBrokenMove() {
     }
     RowPlan plan;
     if (moving.whole && ReadPlan(moving.bytes, plan)) {
-        CarryOut(plan);
+        const OptionalFile table = ReadOptionalFile("vorna.scr", kLongestFile + 1);
+        if (table.found && Digest64(table.bytes.data(), table.bytes.size()) == plan.table) {
+            CarryOut(plan);
+        }
     }
     RemovePlayerFile(kMovingRows);
 }
 
-// The new score's row gets the game's replay, the rows below it the replays of the rows above
-// them, and the tenth's replay leaves with its score. The plan of the move goes first, so that
-// a game killed from then on has its move finished by the next; then last.vrp, from which the
-// new row's replay is taken.
-void KeepReplays(int row) {
-    RowPlan plan;
-    if (row > 0) {
-        Quietly([&] {
-            plan.first = row;
-            plan.wanted[row] = Digest64(lastReplay.data(), lastReplay.size());
-            for (int i = row + 1; i <= kTableRows; ++i) {
-                plan.wanted[i] = ReplayDigest(RowReplayName(i - 1));
-            }
-            // Without the plan on the disk the move still happens; only a kill during it is
-            // not made good.
-            Quietly([&] { ReplaceOwnFile(kMovingRows, PlanText(plan)); });
-        });
+// Once the new table is on the disk beside the old one, before it takes its place: the plan of
+// the move and last.vrp, from which the new row's replay is taken. The table's own room is
+// taken by then, so they never cost it; and a game killed from here on leaves what the next
+// one needs to finish the move.
+void PrepareReplays(const RowPlan& plan) {
+    if (plan.first != 0) {
+        Quietly([&] { ReplaceOwnFile(kMovingRows, PlanText(plan)); });
     }
     if (!Quietly([] { ReplaceOwnFile("last.vrp", lastReplay); })) {
         // An older game's replay is no longer the last game's.
         Quietly([] { RemovePlayerFile("last.vrp"); });
         ReportProblem("the replay of this game is dropped; its score and the settings are kept");
     }
+}
+
+// Once the table has taken its place: the new score's row gets the game's replay, the rows
+// below it the replays of the rows above them, and the tenth's replay leaves with its score.
+void MoveReplays(const RowPlan& plan) {
     if (plan.first != 0) {
         Quietly([&] {
             CarryOut(plan);
@@ -281,9 +293,10 @@ void EndGame(std::string_view table) {
     }
 }
 
-// The table written after the game: the first row whose score differs from the reading just
-// before (made under the same lock) is the new score's; none when the score did not enter.
-void TableWritten(std::string_view table) {
+// The table about to be saved after the game: the first row whose score differs from the
+// reading just before (made under the same lock) is the new score's; none when the score did
+// not enter.
+void TableWriting(std::string_view table) {
     const std::vector<int> after = SortedScores(table);
     int row = 0;
     if (after.size() == kTableRows && tableSeen.size() == kTableRows) {
@@ -293,9 +306,23 @@ void TableWritten(std::string_view table) {
             }
         }
     }
+    // A move another game left unfinished goes with the table still in place.
     Quietly(FinishBrokenMove);
-    KeepReplays(row);
-    phase = Phase::kIdle;
+    movePlan = RowPlan{};
+    if (row != 0) {
+        Quietly([&] {
+            RowPlan plan;
+            plan.first = row;
+            plan.table = Digest64(table.data(), table.size());
+            plan.wanted[row] = Digest64(lastReplay.data(), lastReplay.size());
+            for (int i = row + 1; i <= kTableRows; ++i) {
+                plan.wanted[i] = ReplayDigest(RowReplayName(i - 1));
+            }
+            movePlan = plan;
+        });
+    }
+    PrepareReplays(movePlan);
+    phase = Phase::kTableSaving;
 }
 
 }  // namespace
@@ -317,15 +344,21 @@ void SetRecording(bool on) {
 }
 
 void FinishRecording() {
-    // The game's table was never written (a stop at the name entry): its replay is kept all
-    // the same.
-    if (recording && phase == Phase::kAwaitingTable) {
-        phase = Phase::kIdle;
-        try {
-            KeepReplays(0);
-        } catch (const ProgramExit&) {
-        }
+    if (!recording) {
+        return;
     }
+    try {
+        if (phase == Phase::kAwaitingTable) {
+            // The game's table was never written (the program ended at the name entry): its
+            // replay is kept all the same.
+            PrepareReplays(RowPlan{});
+        } else if (phase == Phase::kTableSaving && movePlan.first != 0) {
+            // The table could not take its place: the rows stay as they are.
+            Quietly([] { RemovePlayerFile(kMovingRows); });
+        }
+    } catch (const ProgramExit&) {
+    }
+    phase = Phase::kIdle;
 }
 
 void RecordPoll(const std::string& key) {
@@ -340,14 +373,21 @@ void RecordClock(float clock) {
     }
 }
 
+void NoteFileWriting(const std::string& name, std::string_view content) {
+    if (recording && !busy && Is(name, "vorna.scr") && phase == Phase::kAwaitingTable) {
+        TableWriting(content);
+    }
+}
+
 void NoteFileWritten(const std::string& name, std::string_view content) {
     if (!recording || busy) {
         return;
     }
     if (Is(name, "vorna.ini")) {
         settingsInForce = std::string(content);
-    } else if (Is(name, "vorna.scr") && phase == Phase::kAwaitingTable) {
-        TableWritten(content);
+    } else if (Is(name, "vorna.scr") && phase == Phase::kTableSaving) {
+        MoveReplays(movePlan);
+        phase = Phase::kIdle;
     }
 }
 
