@@ -211,18 +211,53 @@ TEST_F(ReplaySavesTest, AReplayThatDoesNotFitIsDroppedAndTheScoreIsSaved) {
 }
 
 // A game whose window is closed at its name entry saves no table; its replay is kept as the
-// last game's all the same.
+// last game's all the same, as the program ends.
 TEST_F(ReplaySavesTest, AGameEndedAtItsNameEntryKeepsItsReplay) {
     WriteFile("vorna.scr", TableOfTens());
     MarkRowReplays();
     atNameEntry = [] { throw ProgramExit{0}; };
     headless::SetPollHook(WatchForNameEntry);
-    RunSessionOfSeventy();
+    EXPECT_EQ(RunSessionOfSeventy(true), 0);
     EXPECT_EQ(atNameEntry, nullptr);
     EXPECT_EQ(ReadBack("vorna.scr"), TableOfTens());
     EXPECT_EQ(ReadBack("score5.vrp"), "old 5");
     ASSERT_TRUE(FileExists("last.vrp"));
     EXPECT_TRUE(Watch("last.vrp").asRecorded);
+}
+
+// Each move and removal of a row's replay is on the disk before the next: the folder is flushed
+// after it, as after every save, so a power cut never brings back an older order of the rows.
+TEST_F(ReplaySavesTest, EachMoveOfARowsReplayIsFlushedToTheDisk) {
+    static std::vector<std::pair<std::string, std::string>> calls;
+    calls.clear();
+    WriteFile("vorna.scr", TableOfTens());
+    MarkRowReplays();
+    fs::remove(dir + "/score8.vrp");
+    WatchSystemCalls = [](const char* call, const std::string& path) {
+        calls.emplace_back(call, path);
+        return 0;
+    };
+    ASSERT_EQ(RunSessionOfSeventy(), 0);
+    WatchSystemCalls = nullptr;
+    int moves = 0;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        const auto& [call, path] = calls[i];
+        const std::string name = fs::path(path).filename().string();
+        if ((call != "rename" && call != "unlink") || !name.starts_with("score")) {
+            continue;
+        }
+        ++moves;
+        bool flushed = false;
+        for (size_t j = i + 1; j < calls.size() && !flushed; ++j) {
+            if (calls[j].first == "rename" || calls[j].first == "unlink") {
+                break;
+            }
+            flushed = calls[j].first == "fsync" && calls[j].second == dir;
+        }
+        EXPECT_TRUE(flushed) << call << " " << path;
+    }
+    // score10 removed; 9, 7, 6, 5 moved down; 8 (none) clears 9; the new 5 written.
+    EXPECT_GE(moves, 6);
 }
 
 // A game killed anywhere from the plan of the replays' move to its end: the next start

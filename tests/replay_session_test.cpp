@@ -259,6 +259,33 @@ TEST_F(ReplaySessionTest, AGameThatPartsFromItsRecordingIsNoted) {
     }
 }
 
+// The machine that plays a replay back may fail itself (a window that cannot open, a display
+// that goes): no figures then, the machine's code, and the machine answers from the device
+// again, as a game after it would need.
+TEST_F(ReplaySessionTest, AMachineThatFailsWhileWatchingEndsWithItsCode) {
+    WriteFile("vorna.scr", TableOfTens());
+    ASSERT_EQ(RunSessionOfSeventy(), 0);
+    headless::Reset(dir);
+    ResetGlobals();
+    headless::SetRetraceHook([](int count) {
+        if (count == 50) {
+            RaiseError(kIllegalFunctionCall);
+        }
+    });
+    const ReplayOutcome outcome = WatchReplay(dir + "/last.vrp", false);
+    headless::SetRetraceHook(nullptr);
+    EXPECT_EQ(outcome.refusal, "");
+    EXPECT_EQ(outcome.failure, kIllegalFunctionCall);
+    EXPECT_FALSE(outcome.asRecorded);
+    EXPECT_EQ(OutcomeLine("vorna", "a\x1b.vrp", outcome),
+              "vorna: a\\x1b.vrp: cannot be played here (error 5)\n");
+    // The device's own clock and keys, not the replay's.
+    headless::Advance(100.0);
+    EXPECT_NEAR(Clock(), 36000.0 + headless::Now(), 0.1);
+    headless::TypeKey("z");
+    EXPECT_EQ(PollKey(), "z");
+}
+
 // The games recorded on the desktop, by real keys through the X server, played back here to the
 // end they had there.
 TEST(KeptReplays, EachEndsAsItDidOnTheDesktop) {
