@@ -10,7 +10,6 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
-#include <functional>
 
 #include "base/errors.h"
 #include "platform/common/files.h"
@@ -188,8 +187,10 @@ namespace {
 
 // `linksFollowed`: a link under the name stands for its target, which is replaced; otherwise
 // the link itself is replaced by the file.
+// `told`: the bare name the recorder is told of once the new content is on the disk, before
+// it takes the old file's place.
 void ReplacePath(const std::string& named, std::string_view content, bool linksFollowed,
-                 const std::function<void()>& beforeRename = {}) {
+                 const std::string* told = nullptr) {
     const std::string path = linksFollowed ? FollowLinks(named) : named;
     struct stat old {};
     bool exists = ::lstat(path.c_str(), &old) == 0;
@@ -220,8 +221,8 @@ void ReplacePath(const std::string& named, std::string_view content, bool linksF
         keep.gid = old.st_gid;
     }
     const std::string temporary = WriteTemporary(path, content, keep);
-    if (beforeRename) {
-        beforeRename();
+    if (told != nullptr) {
+        NoteFileWriting(*told, content);
     }
     if (SysRename(temporary, path) != 0) {
         const int error = errno;
@@ -234,7 +235,7 @@ void ReplacePath(const std::string& named, std::string_view content, bool linksF
 }  // namespace
 
 void ReplaceFile(const std::string& name, std::string_view content) {
-    ReplacePath(ResolveFileName(name), content, true, [&] { NoteFileWriting(name, content); });
+    ReplacePath(ResolveFileName(name), content, true, &name);
     NoteFileWritten(name, content);
 }
 

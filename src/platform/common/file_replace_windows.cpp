@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <functional>
 
 #include "base/errors.h"
 #include "platform/common/files.h"
@@ -139,8 +138,10 @@ std::wstring WriteTemporary(const std::string& path, std::string_view content) {
 
 namespace {
 
+// `told`: the bare name the recorder is told of once the new content is on the disk, before
+// it takes the old file's place.
 void ReplacePath(const std::string& path, std::string_view content,
-                 const std::function<void()>& beforeMove = {}) {
+                 const std::string* told = nullptr) {
     if (IsDeviceName(path)) {
         FileFailure("write", path, "Is a device, not a file", kPathFileAccessError);
     }
@@ -161,8 +162,8 @@ void ReplacePath(const std::string& path, std::string_view content,
         }
     }
     const std::wstring temporary = WriteTemporary(path, content);
-    if (beforeMove) {
-        beforeMove();
+    if (told != nullptr) {
+        NoteFileWriting(*told, content);
     }
     const std::wstring target = WideName(path);
     for (int attempt = 1;; ++attempt) {
@@ -194,7 +195,7 @@ void ReplacePath(const std::string& path, std::string_view content,
 
 // A link under a name is never written through here: the move replaces the link itself.
 void ReplaceFile(const std::string& name, std::string_view content) {
-    ReplacePath(ResolveFileName(name), content, [&] { NoteFileWriting(name, content); });
+    ReplacePath(ResolveFileName(name), content, &name);
     NoteFileWritten(name, content);
 }
 

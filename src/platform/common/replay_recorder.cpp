@@ -9,8 +9,6 @@
 // the rows before the other games may look.
 #include <algorithm>
 #include <cctype>
-#include <cinttypes>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -82,8 +80,7 @@ std::vector<int> TableScores(std::string_view bytes) {
 
 // The recorder's files are no part of the game: a failure to keep one (the reason is on
 // standard error already) never ends a game. Returns whether the work was done.
-template <typename Work>
-bool Quietly(Work work) {
+bool Quietly(void (*work)()) {
     ++busy;
     bool done = false;
     try {
@@ -109,8 +106,10 @@ std::string DigestText(const std::optional<uint64_t>& digest) {
     if (!digest) {
         return "-";
     }
-    char text[24];
-    std::snprintf(text, sizeof text, "%016" PRIx64, *digest);
+    std::string text(16, '0');
+    for (int i = 15, shift = 0; i >= 0; --i, shift += 4) {
+        text[i] = "0123456789abcdef"[(*digest >> shift) & 0xF];
+    }
     return text;
 }
 
@@ -221,29 +220,56 @@ void FinishBrokenMove() {
     RemovePlayerFile(kMovingRows);
 }
 
+void WritePlan() {
+    ReplaceOwnFile(kMovingRows, PlanText(movePlan));
+}
+void RemovePlan() {
+    RemovePlayerFile(kMovingRows);
+}
+void WriteLast() {
+    ReplaceOwnFile("last.vrp", lastReplay);
+}
+void RemoveLast() {
+    RemovePlayerFile("last.vrp");
+}
+// The replays the rows below the new score's are to hold: those of the rows above them.
+void PlanRows() {
+    movePlan.wanted[movePlan.first] = Digest64(lastReplay.data(), lastReplay.size());
+    for (int i = movePlan.first + 1; i <= kTableRows; ++i) {
+        movePlan.wanted[i] = ReplayDigest(RowReplayName(i - 1));
+    }
+}
+void CarryOutPlan() {
+    CarryOut(movePlan);
+    RemovePlan();
+}
+void FinishBrokenMoveOfEarlierRun() {
+    if (ReadOptionalFile(kMovingRows, 4096).found) {
+        const PlayerFilesLock lock;
+        FinishBrokenMove();
+    }
+}
+
 // Once the new table is on the disk beside the old one, before it takes its place: the plan of
 // the move and last.vrp, from which the new row's replay is taken. The table's own room is
 // taken by then, so they never cost it; and a game killed from here on leaves what the next
 // one needs to finish the move.
-void PrepareReplays(const RowPlan& plan) {
-    if (plan.first != 0) {
-        Quietly([&] { ReplaceOwnFile(kMovingRows, PlanText(plan)); });
+void PrepareReplays() {
+    if (movePlan.first != 0) {
+        Quietly(WritePlan);
     }
-    if (!Quietly([] { ReplaceOwnFile("last.vrp", lastReplay); })) {
+    if (!Quietly(WriteLast)) {
         // An older game's replay is no longer the last game's.
-        Quietly([] { RemovePlayerFile("last.vrp"); });
+        Quietly(RemoveLast);
         ReportProblem("the replay of this game is dropped; its score and the settings are kept");
     }
 }
 
 // Once the table has taken its place: the new score's row gets the game's replay, the rows
 // below it the replays of the rows above them, and the tenth's replay leaves with its score.
-void MoveReplays(const RowPlan& plan) {
-    if (plan.first != 0) {
-        Quietly([&] {
-            CarryOut(plan);
-            RemovePlayerFile(kMovingRows);
-        });
+void MoveReplays() {
+    if (movePlan.first != 0) {
+        Quietly(CarryOutPlan);
     }
 }
 
@@ -269,9 +295,14 @@ void StartGame(const ReplayDataFile& first) {
     phase = Phase::kRecording;
 }
 
+// Best first, as the game sorts its table (ten numbers: an insertion sort is all it takes).
 std::vector<int> SortedScores(std::string_view table) {
     std::vector<int> scores = TableScores(table);
-    std::stable_sort(scores.begin(), scores.end(), std::greater<>());
+    for (size_t i = 1; i < scores.size(); ++i) {
+        for (size_t j = i; j > 0 && scores[j - 1] < scores[j]; --j) {
+            std::swap(scores[j - 1], scores[j]);
+        }
+    }
     return scores;
 }
 
@@ -310,18 +341,13 @@ void TableWriting(std::string_view table) {
     Quietly(FinishBrokenMove);
     movePlan = RowPlan{};
     if (row != 0) {
-        Quietly([&] {
-            RowPlan plan;
-            plan.first = row;
-            plan.table = Digest64(table.data(), table.size());
-            plan.wanted[row] = Digest64(lastReplay.data(), lastReplay.size());
-            for (int i = row + 1; i <= kTableRows; ++i) {
-                plan.wanted[i] = ReplayDigest(RowReplayName(i - 1));
-            }
-            movePlan = plan;
-        });
+        movePlan.first = row;
+        movePlan.table = Digest64(table.data(), table.size());
+        if (!Quietly(PlanRows)) {
+            movePlan = RowPlan{};
+        }
     }
-    PrepareReplays(movePlan);
+    PrepareReplays();
     phase = Phase::kTableSaving;
 }
 
@@ -334,12 +360,7 @@ void SetRecording(bool on) {
     settingsInForce.reset();
     if (on) {
         // A move of the rows' replays broken off in an earlier run is finished now.
-        Quietly([] {
-            if (ReadOptionalFile(kMovingRows, 4096).found) {
-                const PlayerFilesLock lock;
-                FinishBrokenMove();
-            }
-        });
+        Quietly(FinishBrokenMoveOfEarlierRun);
     }
 }
 
@@ -351,10 +372,11 @@ void FinishRecording() {
         if (phase == Phase::kAwaitingTable) {
             // The game's table was never written (the program ended at the name entry): its
             // replay is kept all the same.
-            PrepareReplays(RowPlan{});
+            movePlan = RowPlan{};
+            PrepareReplays();
         } else if (phase == Phase::kTableSaving && movePlan.first != 0) {
             // The table could not take its place: the rows stay as they are.
-            Quietly([] { RemovePlayerFile(kMovingRows); });
+            Quietly(RemovePlan);
         }
     } catch (const ProgramExit&) {
     }
@@ -386,7 +408,7 @@ void NoteFileWritten(const std::string& name, std::string_view content) {
     if (Is(name, "vorna.ini")) {
         settingsInForce = std::string(content);
     } else if (Is(name, "vorna.scr") && phase == Phase::kTableSaving) {
-        MoveReplays(movePlan);
+        MoveReplays();
         phase = Phase::kIdle;
     }
 }
