@@ -363,6 +363,8 @@ TEST_F(ReplaySavesTest, ALinkUnderAReplaysNameIsNeverWrittenThrough) {
         ASSERT_EQ(RunSessionOfSeventy(), 0);
         EXPECT_EQ(ReadBack("../" + fs::path(notes).filename().string() + "/notes.txt"), "my notes");
         const std::string last = ReadBack("last.vrp");
+        Replay replay;
+        EXPECT_EQ(DecodeReplay(last, replay), "");
         EXPECT_EQ(ReadBack("score5.vrp"), last);
         EXPECT_FALSE(fs::is_symlink(dir + "/last.vrp"));
         EXPECT_FALSE(fs::is_symlink(dir + "/score5.vrp"));
@@ -462,4 +464,32 @@ TEST_F(ReplaySavesTest, AGameWhoseClockJumpsForMinutesIsNotKept) {
         ResetGlobals();
         headless::Reset(dir);
     }
+}
+
+// A row's old replay that cannot be removed is said, and the move waits in its plan: the next
+// start, when the folder lets it, finishes it.
+TEST_F(ReplaySavesTest, AReplayThatCannotBeRemovedIsSaidAndTheMoveFinishedLater) {
+    WriteFile("vorna.scr", TableOfTens());
+    MarkRowReplays();
+    WatchSystemCalls = [](const char* call, const std::string& path) {
+        return std::string(call) == "unlink" && path.ends_with("/score10.vrp") ? EPERM : 0;
+    };
+    fs::remove(dir + "/score9.vrp");  // so the tenth's replay is removed, not replaced
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(RunSessionOfSeventy(), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    WatchSystemCalls = nullptr;
+    EXPECT_NE(said.find("vorna: cannot remove " + dir + "/score10.vrp: Operation not permitted"),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(FileExists(".vorna-rows.vrp"));
+    ResetGlobals();
+    headless::Reset(dir);
+    SetRecording(true);
+    SetRecording(false);
+    EXPECT_FALSE(FileExists(".vorna-rows.vrp"));
+    EXPECT_FALSE(FileExists("score10.vrp"));
+    EXPECT_EQ(ReadBack("score9.vrp"), "old 8");
+    EXPECT_EQ(ReadBack("score6.vrp"), "old 5");
+    EXPECT_EQ(ReadBack("score5.vrp"), ReadBack("last.vrp"));
 }

@@ -286,6 +286,48 @@ TEST_F(ReplaySessionTest, AMachineThatFailsWhileWatchingEndsWithItsCode) {
     EXPECT_EQ(PollKey(), "z");
 }
 
+// The program's own --replay, in its machine's real time: the figures on standard output, the
+// status for the outcome, one line on standard error unless it ended as recorded.
+TEST_F(ReplaySessionTest, TheProgramSaysHowEachReplayEnded) {
+    WriteFile("vorna.scr", TableOfTens());
+    ASSERT_EQ(RunSessionOfSeventy(), 0);
+    Replay replay;
+    ASSERT_EQ(DecodeReplay(ReadBack("last.vrp"), replay), "");
+    replay.pictureDigest ^= 1;
+    WriteFile("other.vrp", EncodeReplay(replay));
+    const struct {
+        const char* file;
+        int status;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"last.vrp", 0, "score 70 rows 4 level 1\n", ""},
+        {"other.vrp", 1, "score 70 rows 4 level 1\n",
+         "vorna: " + dir +
+             "/other.vrp: did not end as recorded: the last picture is not the "
+             "recorded one\n"},
+        {"none.vrp", 3, "", "vorna: " + dir + "/none.vrp: refused: cannot be opened\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        headless::Reset(dir);
+        ResetGlobals();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int status =
+            RunCommandLine({"--data-dir", dir, "--save-dir", dir, "--replay", dir + "/" + c.file});
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, c.status);
+        EXPECT_TRUE(out.ends_with(c.out)) << out;
+        EXPECT_EQ(out.find("score"), c.out.empty() ? std::string::npos : out.find(c.out)) << out;
+        EXPECT_TRUE(err.ends_with(c.err)) << err;
+        if (c.status == 0) {
+            EXPECT_EQ(err, "");
+        }
+    }
+}
+
 // The games recorded on the desktop, by real keys through the X server, played back here to the
 // end they had there.
 TEST(KeptReplays, EachEndsAsItDidOnTheDesktop) {

@@ -20,7 +20,7 @@ TEST_F(ReplaySessionTest, TheToolSaysHowEachReplayEnded) {
     WriteFile("cut.vrp", good.substr(0, 30));
     // The player's own files named as data, as a hostile replay may: with reach 0 their digest
     // is that of no bytes, whatever they hold.
-    for (const char* name : {"vorna.scr", "VORNA.INI", "score1.vrp"}) {
+    for (const char* name : {"vorna.scr", "VORNA.INI", "score1.vrp", ".vrp"}) {
         Replay hostile = replay;
         hostile.files.push_back({name, 0, Digest64("", 0)});
         WriteFile(std::string("names-") + name + ".vrp", EncodeReplay(hostile));
@@ -58,6 +58,9 @@ TEST_F(ReplaySessionTest, TheToolSaysHowEachReplayEnded) {
          "refused: malformed: its data files name VORNA.INI, a file of the player's\n"},
         {dir + "/names-score1.vrp.vrp", 3, "",
          "refused: malformed: its data files name score1.vrp, a file of the player's\n"},
+        // No name of the player's, only a data file that is not there.
+        {dir + "/names-.vrp.vrp", 3, "",
+         "refused: it was made with other data files: .vrp cannot be read here\n"},
         {dir + "/settings.vrp", 3, "", "settings.vrp: refused: malformed: its settings: line 3: "},
     };
     for (const auto& c : cases) {
@@ -72,6 +75,9 @@ TEST_F(ReplaySessionTest, TheToolSaysHowEachReplayEnded) {
         EXPECT_EQ(ReadBack("out.txt").substr(0, c.out.size()), c.out);
         const std::string err = ReadBack("err.txt");
         EXPECT_NE(err.find(c.err), std::string::npos) << err;
+        if (c.status == 0) {
+            EXPECT_EQ(err, "");
+        }
         EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
         EXPECT_EQ(err.find("vorna.ini"), std::string::npos) << err;
         EXPECT_FALSE(std::filesystem::exists(dir + "/home")) << err;

@@ -253,14 +253,6 @@ void RemovePlayerFile(const std::string& bareName) {
 
 void MovePlayerFile(const std::string& from, const std::string& to) {
     const std::string source = ResolveFileName(from);
-    struct stat info {};
-    if (::lstat(source.c_str(), &info) != 0) {
-        if (errno != ENOENT) {
-            FileFailure("move", source, errno);
-        }
-        RemovePlayerFile(to);
-        return;
-    }
     const std::string target = ResolveFileName(to);
     if (SysRename(source, target) != 0) {
         FileFailure("move", source, errno);

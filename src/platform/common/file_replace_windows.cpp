@@ -215,14 +215,6 @@ void RemovePlayerFile(const std::string& bareName) {
 
 void MovePlayerFile(const std::string& from, const std::string& to) {
     const std::string source = ResolveFileName(from);
-    if (AttributesOf(source) == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
-            SystemFileFailure("move", source, error);
-        }
-        RemovePlayerFile(to);
-        return;
-    }
     const std::string target = ResolveFileName(to);
     if (!MoveFileExW(WideName(source).c_str(), WideName(target).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

@@ -82,8 +82,7 @@ std::string WriteNewPlayerFile(const std::string& stem, const std::string& suffi
 // written. Otherwise as ReplaceFile.
 void ReplaceOwnFile(const std::string& bareName, std::string_view content);
 // Gives the player's file `from` the name `to`, replacing whatever had it (a link itself, never
-// its target). When `from` is missing, `to` is removed: it then holds what `from` held, nothing.
-// Raises the error code, with its line, when the system refuses.
+// its target). Raises the error code, with its line, when the system refuses.
 void MovePlayerFile(const std::string& from, const std::string& to);
 // Removes a player's file (a link itself, never its target); a missing one is no error.
 void RemovePlayerFile(const std::string& bareName);

@@ -306,14 +306,16 @@ std::vector<int> SortedScores(std::string_view table) {
     return scores;
 }
 
-void EndGame(std::string_view table) {
+void EndGame() {
     FinishStream(writer);
     game.startTicks = static_cast<int32_t>(writer.startTicks);
     game.answers = writer.count;
     game.stream = std::move(writer.bytes);
     game.pictureDigest = PictureDigest();
     lastReplay = EncodeReplay(game);
-    tableSeen = SortedScores(table);
+    // The table is read again, under the lock, before it is written: that reading is the one
+    // the new score's row is found against.
+    tableSeen.clear();
     phase = Phase::kAwaitingTable;
     // Only what the players can play is kept (a game whose clock jumped, its machine stopped
     // for minutes, is not).
@@ -420,7 +422,7 @@ void NoteFileRead(const std::string& name, size_t reach, const std::vector<uint8
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (Is(name, "vorna.scr")) {
         if (phase == Phase::kRecording) {
-            EndGame(text);
+            EndGame();
         } else if (phase == Phase::kAwaitingTable) {
             tableSeen = SortedScores(text);
         }
