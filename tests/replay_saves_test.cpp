@@ -1,16 +1,20 @@
 // The replays kept beside the table whatever happens around the save: another game saving at the
 // same time, a full disk, a kill between the files, a link planted under a replay's name, the
 // settings file changed while the game runs.
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
+#ifndef _WIN32
 #include "platform/common/system_calls.h"
+#endif
 #include "replay_fixture.h"
 
 namespace fs = std::filesystem;
@@ -53,7 +57,9 @@ class ReplaySavesTest : public ReplaySessionTest {
         headless::SetPollHook(nullptr);
         atNameEntry = nullptr;
         atPollMoment = nullptr;
+#ifndef _WIN32
         WatchSystemCalls = nullptr;
+#endif
         ReplaySessionTest::TearDown();
     }
     void MarkRowReplays() {
@@ -171,6 +177,8 @@ TEST_F(ReplaySavesTest, AnotherGameSavingMeanwhileKeepsItsRowsReplay) {
     }
 }
 
+#ifndef _WIN32
+// System calls watched, processes forked, links made: POSIX's.
 // A disk that is full once a file more is saved: the table has its room before any replay is
 // written, and the replay, which does not fit, is dropped with a line that says so. The game
 // ends as usual with the score saved.
@@ -209,6 +217,7 @@ TEST_F(ReplaySavesTest, AReplayThatDoesNotFitIsDroppedAndTheScoreIsSaved) {
         headless::Reset(dir);
     }
 }
+#endif
 
 // A game whose window is closed at its name entry saves no table; its replay is kept as the
 // last game's all the same, as the program ends.
@@ -225,6 +234,8 @@ TEST_F(ReplaySavesTest, AGameEndedAtItsNameEntryKeepsItsReplay) {
     EXPECT_TRUE(Watch("last.vrp").asRecorded);
 }
 
+#ifndef _WIN32
+// System calls watched, processes forked, links made: POSIX's.
 // Each move and removal of a row's replay is on the disk before the next: the folder is flushed
 // after it, as after every save, so a power cut never brings back an older order of the rows.
 TEST_F(ReplaySavesTest, EachMoveOfARowsReplayIsFlushedToTheDisk) {
@@ -259,7 +270,10 @@ TEST_F(ReplaySavesTest, EachMoveOfARowsReplayIsFlushedToTheDisk) {
     // score10 removed; 9, 7, 6, 5 moved down; 8 (none) clears 9; the new 5 written.
     EXPECT_GE(moves, 6);
 }
+#endif
 
+#ifndef _WIN32
+// System calls watched, processes forked, links made: POSIX's.
 // A game killed anywhere from the plan of the replays' move to its end: the next start
 // finishes the move when the table was saved, so each row has its own game's replay and the
 // new row the killed game's; when the table was not saved, the replays stay as they were.
@@ -343,7 +357,10 @@ TEST_F(ReplaySavesTest, AKillAroundTheTablesSaveLeavesEachRowItsOwnReplay) {
     // Every step of the move was a kill point, the last of them past the end.
     EXPECT_GT(kill, 6);
 }
+#endif
 
+#ifndef _WIN32
+// System calls watched, processes forked, links made: POSIX's.
 // A link planted under a replay's name is replaced by the replay; the file it points to, the
 // player's own, stays as it was.
 TEST_F(ReplaySavesTest, ALinkUnderAReplaysNameIsNeverWrittenThrough) {
@@ -373,6 +390,7 @@ TEST_F(ReplaySavesTest, ALinkUnderAReplaysNameIsNeverWrittenThrough) {
     }
     fs::remove_all(notes);
 }
+#endif
 
 // The replay holds the settings the game played with, not the file as it stands when the game
 // begins: another game's options, or the player's editor, may have changed it meanwhile.
@@ -466,6 +484,8 @@ TEST_F(ReplaySavesTest, AGameWhoseClockJumpsForMinutesIsNotKept) {
     }
 }
 
+#ifndef _WIN32
+// System calls watched, processes forked, links made: POSIX's.
 // A row's old replay that cannot be removed is said, and the move waits in its plan: the next
 // start, when the folder lets it, finishes it.
 TEST_F(ReplaySavesTest, AReplayThatCannotBeRemovedIsSaidAndTheMoveFinishedLater) {
@@ -493,3 +513,4 @@ TEST_F(ReplaySavesTest, AReplayThatCannotBeRemovedIsSaidAndTheMoveFinishedLater)
     EXPECT_EQ(ReadBack("score6.vrp"), "old 5");
     EXPECT_EQ(ReadBack("score5.vrp"), ReadBack("last.vrp"));
 }
+#endif
