@@ -148,6 +148,8 @@ TEST(ReplayStream, AClockThatRunsFurtherThanAGameIsRefused) {
         {"a minute and a tick", {ClockAt(7), ClockAt(7 + kLongestClockStep + 1)}, "", jump},
         {"some hours", {ClockAt(7), ClockAt(7 + 300000)}, "", jump},
         {"back by a tick", {ClockAt(10), ClockAt(9), ClockAt(10)}, "", jump},
+        // The first fault is the one named, whatever follows it.
+        {"a jump, then an unknown token", {}, "\xE0\xC5\x08\xEA", jump},
         {"a day less a tick in ticks", {}, ticksOfADayLessOne, ""},
         {"a day in ticks", {}, ticksOfADay, day},
         {"a day in steps of a minute",
