@@ -514,3 +514,52 @@ TEST_F(ReplaySavesTest, AReplayThatCannotBeRemovedIsSaidAndTheMoveFinishedLater)
     EXPECT_EQ(ReadBack("score5.vrp"), ReadBack("last.vrp"));
 }
 #endif
+
+// A plan of a move that is none a game left (damaged, cut, or for another table) moves nothing
+// and goes.
+TEST_F(ReplaySavesTest, APlanThatNoGameLeftMovesNothing) {
+    WriteFile("vorna.scr", TableOfTens());
+    const uint64_t table = Digest64(TableOfTens().data(), TableOfTens().size());
+    // Row 9 to take the game's replay (last.vrp), row 10 row 9's: a plan as the game writes it.
+    const std::string game = "the game";
+    WriteFile("last.vrp", game);
+    auto plan = [](int first, uint64_t tableDigest) {
+        std::string bytes(1, static_cast<char>(first));
+        auto put = [&](uint64_t value) {
+            for (int i = 0; i < 8; ++i) {
+                bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+            }
+        };
+        put(tableDigest);
+        for (int row = first; row <= 10; ++row) {
+            const std::string above = row == first ? "the game" : "old " + std::to_string(row - 1);
+            bytes.push_back('\1');
+            put(Digest64(above.data(), above.size()));
+        }
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool moved;
+    } cases[] = {
+        {"the game's own", plan(9, table), true},
+        {"for another table", plan(9, table ^ 1), false},
+        {"cut by a byte", plan(9, table).substr(0, 26), false},
+        {"a byte more", plan(9, table) + "x", false},
+        {"row 0", std::string(1, '\0') + plan(9, table).substr(1), false},
+        {"row 11", std::string(1, '\x0b') + plan(9, table).substr(1), false},
+        {"empty", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MarkRowReplays();
+        WriteFile(".vorna-rows.vrp", c.bytes);
+        SetRecording(true);
+        SetRecording(false);
+        EXPECT_FALSE(FileExists(".vorna-rows.vrp"));
+        EXPECT_EQ(ReadBack("score8.vrp"), "old 8");
+        EXPECT_EQ(ReadBack("score9.vrp"), c.moved ? game : "old 9");
+        EXPECT_EQ(ReadBack("score10.vrp"), c.moved ? "old 9" : "old 10");
+    }
+}

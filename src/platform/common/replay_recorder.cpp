@@ -102,19 +102,9 @@ std::optional<uint64_t> ReplayDigest(const std::string& name) {
     return Digest64(file.bytes.data(), file.bytes.size());
 }
 
-std::string DigestText(const std::optional<uint64_t>& digest) {
-    if (!digest) {
-        return "-";
-    }
-    std::string text(16, '0');
-    for (int i = 15, shift = 0; i >= 0; --i, shift += 4) {
-        text[i] = "0123456789abcdef"[(*digest >> shift) & 0xF];
-    }
-    return text;
-}
-
 // The plan of a move: the table it goes with, and for each row from the new score's down to the
-// tenth the replay it is to hold. "0 TABLE" and then "ROW DIGEST" lines, "-" for none.
+// tenth the replay it is to hold. On the disk: the first row (1 byte), the table's digest (8),
+// then for each row a mark (1 when it is to hold a replay, else 0) and the replay's digest (8).
 struct RowPlan {
     int first = 0;
     uint64_t table = 0;
@@ -123,53 +113,47 @@ struct RowPlan {
 
 RowPlan movePlan;  // the move of the rows' replays that goes with the table being saved
 
-std::string PlanText(const RowPlan& plan) {
-    std::string text = "0 " + DigestText(plan.table) + "\n";
-    for (int row = plan.first; row <= kTableRows; ++row) {
-        text += std::to_string(row) + " " + DigestText(plan.wanted[row]) + "\n";
+void PutDigest(std::string& out, uint64_t value) {
+    for (int i = 0; i < 8; ++i) {
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
     }
-    return text;
 }
 
-bool ReadPlan(const std::string& text, RowPlan& plan) {
-    plan = RowPlan{};
-    size_t at = 0;
-    int expected = 0;  // the table's line first, then the rows one after the other
-    while (at < text.size()) {
-        const size_t end = text.find('\n', at);
-        if (end == std::string::npos) {
-            return false;
-        }
-        const std::string line = text.substr(at, end - at);
-        at = end + 1;
-        const size_t blank = line.find(' ');
-        if (blank == std::string::npos) {
-            return false;
-        }
-        const int row = std::atoi(line.substr(0, blank).c_str());
-        if (row < 0 || row > kTableRows || (expected != 1 && row != expected) ||
-            (expected == 1 && row == 0)) {
-            return false;
-        }
-        const std::string digest = line.substr(blank + 1);
-        if (digest != "-" || row == 0) {
-            if (digest.size() != 16 ||
-                digest.find_first_not_of("0123456789abcdef") != std::string::npos) {
-                return false;
-            }
-            const uint64_t value = std::strtoull(digest.c_str(), nullptr, 16);
-            if (row == 0) {
-                plan.table = value;
-            } else {
-                plan.wanted[row] = value;
-            }
-        }
-        if (row != 0 && plan.first == 0) {
-            plan.first = row;
-        }
-        expected = row + 1;
+uint64_t TakeDigest(std::string_view in) {
+    uint64_t value = 0;
+    for (int i = 0; i < 8; ++i) {
+        value |= uint64_t{static_cast<uint8_t>(in[i])} << (8 * i);
     }
-    return plan.first != 0 && expected == kTableRows + 1;
+    return value;
+}
+
+std::string PlanBytes(const RowPlan& plan) {
+    std::string bytes(1, static_cast<char>(plan.first));
+    PutDigest(bytes, plan.table);
+    for (int row = plan.first; row <= kTableRows; ++row) {
+        bytes.push_back(plan.wanted[row] ? '\1' : '\0');
+        PutDigest(bytes, plan.wanted[row].value_or(0));
+    }
+    return bytes;
+}
+
+bool ReadPlan(std::string_view bytes, RowPlan& plan) {
+    plan = RowPlan{};
+    if (bytes.empty()) {
+        return false;
+    }
+    plan.first = static_cast<uint8_t>(bytes[0]);
+    if (plan.first < 1 || plan.first > kTableRows ||
+        bytes.size() != 9 + 9 * static_cast<size_t>(kTableRows + 1 - plan.first)) {
+        return false;
+    }
+    plan.table = TakeDigest(bytes.substr(1));
+    for (int row = plan.first, at = 9; row <= kTableRows; ++row, at += 9) {
+        if (bytes[at] != '\0') {
+            plan.wanted[row] = TakeDigest(bytes.substr(at + 1));
+        }
+    }
+    return true;
 }
 
 // Carries out a plan from the tenth row up, each row's replay taken from the row above (or,
@@ -221,7 +205,7 @@ void FinishBrokenMove() {
 }
 
 void WritePlan() {
-    ReplaceOwnFile(kMovingRows, PlanText(movePlan));
+    ReplaceOwnFile(kMovingRows, PlanBytes(movePlan));
 }
 void RemovePlan() {
     RemovePlayerFile(kMovingRows);
