@@ -419,10 +419,16 @@ TEST_F(ReplaySavesTest, AReplayHoldsTheSettingsItsGamePlayedWith) {
             }
         };
         headless::SetPollHook(WatchForMoment);
+        testing::internal::CaptureStderr();
         ASSERT_EQ(RunSessionOfSeventy(), 0);
+        const std::string said = testing::internal::GetCapturedStderr();
         headless::SetPollHook(nullptr);
         EXPECT_EQ(recorded.Points, 70);
         ASSERT_EQ(FileExists("last.vrp"), c.recorded);
+        EXPECT_EQ(said.find("vorna: the replay of this game is dropped: it would be malformed: "
+                            "the settings are too long\n") != std::string::npos,
+                  !c.recorded)
+            << said;
         if (c.recorded) {
             Replay replay;
             ASSERT_EQ(DecodeReplay(ReadBack("last.vrp"), replay), "");

@@ -38,7 +38,6 @@ std::vector<int> tableSeen;  // the scores of the table's last reading, sorted
 std::string lastReplay;      // the ended game's replay, not yet kept
 
 constexpr int kTableRows = 10;
-constexpr size_t kLongestSettings = 1024;
 // What the rows' replays are to become while they are moved: kept until the move is done, so a
 // move broken off (the game killed) is finished by the next game of the player.
 const std::string kMovingRows = ".vorna-rows.vrp";
@@ -259,8 +258,9 @@ void MoveReplays() {
 
 // ---- A game ------------------------------------------------------------------------------
 void StartGame(const ReplayDataFile& first) {
-    // A game whose settings cannot be kept is not recorded.
-    if (!settingsInForce || settingsInForce->size() > kLongestSettings) {
+    // A run that never read its settings (recording turned on late) records no game. Settings
+    // too long for a replay are found when the game ends, and said.
+    if (!settingsInForce) {
         phase = Phase::kIdle;
         return;
     }
