@@ -263,13 +263,26 @@ try {
   }
 
   // ---- The link opened: the game plays back, then a game of one's own --------------------------
-  // Opened in the tab of the page itself, where only the fragment changes.
+  // Opened in the tab of the page itself, where only the fragment changes, in a game: the page
+  // asks first, as for any replay.
   const link = address + '#replay=' + linkFragment(quitEarly);
   fragments.push(linkFragment(quitEarly));
   await page.goto(address);
   await firstPicture(page);
+  await page.waitForTimeout(4000);
+  await page.keyboard.press('x');
+  await page.waitForTimeout(1500);
+  await page.keyboard.press('Enter');
+  const inGame = await waitFor(10, () => page.evaluate(() =>
+    document.documentElement.dataset.screen === 'game'));
+  await page.goto(link);
+  const asked = await waitFor(5, () => noteText(page));
+  const stayed = await page.evaluate(() => document.documentElement.dataset.screen);
+  check(inGame && /ends the game under way/.test(asked) && stayed === 'game',
+        `the link opened in the tab of a game asks first: "${asked}", the game goes on (${stayed})`);
   const started = Date.now();
-  await Promise.all([page.waitForNavigation(), page.goto(link)]);
+  await Promise.all([page.waitForNavigation(),
+                     page.click('#page-note button:text("End it and watch")')]);
   const watched = await ended(page, 90);
   check(watched && watched.text === 'The replay ended: score 0 rows 0 level 1.' &&
         watched.button === 'Play a game of your own' && Date.now() - started >= 18000,

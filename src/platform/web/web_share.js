@@ -95,11 +95,14 @@
   }
 
   // A link opened in the tab of a page already open changes only its fragment: the page starts
-  // over to watch it, once what the game saved is stored.
+  // over to watch it, once what the game saved is stored; a game under way asks first.
   window.addEventListener('hashchange', () => {
     if (location.hash.startsWith(marker)) {
-      const saved = Module.vornaSaved ? Module.vornaSaved() : Promise.resolve();
-      saved.then(() => location.reload());
+      const unlessInGame = Module.vornaUnlessInGame || ((go) => go());
+      unlessInGame(() => {
+        const saved = Module.vornaSaved ? Module.vornaSaved() : Promise.resolve();
+        saved.then(() => location.reload());
+      });
     }
   });
 
