@@ -9,7 +9,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/scripts/packages.sh"
 # zopfli and brotli pack the page's files smaller than gzip alone.
-ensure_packages emscripten node-acorn cmake ninja-build g++ libgtest-dev libpng-dev zopfli brotli
+ensure_packages emscripten node-acorn node-terser binaryen python3 cmake ninja-build g++ libgtest-dev libpng-dev zopfli brotli
 command -v node > /dev/null || ensure_packages nodejs
 
 serve=false

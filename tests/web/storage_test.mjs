@@ -414,11 +414,11 @@ try {
     await waitFor(15, () => page.evaluate(async () => (await caches.keys()).length > 0));
     await page.waitForTimeout(1000);
     const total = proxy.sent.reduce((sum, s) => sum + s.bytes, 0);
-    // The page's budget on a host that compresses nothing: 1.1 MB, the game with its replays
-    // (the replay machine and its watching grew the program by about 80 kB past 1 MB).
-    check(shown && total < 1100000,
+    // The page's budget on a host that compresses nothing: 1 MB, the game with its replays.
+    check(shown && total < 1000000,
           `through python3 -m http.server the page, worker included, moves ${total} bytes, ` +
-          `under 1.1 MB (the files: ${rawTotal})`);
+          `under 1 MB (the files: ${rawTotal})`);
+    console.log(`figure: first visit through python3 -m http.server ${total} bytes`);
     await context.close();
   }
 
