@@ -374,7 +374,8 @@ try {
   check(again.status === 304 && again.body.length === 0, 'a request with the ETag gets 304');
 
   // What the files weigh: as they are, and gzip'd (the packed data and the pictures as they are).
-  const loaded = [...pageFiles, 'vorna-data.tar.gz', 'icon-192.png', 'icon-512.png'];
+  const loaded = [...pageFiles, 'vorna-data.tar.gz', 'icon-192.png', 'icon-512.png',
+    'icon-maskable-512.png', 'icon-touch-180.png'];
   const rawSize = (name) => statSync(join(pageFolder, name)).size;
   const gzipSize = (name) => existsSync(join(pageFolder, name + '.gz')) ?
       statSync(join(pageFolder, name + '.gz')).size : rawSize(name);

@@ -5,12 +5,15 @@
 #
 #   VORNA_WEB_DATA   the folder with the game's data files (written by the native data tool)
 #   VORNA_WEB_ICONS  the icon folder the data tool writes (hicolor/SIZExSIZE/apps/vorna.png)
+#   VORNA_WEB_PHONE_ICONS  the folder of its icons for phones (maskable-512.png, touch-180.png)
 #   VORNA_WEB_PAGE   the folder the page is built into
 set(VORNA_WEB_DATA "" CACHE PATH "The game's data files for the page")
 set(VORNA_WEB_ICONS "" CACHE PATH "The game's icons for the page")
+set(VORNA_WEB_PHONE_ICONS "" CACHE PATH "The game's icons for a phone's home screen")
 set(VORNA_WEB_PAGE "${CMAKE_BINARY_DIR}/page" CACHE PATH "Where the page is built")
-if(NOT VORNA_WEB_DATA OR NOT VORNA_WEB_ICONS)
-  message(FATAL_ERROR "VORNA_WEB_DATA and VORNA_WEB_ICONS must name the data tool's folders")
+if(NOT VORNA_WEB_DATA OR NOT VORNA_WEB_ICONS OR NOT VORNA_WEB_PHONE_ICONS)
+  message(FATAL_ERROR
+    "VORNA_WEB_DATA, VORNA_WEB_ICONS and VORNA_WEB_PHONE_ICONS must name the data tool's folders")
 endif()
 
 # The game throws its one error type through waits that hand the browser its turn.
@@ -93,6 +96,12 @@ foreach(size 192 512)
     COMMAND ${CMAKE_COMMAND} -E copy ${icon} ${VORNA_WEB_PAGE}/icon-${size}.png
     DEPENDS ${icon})
   list(APPEND VORNA_WEB_COPIES ${VORNA_WEB_PAGE}/icon-${size}.png)
+endforeach()
+foreach(icon maskable-512.png touch-180.png)
+  add_custom_command(OUTPUT ${VORNA_WEB_PAGE}/icon-${icon}
+    COMMAND ${CMAKE_COMMAND} -E copy ${VORNA_WEB_PHONE_ICONS}/${icon} ${VORNA_WEB_PAGE}/icon-${icon}
+    DEPENDS ${VORNA_WEB_PHONE_ICONS}/${icon})
+  list(APPEND VORNA_WEB_COPIES ${VORNA_WEB_PAGE}/icon-${icon})
 endforeach()
 file(GLOB VORNA_WEB_DATA_FILES CONFIGURE_DEPENDS ${VORNA_WEB_DATA}/*)
 add_custom_command(OUTPUT ${VORNA_WEB_PAGE}/vorna-data.tar.gz
