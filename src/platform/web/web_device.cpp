@@ -46,6 +46,7 @@ int32_t lastTicks = -1;
 int64_t lastRetrace = -1;
 double toneEnd = 0.0;
 constexpr double kLateTone = 0.01;  // seconds
+constexpr double kStillWake = 1.0;  // seconds
 
 double LocalSecondsOfDay() {
     timespec now{};
@@ -72,13 +73,24 @@ void IdleUntil(double deadline) {
 }
 
 // Nothing the program can see changes before the next clock tick but a key (or a repeat of a
-// held key): a loop that only polls or reads the clock rests until one of them.
+// held key): a loop that reads the clock rests until one of them.
 void WaitForNextTick() {
     if (!Keys.buffer.empty()) {
         return;  // the next poll has something already
     }
     const double tick = origin + NextTickTime(startSecondsOfDay, Elapsed());
     Rest(std::min(tick, NextRepeatDue(Keys)), true);
+    Service();
+}
+
+// A loop that only polls (a menu waiting for a key) sees nothing change but a key: it rests
+// until one, or a held key's repeat. Each wake costs the browser far more than the desktop, so
+// a still page wakes only once a second (to take up what the page may have for it).
+void RestUntilKey() {
+    if (!Keys.buffer.empty()) {
+        return;
+    }
+    Rest(std::min(Now() + kStillWake, NextRepeatDue(Keys)), true);
     Service();
 }
 
@@ -148,7 +160,7 @@ std::string DevicePollKey() {
     const bool mayRest = PollMayRest();
     std::string key = TakeKey(Keys);
     if (key.empty() && mayRest) {
-        WaitForNextTick();
+        RestUntilKey();
         key = TakeKey(Keys);
     }
     if (!key.empty()) {
