@@ -147,7 +147,14 @@ TEST_F(IconsTest, ThePhoneIconsAreOpaqueWithTheBlocksInTheMiddle) {
         EXPECT_EQ(cellPixel(3, 1, side - 1, side - 1), Entry(3 * 6 - 2 + 2));
         EXPECT_EQ(cellPixel(1, 3, side / 2, side / 2), Entry(3 * 2 - 2));
         EXPECT_EQ(cellPixel(0, 0, side / 2, side / 2), dark);
+        // The rims as wide as the desktop icon's for a cell of that side (a band per 11 px).
+        const int band = static_cast<int>(side / 11.0 + 0.5);
+        EXPECT_EQ(cellPixel(1, 0, band - 1, side / 2), Entry(3 * 3 - 2 + 1));
+        EXPECT_EQ(cellPixel(1, 0, side / 2, band - 1), Entry(3 * 3 - 2 + 1));
     }
+    // The dark is the desktop icon's tile (the middle of its empty cell at the top left).
+    const Icon desktop = ReadIcon(dir + "/hicolor/256x256/apps/vorna.png");
+    EXPECT_EQ(ReadIcon(dir + "/phone/touch-180.png").At(0, 0), desktop.At(32 + 24, 32 + 24));
     // Without the desktop's icons the page's are not asked for.
     const std::string alone =
         std::string(VORNA_DATA_TOOL) + " " + dir + " --phone-icons " + dir + "/other 2>/dev/null";
