@@ -470,7 +470,7 @@ try {
       check(parsed.name === 'Vorna' && parsed.short_name === 'Vorna' &&
             ['fullscreen', 'standalone'].includes(parsed.display) && parsed.orientation === 'any' &&
             icons.map((i) => `${i.sizes} ${iconSize(i.src)}`).join(', ') ===
-            '192x192 192x192, 512x512 512x512',
+            '192x192 192x192, 512x512 512x512, 512x512 512x512',
             `the manifest: ${parsed.name}, ${parsed.display}, ${parsed.orientation}, icons ` +
             icons.map((i) => i.sizes).join(' '));
       check(parsed.theme_color === hex(startPalette[25]) &&
