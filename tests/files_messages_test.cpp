@@ -110,6 +110,8 @@ TEST_F(MessagesTest, AFileThatCannotBeUsedIsNamedWithWhatWasWrong) {
         {"Title_1.vrn", Half(1004, 2560, 100, 1011), [] { LoadScreen(1); }, 54,
          "a picture of 320 x 100 pixels needs more than its block of 1004 bytes"},
     };
+    // The title's palette is there: only its picture files are at fault.
+    WriteFile("Title.pal", std::string(768, '\0'));
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.problem);
         WriteFile(c.name, c.content);
