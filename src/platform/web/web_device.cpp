@@ -52,6 +52,7 @@ bool polledSinceClock = false;  // the program asked for a key since it last rea
 double keysKnownUntil = 0.0;
 double toneEnd = 0.0;
 constexpr double kLateTone = 0.01;  // seconds
+constexpr double kStillWake = 1.0;  // seconds
 
 double LocalSecondsOfDay() {
     timespec now{};
@@ -78,15 +79,26 @@ void IdleUntil(double deadline) {
 }
 
 // Nothing the program can see changes before the next clock tick but a key (or a repeat of a
-// held key): a loop that only polls or reads the clock rests until one of them. A loop that
-// polls between its clock readings has a key waiting for it at once, so it does not rest then;
-// a wait that reads only the clock (a delay) rests whatever lies in the buffer.
+// held key): a loop that reads the clock rests until one of them. A loop that polls between
+// its clock readings has a key waiting for it at once, so it does not rest then; a wait that
+// reads only the clock (a delay) rests whatever lies in the buffer.
 void WaitForNextTick(bool pollsBetween) {
     if (pollsBetween && !Keys.buffer.empty()) {
         return;  // the next poll has something already
     }
     const double tick = origin + NextTickTime(startSecondsOfDay, Elapsed());
     Rest(std::min(tick, NextRepeatDue(Keys)), true);
+    Service();
+}
+
+// A loop that only polls (a menu waiting for a key) sees nothing change but a key: it rests
+// until one, or a held key's repeat. Each wake costs the browser far more than the desktop, so
+// a still page wakes only once a second (to take up what the page may have for it).
+void RestUntilKey() {
+    if (!Keys.buffer.empty()) {
+        return;
+    }
+    Rest(std::min(Now() + kStillWake, NextRepeatDue(Keys)), true);
     Service();
 }
 
@@ -161,7 +173,7 @@ std::string DevicePollKey() {
     std::string key = TakeKey(Keys);
     polledSinceClock = true;
     if (key.empty() && mayRest) {
-        WaitForNextTick(true);
+        RestUntilKey();
         key = TakeKey(Keys);
     }
     if (!key.empty()) {

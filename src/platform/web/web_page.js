@@ -225,23 +225,19 @@
 
   // ---- Canvas ------------------------------------------------------------------------------
   let context = null;
-  let image = null;
 
+  // The frame goes onto the canvas from the program's memory itself, with no copy between.
   Module.vornaShowFrame = (bytes, width, height) => {
     const canvas = Module.canvas;
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
-      image = null;
     }
     if (!context) {
       context = canvas.getContext('2d', {alpha: false});
     }
-    if (!image) {
-      image = context.createImageData(width, height);
-    }
-    image.data.set(bytes);
-    context.putImageData(image, 0, 0);
+    const pixels = new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, width * height * 4);
+    context.putImageData(new ImageData(pixels, width, height), 0, 0);
     if (Module.onFirstPicture) {
       const first = Module.onFirstPicture;
       Module.onFirstPicture = null;
