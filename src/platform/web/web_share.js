@@ -1,8 +1,8 @@
 // A game shared by a link: the replay packed into the link's fragment (deflate, then base64url),
 // which the browser never sends to a server. "Share this game" makes the link of the game on
 // the screen (the replay being watched, else the last game); a page opened by such a link
-// watches it instead of starting a game, and neither reads nor writes the visitor's own files
-// beyond what watching needs (web_player_files.js keeps them unsaved meanwhile).
+// watches it instead of starting a game, and saves nothing of the visitor's own files, nor takes
+// them from a game in another tab (web_player_files.js).
 (function () {
   'use strict';
   const marker = '#replay=';
