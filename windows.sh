@@ -96,6 +96,7 @@ if [ "${1:-}" = --tests ]; then
     cmake -S "$here" -B "$out/tests" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" \
         -DVORNA_WINDOWS_DEPS="$out/deps/prefix" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
         -DVORNA_WERROR=ON -DVORNA_WITH_SDL=ON -DVORNA_HOST_DATA_TOOL="$out/host/tools/vorna-data" > /dev/null
-    cmake --build "$out/tests" --target vorna_tests vorna_hold_file vorna_timing game_data \
+    cmake --build "$out/tests" --target vorna_tests vorna_hold_file vorna_box_text vorna_timing \
+        game_data \
         -j "$jobs"
 fi

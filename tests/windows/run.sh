@@ -19,6 +19,7 @@ xvfb_pid=
 
 . "$here/../desktop/verdicts.sh"
 . "$here/wine_session.sh"
+. "$here/player_view.sh"
 
 finish() {
     stop_wine
@@ -247,6 +248,8 @@ grep -q 'cannot read .*no-data.vorna.pce: File not found' "$work/error.err" &&
     pass "its reason on standard error names the file" || fail "no reason: $(tail -1 "$work/error.err")"
 wait_exit 15 && [ "$status" -eq 53 ] && pass "and the game ends with status 53" ||
     fail "after the error box: status $status"
+
+check_error_boxes
 
 # ---- The installer, silent, for the player alone -----------------------------------------------
 cd "$work" || exit 1

@@ -144,8 +144,7 @@ void EnsureStarted() {
     const bool opened = OpenWindow(reason);
     EndOpeningDisplay();
     if (!opened) {
-        std::fprintf(stderr, "vorna: cannot open the window: %s\n", reason.c_str());
-        std::fflush(stderr);
+        ReportProblem("cannot open the window: " + reason);
         RaiseError(kIllegalFunctionCall);
     }
     if (Options.fullScreen || (Desk.fullScreen && !Options.windowed)) {

@@ -1,0 +1,72 @@
+# The Windows game as a new player meets it, under Wine (sourced by run.sh, which gives $work,
+# $out, $here, the session's helpers and the verdicts).
+
+# The text of the message box titled TITLE, once it shows (and its OK pressed): empty when none
+# came within SECONDS.
+box_text() {
+    timeout $(($2 + 30)) wine "$out/tests/tests/vorna_box_text.exe" "$1" "$2" 2>/dev/null |
+        tr -d '\r'
+}
+
+# A game started as from the Start menu or the Explorer (no console, no standard error to read):
+# the error box names the file and the reason, as the same fault does on standard error from a
+# console, and points to README.txt beside the program.
+check_error_boxes() {
+    local folder=$work/box-game saves=$work/box-saves data=$work/box-data
+    rm -rf "$folder" "$saves" "$data"
+    mkdir -p "$folder" "$saves" "$data"
+    cp "$out/Vorna/"* "$folder/"
+    rm -f "$folder/vorna.ini" "$folder/vorna.scr" "$folder/portable.txt"
+    cp "$out/Vorna/"*.pal "$out/Vorna/"*.vrn "$out/Vorna/vorna.pce" "$data/"
+    rm "$data/Title_1.vrn"
+    local saves_w='Z:'"${saves//\//\\}" data_w='Z:'"${data//\//\\}"
+    # CASE|CODE|SETUP|KEYS|WHAT THE BOX SAYS (a pattern)|ARGUMENTS
+    local cases=(
+        "a bad number|6|bad|-|vorna: .*box-saves.vorna\\.ini: line 2: \"99999\" does not fit -32768\\.\\.32767|--save-dir $saves_w"
+        "a missing picture|53|-|-|vorna: cannot read .*box-data.Title_1\\.vrn: File not found|--save-dir $saves_w --data-dir $data_w"
+        "a read-only vorna.ini|70|readonly|options|vorna: cannot write .*box-saves.vorna\\.ini: The file is read-only|--save-dir $saves_w"
+    )
+    local entry what code setup keys said arguments text
+    for entry in "${cases[@]}"; do
+        IFS='|' read -r what code setup keys said arguments <<<"$entry"
+        rm -rf "$saves"
+        mkdir -p "$saves"
+        case $setup in
+            bad) printf '[VORNA]\r\n99999\r\n' >"$saves/vorna.ini" ;;
+            readonly)
+                cp "$out/Vorna/vorna.ini" "$saves/vorna.ini"
+                chmod a-w "$saves/vorna.ini"
+                ;;
+        esac
+        # shellcheck disable=SC2086 # the arguments are words without blanks
+        if [ "$keys" = options ]; then
+            start_exe "box-$code" start /wait /unix "$folder/vorna.exe" $arguments ||
+                { fail "$what: no window"; continue; }
+            sleep 5
+            key space # the title
+            sleep 2.5
+            key Down Down Return # item 3, the options
+            sleep 2
+            key Return # leaving them saves them
+        else
+            SDL_AUDIODRIVER=dummy wine start /wait /unix "$folder/vorna.exe" $arguments \
+                >"$work/box-$code.out" 2>&1 &
+            game_pid=$!
+        fi
+        text=$(box_text "Vorna: error $code" 60)
+        printf '%s\n' "$text" >"$work/box-$code.text"
+        if printf '%s\n' "$text" | grep -q "^Vorna stopped with error $code\\.$" &&
+            printf '%s\n' "$text" | grep -q "^$said\$" &&
+            printf '%s\n' "$text" | grep -q 'README\.txt'; then
+            pass "started without a console, $what: the box names the file and the reason"
+        else
+            fail "started without a console, $what: the box says: $(tr '\n' '|' <"$work/box-$code.text")"
+        fi
+        if wait_exit 30; then
+            [ "$status" = "$code" ] || fail "$what: the game ended with $status, not $code"
+        else
+            fail "$what: the game did not end after its box"
+        fi
+        chmod -R u+w "$saves"
+    done
+}
