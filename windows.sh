@@ -63,7 +63,8 @@ rm -rf "$folder"
 mkdir -p "$folder"
 cp "$out/cross/game/vorna.exe" "$out/cross/game/vorna-pic.exe" "$folder/"
 cp "$out/data/"* "$folder/"
-sed 's/$/\r/' "$here/dist/windows/README.txt" > "$folder/README.txt"
+"$here/dist/windows/readme_txt.sh" "$here/README.md" "$here/dist/windows/README.txt.in" \
+    > "$folder/README.txt"
 sed 's/$/\r/' "$here/LICENSE" > "$folder/LICENSE.txt"
 
 # The zip: the folder itself, so it unpacks as Vorna\.

@@ -70,3 +70,22 @@ check_error_boxes() {
         chmod -R u+w "$saves"
     done
 }
+
+# README.txt, which the error box points to, holds every row of the README's table of error
+# numbers: its code, what happened and what to do.
+check_readme_table() {
+    local text=$1 rows=0 missing=() row code what todo flat
+    flat=$(tr -d '\r' <"$text" | tr '\n' ' ' | tr -s ' ')
+    while IFS= read -r row; do
+        IFS='|' read -r _ code what todo _ <<<"${row//\`/}"
+        code=$(echo $code) what=$(echo $what) todo=$(echo $todo)
+        rows=$((rows + 1))
+        case $flat in
+            *" $code $what What to do: $todo "*) ;;
+            *) missing+=("$code") ;;
+        esac
+    done < <(sed -n '/^| Error Num |/,/^$/p' "$here/../../README.md" | grep '^| *[0-9]')
+    [ "$rows" -ge 11 ] && [ ${#missing[@]} -eq 0 ] &&
+        pass "README.txt lists all $rows error numbers of the README with their advice" ||
+        fail "README.txt lacks error numbers ${missing[*]} of the README's $rows"
+}

@@ -316,6 +316,7 @@ for text in README.txt LICENSE.txt; do
     [ "$(grep -c $'\r$' "$work/unpacked/Vorna/$text")" -eq "$(wc -l < "$work/unpacked/Vorna/$text")" ] ||
         fail "$text has lines without Windows line ends"
 done
+check_readme_table "$work/unpacked/Vorna/README.txt"
 ls "$appdata" > "$work/appdata.before"
 cp "$appdata/vorna.scr" "$work/appdata.scr.before"
 game=$work/unpacked/Vorna
