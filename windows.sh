@@ -56,13 +56,16 @@ cmake -S "$here" -B "$out/cross" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mi
     -DVORNA_WINDOWS_ICON="$out/vorna.ico" > /dev/null
 cmake --build "$out/cross" --target vorna vorna-pic -j "$jobs"
 
-# The game folder: the program, the picture tool, every data file (with the first vorna.ini and
-# vorna.scr, which make it a portable folder), and the two texts with Windows line ends.
+# The game folder: the program, the picture tool, every data file, portable.txt (which makes it
+# a portable folder) and the texts with Windows line ends. None of the player's files: the game
+# makes them at its first start, and a newer zip unpacked over the folder keeps the player's.
 folder=$out/Vorna
 rm -rf "$folder"
 mkdir -p "$folder"
 cp "$out/cross/game/vorna.exe" "$out/cross/game/vorna-pic.exe" "$folder/"
-cp "$out/data/"* "$folder/"
+find "$out/data" -maxdepth 1 -type f ! -iname 'vorna.ini' ! -iname 'vorna.scr' \
+    -exec cp {} "$folder/" \;
+sed 's/$/\r/' "$here/dist/windows/portable.txt" > "$folder/portable.txt"
 "$here/dist/windows/readme_txt.sh" "$here/README.md" "$here/dist/windows/README.txt.in" \
     > "$folder/README.txt"
 sed 's/$/\r/' "$here/LICENSE" > "$folder/LICENSE.txt"
@@ -79,8 +82,8 @@ rm -rf "$out/installer"
 mkdir -p "$out/installer/data"
 cp "$folder/vorna.exe" "$folder/vorna-pic.exe" "$folder/README.txt" "$folder/LICENSE.txt" \
     "$out/installer/"
-find "$folder" -maxdepth 1 -type f ! -name '*.exe' ! -name '*.txt' ! -iname 'vorna.ini' \
-    ! -iname 'vorna.scr' -exec cp {} "$out/installer/data/" \;
+find "$folder" -maxdepth 1 -type f ! -name '*.exe' ! -name '*.txt' \
+    -exec cp {} "$out/installer/data/" \;
 cp "$out/vorna.ico" "$out/installer/"
 makensis -V2 -DVERSION="$version" -DSOURCE="$out/installer" -DOUTFILE="$installer" \
     "$here/dist/windows/installer.nsi"

@@ -89,3 +89,48 @@ check_readme_table() {
         pass "README.txt lists all $rows error numbers of the README with their advice" ||
         fail "README.txt lacks error numbers ${missing[*]} of the README's $rows"
 }
+
+# The zip carries the program and the data, and none of the player's files.
+check_zip_holds_no_player_files() {
+    local listed
+    listed=$(unzip -Z1 "$1")
+    if printf '%s\n' "$listed" | grep -qi -E '(^|/)(vorna\.ini|vorna\.scr|desktop\.ini|[^/]*\.vrp)$'; then
+        fail "the zip carries player's files: $(printf '%s\n' "$listed" | grep -i -E '\.(ini|scr|vrp)$' | tr '\n' ' ')"
+    else
+        printf '%s\n' "$listed" | grep -qx 'Vorna/portable.txt' &&
+            pass "the zip carries no player's files, and portable.txt marks its folder" ||
+            fail "the zip has no Vorna/portable.txt"
+    fi
+}
+
+# A newer zip unpacked over the folder of an older one (which carried vorna.ini and vorna.scr,
+# and no portable.txt) in which the player has a score and options of their own: both stay,
+# and the game goes on keeping them in that folder.
+check_zip_update() {
+    local zip=$1 place=$work/update folder=$work/update/Vorna
+    rm -rf "$place"
+    mkdir -p "$place"
+    (cd "$place" && unzip -q "$zip") || { fail "update: the zip does not unpack"; return; }
+    rm -f "$folder/portable.txt"
+    printf '[VORNA]\r\n 5             3             0             0 \r\n' >"$folder/vorna.ini"
+    {
+        printf '%-20s\r\n 1234 \r\n' Keeper
+        for _ in 2 3 4 5 6 7 8 9 10; do printf '%-20s\r\n 0 \r\n' ''; done
+    } >"$folder/vorna.scr"
+    cp "$folder/vorna.ini" "$work/update.ini"
+    cp "$folder/vorna.scr" "$work/update.scr"
+    (cd "$place" && unzip -oq "$zip") || { fail "update: the zip does not unpack over it"; return; }
+    cmp -s "$folder/vorna.ini" "$work/update.ini" && cmp -s "$folder/vorna.scr" "$work/update.scr" &&
+        pass "a newer zip unpacked over the folder keeps the player's score and options" ||
+        fail "the update replaced the player's files: $(head -c 60 "$folder/vorna.scr" | tr -d '\r' | tr '\n' '|')"
+    local before=$PWD
+    cd "$folder" || return
+    start_exe update ./vorna.exe || fail "the updated game opened no window"
+    sleep 3
+    close_window
+    wait_exit 15 || fail "the updated game did not end"
+    cd "$before" || return
+    [ -f "$folder/desktop.ini" ] && cmp -s "$folder/vorna.scr" "$work/update.scr" &&
+        pass "the updated folder still plays portable, with the player's table" ||
+        fail "the updated game did not keep its files in its folder"
+}

@@ -87,12 +87,12 @@ fi
 game=$work/game
 mkdir -p "$game"
 cp "$out/Vorna/"* "$game/"
-rm -f "$game/vorna.ini" "$game/vorna.scr"
+rm -f "$game/vorna.ini" "$game/vorna.scr" "$game/portable.txt"
 appdata=$(wine_appdata)/Vorna
 rm -rf "$appdata"
 # A table whose last place holds -1 points: a game of no rows (0 points) earns a place on it.
 mkdir -p "$appdata"
-sed '$!b; s/^ *0 /-1 /' "$out/Vorna/vorna.scr" > "$appdata/vorna.scr"
+sed '$!b; s/^ *0 /-1 /' "$out/data/vorna.scr" > "$appdata/vorna.scr"
 sed -i '19s/^ 0 /-1 /' "$appdata/vorna.scr"
 cd "$game" || exit 1
 
@@ -317,6 +317,7 @@ for text in README.txt LICENSE.txt; do
         fail "$text has lines without Windows line ends"
 done
 check_readme_table "$work/unpacked/Vorna/README.txt"
+check_zip_holds_no_player_files "$zip_file"
 ls "$appdata" > "$work/appdata.before"
 cp "$appdata/vorna.scr" "$work/appdata.scr.before"
 game=$work/unpacked/Vorna
@@ -337,6 +338,10 @@ wait_exit 15 && [ "$status" -eq 0 ] || fail "the unpacked game did not end clean
     cmp -s "$appdata/vorna.scr" "$work/appdata.scr.before" &&
     pass "portable: its files stay in its own folder, %APPDATA%\\Vorna untouched" ||
     fail "portable: desktop.ini beside it: $([ -f "$game/desktop.ini" ] && echo yes || echo no)"
+[ -s "$game/vorna.ini" ] && [ -s "$game/vorna.scr" ] &&
+    pass "portable: the first start makes vorna.ini and vorna.scr in the folder" ||
+    fail "portable: no vorna.ini or vorna.scr made beside the game"
+check_zip_update "$zip_file"
 
 [ "$failures" -eq 0 ] && echo "PASSED" || echo "$failures check(s) failed"
 [ "$failures" -eq 0 ]
