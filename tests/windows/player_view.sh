@@ -134,3 +134,77 @@ check_zip_update() {
         pass "the updated folder still plays portable, with the player's table" ||
         fail "the updated game did not keep its files in its folder"
 }
+
+# The game's window as X has it: "X Y W H" of its client area.
+window_geometry() {
+    xwininfo -id "$window" | awk '
+        /Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+        /Width:/ {w = $2} /Height:/ {h = $2} END {print x, y, w, h}'
+}
+# desktop.ini's window place in the current folder: "X Y W H".
+kept_place() {
+    tr -d '\r' <desktop.ini | awk -F' *= *' '/^window_x/ {x = $2} /^window_y/ {y = $2}
+        /^window_width/ {w = $2} /^window_height/ {h = $2} END {print x, y, w, h}'
+}
+# settled_start NAME: the game from the current folder, once its window stays where it is.
+settled_start() {
+    start_exe "$1" ./vorna.exe || return 1
+    local before= now
+    for _ in $(seq 40); do
+        now=$(window_geometry)
+        [ "$now" = "$before" ] && return 0
+        before=$now
+        sleep 0.25
+    done
+}
+
+# Under a window manager (openbox), as on Linux: the window opens where it was left, start after
+# start, and where the player moved it to.
+check_window_place() {
+    command -v openbox >/dev/null && command -v xwininfo >/dev/null ||
+        { fail "the window's place: openbox or xwininfo is not installed"; return; }
+    local folder=$work/place before=$PWD wm_pid places= left back
+    rm -rf "$folder"
+    mkdir -p "$folder"
+    cp "$out/Vorna/"* "$folder/"
+    cd "$folder" || return
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.1
+    done
+    printf 'window_x = 100\r\nwindow_y = 180\r\nwindow_width = 640\r\nwindow_height = 480\r\n' \
+        >desktop.ini
+    for attempt in 1 2 3; do
+        settled_start "place-$attempt" || { fail "the window's place: no window"; break; }
+        places="$places $(window_geometry | tr ' ' ,)"
+        [ "$attempt" = 1 ] && import -window root "$work/place-openbox.png" 2>/dev/null
+        close_window
+        wait_exit 15 || fail "the window's place: the game did not end"
+        places="$places/$(kept_place | tr ' ' ,)"
+    done
+    set -- $places
+    if [ $# -eq 3 ] && [ "$1" = "$2" ] && [ "$2" = "$3" ] && [ "${1#*/}" = "100,180,640,480" ]; then
+        pass "under openbox in Wine the window comes back where it was, three starts running ($1)"
+    else
+        fail "under openbox in Wine, three starts (window/desktop.ini):$places"
+    fi
+    if settled_start place-moved; then
+        xdotool windowmove --sync "$window" 420 300
+        sleep 0.5
+        left=$(window_geometry)
+        close_window
+        wait_exit 15
+        if settled_start place-moved-back; then
+            back=$(window_geometry)
+            [ "$back" = "$left" ] && pass "moved under openbox in Wine, it comes back there ($back)" ||
+                fail "moved under openbox in Wine to $left, it came back at $back"
+            close_window
+            wait_exit 15
+        fi
+    fi
+    kill "$wm_pid" 2>/dev/null
+    wait "$wm_pid" 2>/dev/null
+    cd "$before" || return
+}

@@ -343,5 +343,8 @@ wait_exit 15 && [ "$status" -eq 0 ] || fail "the unpacked game did not end clean
     fail "portable: no vorna.ini or vorna.scr made beside the game"
 check_zip_update "$zip_file"
 
+# ---- Under a window manager ---------------------------------------------------------------------
+check_window_place
+
 [ "$failures" -eq 0 ] && echo "PASSED" || echo "$failures check(s) failed"
 [ "$failures" -eq 0 ]
