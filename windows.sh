@@ -27,29 +27,28 @@ rm -rf "$out/data" "$out/icons"
 mkdir -p "$out/data"
 "$out/host/tools/vorna-data" "$out/data" --icons "$out/icons" > /dev/null
 
-# One .ico of every generated size, each a PNG (as Windows has read them since Vista).
+# One .ico of the sizes Windows shows, smallest first, each a PNG (as Windows has read them since
+# Vista) labelled with its own size; a size of 256 is written as 0.
 write_ico() {
     local ico=$1
     shift
-    local count=$# offset=$((6 + 16 * $#)) png size bytes
+    local count=$# offset=$((6 + 16 * $#)) size bytes
     le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))"; }
     le32() { le16 $(($1 & 65535)); le16 $(($1 >> 16 & 65535)); }
     {
         le16 0; le16 1; le16 "$count"
-        for png in "$@"; do
-            size=$(basename "$(dirname "$(dirname "$png")")")
-            size=${size%%x*}
-            bytes=$(stat -c %s "$png")
-            # Width and height of 256 are written as 0.
+        for size in "$@"; do
+            bytes=$(stat -c %s "$out/icons/${size}x${size}/apps/vorna.png")
             printf "\\x$(printf %02x $((size & 255)))\\x$(printf %02x $((size & 255)))\\x00\\x00"
             le16 1; le16 32; le32 "$bytes"; le32 "$offset"
             offset=$((offset + bytes))
         done
-        cat "$@"
+        for size in "$@"; do
+            cat "$out/icons/${size}x${size}/apps/vorna.png"
+        done
     } > "$ico"
 }
-mapfile -t icons < <(ls "$out"/icons/*/apps/vorna.png | sort -t/ -k1,1 -V)
-write_ico "$out/vorna.ico" "${icons[@]}"
+write_ico "$out/vorna.ico" 16 24 32 48 64 128 256
 
 cmake -S "$here" -B "$out/cross" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" \
     -DVORNA_WINDOWS_DEPS="$out/deps/prefix" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \

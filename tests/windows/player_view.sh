@@ -208,3 +208,38 @@ check_window_place() {
     wait "$wm_pid" 2>/dev/null
     cd "$before" || return
 }
+
+# vorna.ico: 16, 24, 32, 48, 64, 128 and 256 pixels in that order, each entry labelled with the
+# size of the PNG it holds (256 written as 0).
+check_icon_file() {
+    local ico=$1 count at offset label width height found=
+    u8() { od -An -tu1 -j "$2" -N1 "$1" | tr -d ' '; }
+    u32le() { od -An -tu4 -j "$2" -N4 --endian=little "$1" | tr -d ' '; }
+    u32be() { od -An -tu4 -j "$2" -N4 --endian=big "$1" | tr -d ' '; }
+    count=$(od -An -tu2 -j 4 -N2 --endian=little "$ico" | tr -d ' ')
+    for ((at = 0; at < count; at++)); do
+        label=$(u8 "$ico" $((6 + 16 * at)))
+        offset=$(u32le "$ico" $((6 + 16 * at + 12)))
+        width=$(u32be "$ico" $((offset + 16)))
+        height=$(u32be "$ico" $((offset + 20)))
+        [ "$label" = 0 ] && label=256
+        [ "$label" = "$width" ] && [ "$width" = "$height" ] || label="$label!=${width}x$height"
+        found="$found $label"
+    done
+    [ "$found" = " 16 24 32 48 64 128 256" ] &&
+        pass "vorna.ico holds 16 to 256 pixels in order, each labelled with its size" ||
+        fail "vorna.ico holds:$found (16 24 32 48 64 128 256 wanted)"
+}
+
+# The resources a program carries, by type: 3 icon, 14 icon group, 16 version, 24 manifest.
+check_program_resources() {
+    local program=$1 types= id
+    for id in $(x86_64-w64-mingw32-objdump -p "$program" | awk '
+        /The .rsrc Resource Directory section/ {inside = 1}
+        inside && /^[0-9a-f]+   Entry: ID:/ {print $4}'); do
+        types="$types $((${id%,}))"
+    done
+    [ "$types" = " 3 14 16 24" ] &&
+        pass "$(basename "$program") carries its icon, its version and its manifest" ||
+        fail "$(basename "$program") carries resources of the types:$types (3 14 16 24 wanted)"
+}

@@ -317,6 +317,9 @@ for text in README.txt LICENSE.txt; do
         fail "$text has lines without Windows line ends"
 done
 check_readme_table "$work/unpacked/Vorna/README.txt"
+check_icon_file "$out/vorna.ico"
+check_program_resources "$work/unpacked/Vorna/vorna.exe"
+check_program_resources "$work/unpacked/Vorna/vorna-pic.exe"
 check_zip_holds_no_player_files "$zip_file"
 ls "$appdata" > "$work/appdata.before"
 cp "$appdata/vorna.scr" "$work/appdata.scr.before"
