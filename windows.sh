@@ -13,7 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/scripts/packages.sh"
 . "$here/scripts/windows_deps.sh"
 ensure_packages g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nsis zip dpkg-dev cmake \
-    ninja-build g++ libpng-dev
+    ninja-build g++ libpng-dev imagemagick
 
 out=$here/build-windows
 version=$(sed -n 's/^project(Vorna VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")
@@ -22,7 +22,7 @@ ensure_windows_deps "$out/deps"
 
 # The data files and the icons come from the native data tool: the same bytes on every system.
 cmake -S "$here" -B "$out/host" -G Ninja -DVORNA_WITH_SDL=OFF -DBUILD_TESTING=OFF > /dev/null
-cmake --build "$out/host" --target vorna-data -j "$jobs" > /dev/null
+cmake --build "$out/host" --target vorna-data vorna-pic -j "$jobs" > /dev/null
 rm -rf "$out/data" "$out/icons"
 mkdir -p "$out/data"
 "$out/host/tools/vorna-data" "$out/data" --icons "$out/icons" > /dev/null
@@ -84,6 +84,13 @@ cp "$folder/vorna.exe" "$folder/vorna-pic.exe" "$folder/README.txt" "$folder/LIC
 find "$folder" -maxdepth 1 -type f ! -name '*.exe' ! -name '*.txt' \
     -exec cp {} "$out/installer/data/" \;
 cp "$out/vorna.ico" "$out/installer/"
+# The installer's welcome and finish pages show the game's own picture (164 x 314): its icon
+# above the name and the words of its title picture, on a dark blue.
+(cd "$out/data" && "$out/host/game/vorna-pic" topng Title "$out/title.png" > /dev/null)
+convert -size 164x314 'xc:#14102c' \
+    "$out/icons/128x128/apps/vorna.png" -geometry +18+40 -composite \
+    \( "$out/title.png" -crop 320x110+0+10 +repage -resize 164x68! \) -geometry +0+200 -composite \
+    -alpha off -type TrueColor "BMP3:$out/installer/side.bmp"
 makensis -V2 -DVERSION="$version" -DSOURCE="$out/installer" -DOUTFILE="$installer" \
     "$here/dist/windows/installer.nsi"
 

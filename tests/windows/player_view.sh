@@ -1,11 +1,14 @@
 # The Windows game as a new player meets it, under Wine (sourced by run.sh, which gives $work,
 # $out, $here, the session's helpers and the verdicts).
 
-# The text of the message box titled TITLE, once it shows (and its OK pressed): empty when none
-# came within SECONDS.
+# box_text TITLE SECONDS [OPTION...]: the text of the dialog titled TITLE, once it shows (and
+# its OK pressed, unless the options of tests/windows/box_text.cpp say otherwise): empty, and
+# the status 1, when none came within SECONDS.
 box_text() {
-    timeout $(($2 + 30)) wine "$out/tests/tests/vorna_box_text.exe" "$1" "$2" 2>/dev/null |
+    local seconds=$2
+    timeout $((seconds + 30)) wine "$out/tests/tests/vorna_box_text.exe" "$@" 2>"$work/box_text.err" |
         tr -d '\r'
+    return "${PIPESTATUS[0]}"
 }
 
 # A game started as from the Start menu or the Explorer (no console, no standard error to read):
@@ -242,4 +245,88 @@ check_program_resources() {
     [ "$types" = " 3 14 16 24" ] &&
         pass "$(basename "$program") carries its icon, its version and its manifest" ||
         fail "$(basename "$program") carries resources of the types:$types (3 14 16 24 wanted)"
+}
+
+# page TITLE TEXT PRESS [OPTION...]: the installer's (or uninstaller's) page that shows TEXT,
+# its texts in $work/page.text, then its button PRESS (1 the next page, 0 none); fails when it
+# does not come or a text of it is cut off.
+page() {
+    local title=$1 text=$2 press=$3
+    shift 3
+    box_text "$title" 30 --containing "$text" "$@" --press "$press" >"$work/page.text" ||
+        { fail "no page with \"$text\" ($(tr '\n' '|' <"$work/page.text"))"; return 1; }
+    sleep 1
+    ! grep -q '^CLIPPED: ' "$work/page.text" ||
+        { fail "on the page with \"$text\", cut off: $(grep '^CLIPPED: ' "$work/page.text")"; return 1; }
+}
+
+# The installer as a player clicks through it: a welcome, the licence, who plays, the folder
+# with its text whole, and the finish with the game's own picture, where a desktop shortcut is
+# a choice. The prefix's desktop is a folder of its own here (Wine links it to the home).
+check_installer_pages() {
+    local title="Vorna $version Setup" user desktop
+    user=$(basename "$(dirname "$(dirname "$(wine_appdata)")")")
+    desktop=$WINEPREFIX/drive_c/users/$user/Desktop
+    rm -f "$desktop" 2>/dev/null
+    mkdir -p "$desktop"
+    wine "$installer" >"$work/gui-install.out" 2>&1 &
+    local installer_pid=$!
+    page "$title" "Welcome to Vorna" 1 && pass "the installer opens on a welcome page"
+    page "$title" "License Agreement" 1 && pass "then the licence"
+    page "$title" "Choose who plays" 1
+    page "$title" "Vorna will be installed in this folder" 1 &&
+        pass "the folder page's text shows whole"
+    if page "$title" "Completing Vorna" 0 --click "Play Vorna now" \
+        --click "Put a shortcut on the desktop"; then
+        import -window root "$work/installer-finish.png" 2>/dev/null
+        box_text "$title" 10 --containing "Completing Vorna" --press 1 >/dev/null
+    fi
+    for _ in $(seq 100); do
+        kill -0 "$installer_pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    kill "$installer_pid" 2>/dev/null
+    wait "$installer_pid" 2>/dev/null
+    [ -f "$desktop/Vorna.lnk" ] && [ -f "$local_programs/vorna.exe" ] &&
+        pass "installed, with the desktop shortcut chosen on the finish page" ||
+        fail "after the finish page: desktop $(ls "$desktop"), program $(ls "$local_programs" 2>&1 | tr '\n' ' ')"
+}
+
+# While the installed game runs, the installer and the uninstaller say "Vorna is running" and
+# change nothing; once it has ended, the uninstaller takes the program, both shortcuts, and
+# says that the player's files stay and where.
+check_while_running() {
+    local title="Vorna $version Uninstall" user
+    user=$(basename "$(dirname "$(dirname "$(wine_appdata)")")")
+    cp "$local_programs/vorna.exe" "$work/installed.exe"
+    start_exe running "$local_programs/vorna.exe" || { fail "the installed game opened no window"; return; }
+    timeout 120 wine "$installer" /S >"$work/install-running.out" 2>&1
+    local installed=$?
+    [ "$installed" = 2 ] && cmp -s "$local_programs/vorna.exe" "$work/installed.exe" &&
+        pass "installed silently while the game runs: status 2, nothing replaced" ||
+        fail "installed silently while the game runs: status $installed"
+    wine "$local_programs/uninstall.exe" >"$work/gui-uninstall.out" 2>&1 &
+    if page "$title" "Your own files" 1; then
+        grep -q "stay in C:\\\\users\\\\$user\\\\AppData\\\\Roaming\\\\Vorna" "$work/page.text" &&
+            pass "the uninstaller says the player's files stay, and where" ||
+            fail "the uninstaller's page: $(tr '\n' '|' <"$work/page.text")"
+    fi
+    box_text "$title" 30 --containing "Vorna is running" --press 2 >"$work/running.text"
+    grep -qx "Vorna is running: close it and try again." "$work/running.text" &&
+        pass "uninstalling while the game runs: \"Vorna is running: close it and try again.\"" ||
+        fail "uninstalling while the game runs: $(tr '\n' '|' <"$work/running.text")"
+    [ -f "$local_programs/vorna.exe" ] || fail "the uninstaller removed the running game's folder"
+    # The game stands still while the uninstaller has the focus; its close button ends it.
+    box_text Vorna 10 --class SDL_app --close >/dev/null
+    wait_exit 15 || fail "the installed game did not end"
+    page "$title" "Your own files" 1
+    for _ in $(seq 100); do
+        [ -e "$local_programs" ] || break
+        sleep 0.3
+    done
+    [ ! -e "$local_programs" ] && [ ! -e "$WINEPREFIX/drive_c/users/$user/Desktop/Vorna.lnk" ] &&
+        pass "closed, the game is uninstalled with its desktop shortcut" ||
+        fail "after closing the game, left: $(ls "$local_programs" 2>&1 | tr '\n' ' ')"
+    # The uninstaller's last page: its Close.
+    box_text "$title" 20 --containing "Completed" --press 1 >/dev/null
 }

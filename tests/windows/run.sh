@@ -309,6 +309,10 @@ wine reg query "$key_name" >/dev/null 2>&1 && fail "the Apps & Features entry is
     pass "the player's files stay after uninstalling" ||
     fail "the uninstaller took the player's files"
 
+# ---- The installer as a player clicks through it, and while the game runs -----------------------
+check_installer_pages
+check_while_running
+
 # ---- The zip, unpacked into a fresh folder, plays portable ---------------------------------------
 mkdir -p "$work/unpacked"
 (cd "$work/unpacked" && unzip -q "$zip_file") || fail "the zip does not unpack"
