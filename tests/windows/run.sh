@@ -7,8 +7,8 @@
 #   tests/windows/run.sh NATIVE_BUILD_DIR WINDOWS_OUT_DIR
 #
 # NATIVE_BUILD_DIR gives the native vorna-probe and vorna-pic (to read the pictures);
-# WINDOWS_OUT_DIR is windows.sh's build-windows. One Wine prefix, made afresh in
-# WINDOWS_OUT_DIR/wineprefix for the run. Exit status: 0 passed, 1 failed, 77 skipped.
+# WINDOWS_OUT_DIR is windows.sh's build-windows. One Wine prefix, the run's own (made with
+# mktemp, removed at the end). Exit status: 0 passed, 1 failed, 77 skipped.
 set -u
 native=$(cd "${1:?usage: run.sh NATIVE_BUILD_DIR WINDOWS_OUT_DIR}" && pwd)
 out=$(cd "${2:?usage: run.sh NATIVE_BUILD_DIR WINDOWS_OUT_DIR}" && pwd)
@@ -40,7 +40,7 @@ installer=$out/vorna-$version-setup.exe
     skip "windows.sh has not built the folder, the zip and the installer"
 
 start_display || skip "Xvfb did not start"
-start_wine "$out/wineprefix" || { fail "no Wine prefix"; exit 1; }
+start_wine || { fail "no Wine prefix"; exit 1; }
 
 # ---- The headless suite built for Windows ------------------------------------------------------
 suite=$out/tests/tests/vorna_tests.exe
@@ -206,21 +206,27 @@ grep -q "Wine" "$appdata/vorna.scr" && pass "the name is still in the table" ||
 # ---- Stopped from outside, and an error ---------------------------------------------------------
 # Ctrl+C in the terminal the game was started from (Wine hands it on as the console's Ctrl+C):
 # a clean end, status 0, the desktop's settings saved on the way out.
-rm -f "$appdata/desktop.ini"
-script -qfc "SDL_AUDIODRIVER=dummy wine ./vorna.exe >'$work/ctrl-c.out' 2>'$work/ctrl-c.err'; echo \$? >'$work/ctrl-c.status'" \
+# The terminal's session is the shell script starts there: its process group, named by the pid
+# that shell writes first, holds the game and nothing else, so the Ctrl+C goes to that group by
+# its number, as the terminal's own would.
+rm -f "$appdata/desktop.ini" "$work/ctrl-c.group"
+script -qfc "echo \$\$ >'$work/ctrl-c.group'; SDL_AUDIODRIVER=dummy wine ./vorna.exe >'$work/ctrl-c.out' 2>'$work/ctrl-c.err'; echo \$? >'$work/ctrl-c.status'" \
     /dev/null </dev/null >/dev/null 2>&1 &
+terminal_pid=$!
 wait_line ctrl-c "InitVGA" && sleep 1
+group=$(cat "$work/ctrl-c.group" 2>/dev/null)
 # Ctrl+C again each second until the game has ended: on a busy machine Wine may not yet hand the
 # first one on to the game; a second one is the same stop. Wine's own teardown after the game
 # takes seconds there too, so the bound is generous.
 for tick in $(seq 600); do
     [ -s "$work/ctrl-c.status" ] && break
-    if [ $((tick % 10)) -eq 1 ]; then
-        group=$(ps -o pgid= -p "$(pgrep -f '^\./vorna\.exe' | head -1)" 2>/dev/null | tr -d ' ')
-        [ -n "$group" ] && kill -INT -- "-$group" 2>/dev/null
+    kill -0 "$terminal_pid" 2>/dev/null || break
+    if [ $((tick % 10)) -eq 1 ] && [ "$group" -gt 1 ] 2>/dev/null; then
+        kill -INT -- "-$group" 2>/dev/null
     fi
     sleep 0.1
 done
+wait "$terminal_pid" 2>/dev/null
 [ "$(cat "$work/ctrl-c.status" 2>/dev/null)" = 0 ] && [ -f "$appdata/desktop.ini" ] &&
     pass "Ctrl+C in its terminal ends the game cleanly with status 0" ||
     fail "Ctrl+C: status $(cat "$work/ctrl-c.status" 2>/dev/null), desktop.ini $(ls "$appdata")"
@@ -286,11 +292,9 @@ else
 fi
 close_window
 wait_exit 15 || fail "the shortcut's game did not end"
-# Started through the shell: the game itself may end a moment after its starter.
-for _ in $(seq 50); do
-    pgrep -f 'Programs/Vorna/vorna.exe|Programs\\Vorna\\vorna.exe' >/dev/null || break
-    sleep 0.2
-done
+# Started through the shell: the game itself may end a moment after its starter. Every Windows
+# program of this run's own prefix has ended when its server has.
+timeout 30 wineserver -w
 [ -f "$appdata/desktop.ini" ] && pass "the installed game keeps its files in %APPDATA%\\Vorna" ||
     fail "the installed game wrote no desktop.ini into $appdata"
 

@@ -11,19 +11,23 @@ start_display() {
     export DISPLAY=:$number
 }
 
-# start_wine PREFIX: a fresh prefix for this run (no Mono, no Gecko: the game needs neither).
+# start_wine: a prefix of this run's own, made empty with mktemp (no Mono, no Gecko: the game
+# needs neither). Its server is the only one this run may stop.
 start_wine() {
-    export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-    # A prefix left by an earlier run may still have its server ending.
-    wineserver -k 2>/dev/null
-    wineserver -w 2>/dev/null
-    rm -rf "$WINEPREFIX" 2>/dev/null || { sleep 2; rm -rf "$WINEPREFIX"; }
+    WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/vorna-wine-XXXXXX") || return 1
+    own_prefix=$WINEPREFIX
+    export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
     timeout 120 wineboot -i >"$work/wineboot.log" 2>&1 || return 1
     timeout 60 wineserver -w
 }
 
+# stop_wine: ends the server of the prefix start_wine made, and removes that prefix.
 stop_wine() {
-    [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null
+    [ -n "${own_prefix:-}" ] || return 0
+    WINEPREFIX=$own_prefix wineserver -k 2>/dev/null
+    WINEPREFIX=$own_prefix timeout 30 wineserver -w 2>/dev/null
+    rm -rf "$own_prefix"
+    own_prefix=
 }
 
 # The player's roaming application data in the prefix, as a Unix path.
