@@ -37,7 +37,7 @@ check_error_boxes() {
         case $setup in
             bad) printf '[VORNA]\r\n99999\r\n' >"$saves/vorna.ini" ;;
             readonly)
-                cp "$out/Vorna/vorna.ini" "$saves/vorna.ini"
+                cp "$out/data/vorna.ini" "$saves/vorna.ini"
                 chmod a-w "$saves/vorna.ini"
                 ;;
         esac
