@@ -69,6 +69,9 @@ check_error_boxes() {
             [ "$status" = "$code" ] || fail "$what: the game ended with $status, not $code"
         else
             fail "$what: the game did not end after its box"
+            # Its window closed, so the checks after this one meet no game of this one's.
+            box_text Vorna 5 --class SDL_app --close >/dev/null
+            wait_exit 15
         fi
         chmod -R u+w "$saves"
     done
