@@ -139,6 +139,12 @@ TEST_F(ReplaySessionTest, APipeAFolderOrAHugeFileToWatchIsRefusedAtOnce) {
     fs::create_directory(odd + "/folder.vrp");
     { std::ofstream huge(odd + "/huge.vrp", std::ios::binary); }
     fs::resize_file(odd + "/huge.vrp", std::uintmax_t{1} << 32);
+    // The longest a replay may be is read whole, and refused only for what it holds.
+    for (const auto& [name, size] : {std::pair{"longest.vrp", kLongestReplay},
+                                     std::pair{"one-more.vrp", kLongestReplay + 1}}) {
+        { std::ofstream file(odd + "/" + name, std::ios::binary); }
+        fs::resize_file(odd + "/" + name, size);
+    }
     const struct {
         const char* name;
         const char* refusal;
@@ -146,6 +152,8 @@ TEST_F(ReplaySessionTest, APipeAFolderOrAHugeFileToWatchIsRefusedAtOnce) {
         {"pipe.vrp", "cannot be read"},
         {"folder.vrp", "cannot be read"},
         {"huge.vrp", "is too long for a replay"},
+        {"longest.vrp", "not a Vorna replay"},
+        {"one-more.vrp", "is too long for a replay"},
     };
     // A read that waits for the pipe's writer would hold the test for good.
     ::alarm(20);

@@ -111,8 +111,9 @@ float Random();
 constexpr size_t kLongestFile = 32011;
 // The file's first `reach` bytes, or all of it when shorter; error 53 when it does not exist.
 std::vector<uint8_t> ReadFile(const std::string& name, size_t reach);
-// The same for a file opened for raw bytes: a missing file is created empty and reads as no
-// bytes.
+// The same for a file opened for raw bytes (the palettes): a missing file reads as no bytes, so
+// its colours are black, and the first time in a run a line on standard error names it. Nothing
+// is made in its place: the data folder is never written, whether it may be or not.
 std::vector<uint8_t> ReadRawFile(const std::string& name, size_t reach);
 // Replaces the file's whole content atomically (a temporary file beside it, flushed, then
 // renamed over it), so a failed or interrupted write leaves the previous file intact.

@@ -27,4 +27,7 @@ node "$here/touch_test.mjs" "$root/build-web/page" "$root/build-web/data" "$root
 node "$here/page_input_test.mjs" "$root/build-web/page" "$root/build-web/data" || status=1
 # The page's files and the player's files: offline, compressed, saves, tabs, storage faults.
 node "$here/storage_test.mjs" "$root/build-web/page" "$root/build-web/data" || status=1
+# Where the page used to fail its player: a tap while it is busy, the replay buttons, the notes,
+# a cut deploy, refused and full storage, a private window, a take-over at the name entry.
+node "$here/page_faults_test.mjs" "$root/build-web/page" "$root/build-web/data" || status=1
 exit $status

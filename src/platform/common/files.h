@@ -82,6 +82,10 @@ int16_t ErrorCodeFromErrno(int error);
 // The same with the system's reason and code for errno.
 [[noreturn]] void FileFailure(const char* action, const std::string& path, int error);
 
+// A file opened for raw bytes is missing at `path` and reads as no bytes: the first time in the
+// run for that path, a line on standard error names it.
+void NoteMissingRawFile(const std::string& path);
+
 // For a system call broken off by a signal: a stop request ends the program as a stop
 // (ProgramExit); otherwise the caller tries the call again.
 void OnInterrupted();

@@ -139,21 +139,17 @@ std::vector<uint8_t> ReadFile(const std::string& name, size_t reach) {
 
 std::vector<uint8_t> ReadRawFile(const std::string& name, size_t reach) {
     const std::string path = ResolveFileName(name);
-    if (!Exists(path)) {
-        // Opening for raw bytes creates a missing file, empty; made exclusively, so nothing
-        // planted under the name is written through.
-        const int fd = SysOpen(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            SysClose(fd, path);
-            NoteFileRead(name, reach, {});
-            return {};
-        }
-        if (errno != EEXIST) {
-            FileFailure("write", path, errno);
-        }
-        // The name is taken after all (a link to nothing, or made meanwhile): read what is there.
+    size_t size = 0;
+    // Missing (a link to nothing too): no bytes, and nothing is made under its name.
+    const int fd = OpenRegularFile(path, true, size);
+    if (fd < 0) {
+        NoteMissingRawFile(path);
+        NoteFileRead(name, reach, {});
+        return {};
     }
-    std::vector<uint8_t> bytes = ReadPath(path, reach);
+    bool longer = false;
+    const std::string read = ReadOpened(fd, path, size, reach, longer);
+    const std::vector<uint8_t> bytes(read.begin(), read.end());
     NoteFileRead(name, reach, bytes);
     return bytes;
 }
