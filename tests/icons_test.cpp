@@ -67,7 +67,7 @@ class IconsTest : public HeadlessTest {
 TEST_F(IconsTest, EverySizeShowsTheBlocksInTheStartPaletteColours) {
     // The 4 x 4 grid: the tee (kind 3) on top, the square (kind 2) bottom left, the step
     // (kind 6) on the right; cell (0, 0) is empty.
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    for (int size : {16, 24, 32, 48, 64, 128, 192, 256, 512}) {
         SCOPED_TRACE(size);
         const std::string name = std::to_string(size) + "x" + std::to_string(size);
         const Icon icon = ReadIcon(dir + "/hicolor/" + name + "/apps/vorna.png");
