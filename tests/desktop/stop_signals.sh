@@ -174,6 +174,35 @@ if window hangup; then
     fi
 fi
 
+# Standard output into a pipe whose reader goes after two lines (vorna | head -2): the game
+# plays on past the report's last line ("InitVGA", after its wait of 4 s) and a stop ends it
+# with 0 as ever.
+mkfifo "$work/report.pipe"
+head -2 <"$work/report.pipe" >"$work/head.out" &
+reader_pid=$!
+SDL_AUDIODRIVER=dummy env --default-signal=HUP,INT,TERM,PIPE ./vorna >"$work/report.pipe" \
+    2>"$work/closed-pipe.err" &
+game_pid=$!
+wait "$reader_pid"
+if window closed-pipe; then
+    sleep 6
+    if kill -0 "$game_pid" 2>/dev/null; then
+        kill -TERM "$game_pid"
+        if wait_gone 3; then
+            [ "$status" -eq 0 ] && [ "$(head -1 "$work/head.out")" = "Main()" ] &&
+                pass "standard output into a closed pipe: the game plays on, SIGTERM ends it with 0" ||
+                fail "standard output into a closed pipe: status $status after SIGTERM, $(said closed-pipe)"
+        else
+            fail "standard output into a closed pipe: still running 3 s after SIGTERM"
+        fi
+    else
+        wait_gone 1
+        fail "standard output into a closed pipe ended the game (status $status): $(said closed-pipe)"
+    fi
+else
+    wait_gone 1
+fi
+
 # Held up in a file: desktop.ini is a pipe nobody writes into, so opening it may wait for ever
 # (unless the game refuses such a file). A stop breaks off the wait and ends the game as usual.
 rm -f desktop.ini

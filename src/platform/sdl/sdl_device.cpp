@@ -2,6 +2,7 @@
 // the quiet waits that keep it from spinning.
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -195,6 +196,13 @@ bool StopRequested() {
 }
 
 void OnConsoleLine(std::string_view line) {
+#ifdef SIGPIPE
+    // A reader of the report that goes away (vorna | head -2) is no reason to end the game:
+    // the system's signal for it is ignored from the first line on, and what nobody reads is
+    // dropped.
+    static const bool readerMayGo = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+    static_cast<void>(readerMayGo);
+#endif
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
