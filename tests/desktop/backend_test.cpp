@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/common/files.h"
+#include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 
 using namespace desktop;
@@ -373,4 +378,40 @@ TEST(DesktopWindow, TheSmallestWindowTheGameAllowsIsRemembered) {
     CloseWindow();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     Desk = DesktopSettings{};
+}
+
+// What the error's box says for a player who cannot see standard error: the game's own last
+// six lines there, in order. Lines of other programs (a library's, SDL's) are not the game's,
+// and a seventh line of the game's pushes out the oldest.
+TEST(DesktopErrorBox, KeepsTheGamesOwnLastSixLines) {
+    if (::isatty(STDERR_FILENO)) {
+        GTEST_SKIP() << "standard error is a terminal, which shows the lines itself: no box";
+    }
+    char folder[] = "/tmp/vorna-box-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string record = std::string(folder) + "/box.txt";
+    ::setenv("VORNA_ERROR_BOX_RECORD", record.c_str(), 1);
+    for (int line = 1; line <= 7; ++line) {
+        ReportProblem("line " + std::to_string(line));
+        std::fputs("ALSA lib pcm.c: a library's own line\n", stderr);
+        // Another program's line that happens to contain the game's mark later on.
+        std::fputs("CRITICAL: vorna: not at the start\n", stderr);
+    }
+    // A line of the game's that reaches standard error in two writes is still one line.
+    std::fputs("vorna: in two", stderr);
+    std::fputs(" parts\n", stderr);
+    std::fflush(stderr);
+    ExplainError(53);
+    ::unsetenv("VORNA_ERROR_BOX_RECORD");
+    std::ifstream in(record);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::filesystem::remove_all(folder);
+    const std::string said = text.str();
+    const std::string lines =
+        "Vorna stopped with error 53.\n\n"
+        "vorna: line 3\nvorna: line 4\nvorna: line 5\nvorna: line 6\nvorna: line 7\n"
+        "vorna: in two parts\n\nWhat each error number means";
+    EXPECT_EQ(said.rfind("Vorna: error 53\n", 0), 0u) << said;
+    EXPECT_NE(said.find(lines), std::string::npos) << said;
 }

@@ -15,6 +15,7 @@ namespace desktop {
 namespace {
 
 Display* x11Display = nullptr;
+volatile int displayLostStatus = kDisplayLostStatus;
 
 // The connection to the X server is gone (the server ended, or its desktop was closed). Xlib
 // would call exit, whose clean-up would hand the window back to SDL, which then waits on the
@@ -24,7 +25,7 @@ int OnDisplayLost(Display*) {
     constexpr char kReason[] = "vorna: the connection to the display was lost\n";
     const ssize_t written = write(STDERR_FILENO, kReason, std::strlen(kReason));
     static_cast<void>(written);
-    _exit(kDisplayLostStatus);
+    _exit(displayLostStatus);
 }
 
 }  // namespace
@@ -37,6 +38,10 @@ void WatchWindowSystem(SDL_Window* window) {
         x11Display = system.info.x11.display;
         XSetIOErrorHandler(OnDisplayLost);
     }
+}
+
+void SetDisplayLostStatus(int status) {
+    displayLostStatus = status;
 }
 
 int WindowSystemSocket() {
