@@ -154,7 +154,7 @@ TEST_F(FoldersTest, RulesForTheDataAndThePlayersFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(dir);
-        fs::create_directories(dir);
+        fs::create_directories(dir + "/home");
         for (const std::string file : c.files) {
             const bool settings = ::strcasecmp(fs::path(file).filename().c_str(), "vorna.ini") == 0;
             Make(file, settings ? playerIni : "");
@@ -303,8 +303,10 @@ int RunAsStranger(int (*body)()) {
 
 }  // namespace
 
-// A player without any home (a user with no passwd entry, no HOME, no XDG_DATA_HOME) still has
-// a folder of their own for the player's files: a private one among the temporary files.
+// A player without any home still has a folder of their own for the player's files: a private
+// one among the temporary files. No home is: no HOME and no passwd entry; a HOME that names no
+// folder; or the passwd entry's home that does not exist (the system user nobody's
+// /nonexistent), which is never made.
 TEST_F(FoldersTest, APlayerWithoutAHomeGetsAPrivateFolder) {
     ASSERT_EQ(::getpwuid(kStranger), nullptr);
     Make("stage/bin/vorna");
@@ -312,31 +314,60 @@ TEST_F(FoldersTest, APlayerWithoutAHomeGetsAPrivateFolder) {
     ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
     fs::create_directories(dir + "/tmp");
     ASSERT_EQ(::chmod((dir + "/tmp").c_str(), 01777), 0);
-    ::unsetenv("HOME");
     ::unsetenv("XDG_DATA_HOME");
     const char* tmpdir = std::getenv("TMPDIR");
     const std::string savedTmpdir = tmpdir ? tmpdir : "";
     ::setenv("TMPDIR", (dir + "/tmp").c_str(), 1);
     scratch = dir;
+    const passwd* nobody = ::getpwuid(kNobody);
+    const bool nobodyHasNoHome = nobody && nobody->pw_dir && !fs::exists(nobody->pw_dir);
+    struct Case {
+        const char* what;
+        uid_t player;
+        const char* home;  // nullptr: unset; else under the scratch folder
+    };
+    const Case cases[] = {
+        {"no HOME, no passwd entry", kStranger, nullptr},
+        {"a HOME that names no folder", kStranger, "nonexistent"},
+        {"no HOME, and the passwd entry's home does not exist", kNobody, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.player == kNobody && !nobodyHasNoHome) {
+            continue;  // this system's nobody has a home that exists
+        }
+        if (c.home) {
+            ::setenv("HOME", (dir + "/" + c.home).c_str(), 1);
+        } else {
+            ::unsetenv("HOME");
+        }
+        const std::string name = "vorna-" + std::to_string(c.player);
+        const std::string folder = dir + "/tmp/" + name;
+        int (*body)() = [] {
+            ChooseFolders(scratch + "/stage/bin/vorna", "", "");
+            if (PlayerFolder != scratch + "/tmp/vorna-" + std::to_string(::getuid())) {
+                std::fprintf(stderr, "the player's folder: %s\n", PlayerFolder.c_str());
+                return 1;
+            }
+            if (ErrorOf([] { ReadFile("vorna.ini", kLongestFile); }) != 0) {
+                return 2;
+            }
+            ReplaceFile("vorna.ini", "kept");
+            return 0;
+        };
+        EXPECT_EQ(c.player == kNobody ? RunAsNobody(body) : RunAsStranger(body), 0);
+        EXPECT_EQ(ReadBack("tmp/" + name + "/vorna.ini"), "kept");
+        EXPECT_EQ(ReadBack("tmp/" + name + "/vorna.scr"), EmptyScoreFile());
+        struct stat info {};
+        ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, c.player);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        if (c.home) {
+            EXPECT_FALSE(fs::exists(dir + "/" + c.home));
+        }
+    }
+    ::unsetenv("HOME");
     const std::string folder = dir + "/tmp/vorna-54321";
-    const int status = RunAsStranger([] {
-        ChooseFolders(scratch + "/stage/bin/vorna", "", "");
-        if (PlayerFolder != scratch + "/tmp/vorna-54321") {
-            return 1;
-        }
-        if (ErrorOf([] { ReadFile("vorna.ini", kLongestFile); }) != 0) {
-            return 2;
-        }
-        ReplaceFile("vorna.ini", "kept");
-        return 0;
-    });
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(ReadBack("tmp/vorna-54321/vorna.ini"), "kept");
-    EXPECT_EQ(ReadBack("tmp/vorna-54321/vorna.scr"), EmptyScoreFile());
-    struct stat info {};
-    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
-    EXPECT_EQ(info.st_uid, kStranger);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
 
     // The same name made first by someone else (here root, or another player with links
     // planted in it) is not used.
