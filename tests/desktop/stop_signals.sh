@@ -203,6 +203,20 @@ else
     wait_gone 1
 fi
 
+# Short of open files (ulimit -n 6): the window cannot be opened, and the game says that this
+# is why (its drivers only say that they are not available), with the code of too many files.
+SDL_AUDIODRIVER=dummy bash -c 'ulimit -n 6 && exec ./vorna' >"$work/few-files.out" \
+    2>"$work/few-files.err" &
+game_pid=$!
+if wait_gone 20; then
+    [ "$status" -eq 67 ] && grep -qx "Error Num:  67 " "$work/few-files.out" &&
+        grep -qx "vorna: cannot open the window: Too many open files (ulimit -n)" "$work/few-files.err" &&
+        pass "short of open files: error 67, and the reason says so" ||
+        fail "short of open files: status $status, $(said few-files)"
+else
+    fail "short of open files: the game still ran after 20 s"
+fi
+
 # Held up in a file: desktop.ini is a pipe nobody writes into, so opening it may wait for ever
 # (unless the game refuses such a file). A stop breaks off the wait and ends the game as usual.
 rm -f desktop.ini

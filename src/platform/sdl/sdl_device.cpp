@@ -1,10 +1,17 @@
 // The desktop machine's device half: retrace, keyboard, clock, speaker, memory figures, and
 // the quiet waits that keep it from spinning.
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/errors.h"
 #include "platform/common/replay.h"
@@ -116,6 +123,31 @@ void WaitForEvents(double limit) {
     Service();
 }
 
+// Whether the process is short of file descriptors (ulimit -n): a window needs several of its
+// own (the display's connection, SDL's), and without them every driver only says that it is
+// not available. A few more than a window takes are tried and given back.
+bool OutOfFileDescriptors() {
+#ifdef _WIN32
+    return false;
+#else
+    constexpr int kTried = 16;
+    int opened[kTried];
+    int count = 0;
+    bool ranOut = false;
+    for (; count < kTried; ++count) {
+        opened[count] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (opened[count] < 0) {
+            ranOut = errno == EMFILE || errno == ENFILE;
+            break;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        ::close(opened[i]);
+    }
+    return ranOut;
+#endif
+}
+
 }  // namespace
 
 double RealSeconds() {
@@ -145,9 +177,13 @@ void EnsureStarted() {
     const bool opened = OpenWindow(reason);
     EndOpeningDisplay();
     if (!opened) {
+        const bool outOfFiles = OutOfFileDescriptors();
+        if (outOfFiles) {
+            reason = std::string(std::strerror(EMFILE)) + " (ulimit -n)";
+        }
         std::fprintf(stderr, "vorna: cannot open the window: %s\n", reason.c_str());
         std::fflush(stderr);
-        RaiseError(kIllegalFunctionCall);
+        RaiseError(outOfFiles ? kTooManyFiles : kIllegalFunctionCall);
     }
     if (Options.fullScreen || (Desk.fullScreen && !Options.windowed)) {
         ToggleFullScreen();
