@@ -347,6 +347,32 @@ TEST(DesktopKeys, KeysOfThePlayersOwnTypeTheGamesKeysWhileAGameRuns) {
     Desk = DesktopSettings{};
 }
 
+// A key named for two actions does the one the warning names, whichever line comes first.
+TEST(DesktopKeys, AKeyNamedForTwoActionsDoesWhatTheWarningSays) {
+    const struct {
+        const char* text;
+        const char* does;  // the action the warning ends with
+        std::string typed;
+    } cases[] = {
+        {"key_right = a\nkey_left = a\n", "it does key_left", Ext(75)},
+        {"key_left = a\nkey_right = a\n", "it does key_left", Ext(75)},
+        {"key_end = a\nkey_swap = a\n", "it does key_swap", "s"},
+        {"key_pause = a\nkey_drop = a, b\n", "it does key_drop", Ext(80)},
+    };
+    SetGameKeysInForce(true);
+    for (const auto& c : cases) {
+        std::vector<std::string> problems;
+        Desk = ParseDesktopSettings(c.text, problems);
+        ASSERT_EQ(problems.size(), 1u) << c.text;
+        EXPECT_TRUE(problems[0].ends_with(c.does)) << problems[0];
+        Keys = Keyboard{};
+        Press(SDL_SCANCODE_A, SDLK_a, KMOD_NONE, "a");
+        EXPECT_EQ(Drain(), std::vector<std::string>{c.typed}) << c.text;
+    }
+    SetGameKeysInForce(false);
+    Desk = DesktopSettings{};
+}
+
 // The game's own window on SDL's window-less display: the smallest size it allows is kept for
 // the next start like any other.
 TEST(DesktopWindow, TheSmallestWindowTheGameAllowsIsRemembered) {
