@@ -113,11 +113,46 @@ TEST_F(HighScoresTest, ReadingNamesAndScores) {
     }
 }
 
+// A table whose lines all end in LF alone, as a player's editor may leave it, is read as the
+// same table with CR LF; the next save writes CR LF again. A file with any CR in it is read with
+// CR line ends as ever (a LF inside a name stays part of it, see above).
+TEST_F(HighScoresTest, ATableWithLineFeedsAloneIsReadAsTheSameTable) {
+    const std::string written = ScoreFile(Scores({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+    std::string lfOnly;
+    for (char ch : written) {
+        if (ch != '\r') {
+            lfOnly.push_back(ch);
+        }
+    }
+    const std::string tight = "Ann\n12\nBo\n11,Cy\n10\n" + lfOnly.substr(lfOnly.find("P4"));
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<Score> entries;
+    } cases[] = {
+        {"as the game writes it, without the CRs", lfOnly,
+         Scores({9, 8, 7, 6, 5, 4, 3, 2, 1, 0})},
+        {"no blanks around the scores, a comma after one", tight,
+         {{"Ann", 12}, {"Bo", 11}, {"Cy", 10}, {"P4", 6}, {"P5", 5}, {"P6", 4}, {"P7", 3},
+          {"P8", 2}, {"P9", 1}, {"P10", 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile("vorna.scr", c.bytes);
+        HighScoreTable table{};
+        ReadHighScores(table);
+        EXPECT_EQ(EntriesOf(table), c.entries);
+        Restart();
+        Check(0);
+        EXPECT_EQ(ReadBack("vorna.scr"), ScoreFile(c.entries));
+    }
+}
+
 TEST_F(HighScoresTest, ReadFailures) {
     const std::string nine = ScoreFile(Scores({9, 8, 7, 6, 5, 4, 3, 2, 1}));
     const std::string ten = nine + ScoreEntry("P10", 0);
     std::string lfOnly;
-    for (char ch : ten) {
+    for (char ch : nine) {
         if (ch != '\r') {
             lfOnly.push_back(ch);
         }
@@ -133,8 +168,7 @@ TEST_F(HighScoresTest, ReadFailures) {
         {"empty", "", "", 62},
         {"nine entries", "", nine, 62},
         {"tenth name without its score", "", nine + "P10\r\n", 62},
-        // The first name line swallows the whole file; the first score finds nothing.
-        {"LF line ends", "", lfOnly, 62},
+        {"nine entries with LF line ends", "", lfOnly, 62},
         {"score too large", "", ten.substr(0, ten.size() - 5) + "32768 \r\n", 6},
         {"score too small", "", "P1\r\n-32769\r\n" + ten.substr(ScoreEntry("P1", 9).size()), 6},
     };
