@@ -2,7 +2,11 @@
 // them over: keys on several keyboard layouts and gamepads (SDL's virtual joystick). No window
 // is opened.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -440,4 +444,74 @@ TEST(DesktopErrorBox, KeepsTheGamesOwnLastSixLines) {
         "vorna: in two parts\n\nWhat each error number means";
     EXPECT_EQ(said.rfind("Vorna: error 53\n", 0), 0u) << said;
     EXPECT_NE(said.find(lines), std::string::npos) << said;
+}
+
+// A stop's deadline, which ends a game held up where it cannot look (a display that never
+// answers) within a second of the signal. Each case in a process of its own, which the
+// deadline ends with 128 + 15; the seconds that took. Further signals do not push the deadline
+// back, and the opening of the display (with a deadline of its own) neither moves nor drops it.
+TEST(DesktopStop, AStopsDeadlineHoldsFromTheFirstSignal) {
+    struct Case {
+        const char* what;
+        void (*held)();  // what the process does, held up, from its start
+    };
+    const Case cases[] = {
+        {"one stop",
+         [] {
+             WatchStopSignals();
+             ::kill(::getpid(), SIGTERM);
+         }},
+        {"a stop signalled again and again",
+         [] {
+             WatchStopSignals();
+             for (int i = 0; i < 30; ++i) {
+                 ::kill(::getpid(), SIGTERM);
+                 ::usleep(100000);
+             }
+         }},
+        {"a stop, then the display's opening begins",
+         [] {
+             WatchStopSignals();
+             ::kill(::getpid(), SIGTERM);
+             BeginOpeningDisplay();
+         }},
+        {"a stop while the display opens, then it is open",
+         [] {
+             WatchStopSignals();
+             BeginOpeningDisplay();
+             ::kill(::getpid(), SIGTERM);
+             ::usleep(500000);
+             EndOpeningDisplay();
+         }},
+    };
+    for (const Case& c : cases) {
+        std::fflush(nullptr);
+        const auto before = std::chrono::steady_clock::now();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            c.held();
+            for (;;) {
+                ::pause();  // held up for good, but for the deadline
+            }
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        pid_t done = 0;
+        while ((done = ::waitpid(child, &status, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() - before < std::chrono::seconds(8)) {
+            ::usleep(10000);
+        }
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+        if (done == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ADD_FAILURE() << c.what << ": still there after 8 s";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << c.what;
+        // 0.75 s after the first signal: within the second a stop promises, never as late as
+        // the display's 5 s or the last signal.
+        EXPECT_LT(took, 1.0) << c.what;
+    }
 }
