@@ -272,6 +272,60 @@ if window report-window; then
 fi
 mv Title_1.vrn.away Title_1.vrn
 
+# A stop while the save of a score waits for the lock another game holds (here flock(1), as
+# long as the test wants): the wait is the game's own, so the stop ends the game as a stop
+# does: status 0, the score and the window's settings saved.
+if command -v flock >/dev/null; then
+    cp vorna.scr "$work/vorna.scr.kept"
+    for _ in $(seq 10); do printf '%-20s\r\n-1 \r\n' Low; done >vorna.scr
+    rm -f desktop.ini
+    exec 7<>"$game/.vorna.lock"
+    flock -x 7
+    start lock-wait
+    if window lock-wait; then
+        for _ in $(seq 200); do
+            grep -qx InitVGA "$work/lock-wait.out" && break
+            sleep 0.05
+        done
+        # The title, the menu's first item (Play), the game ended at once with Q, the game-over
+        # box; then the name entry of a score of 0 over a table of -1s.
+        sleep 2.5
+        xdotool key --delay 120 space
+        sleep 2
+        xdotool key --delay 120 Return
+        sleep 2.5
+        xdotool key --delay 120 q
+        sleep 2
+        xdotool key --delay 120 space
+        sleep 2
+        xdotool type --delay 120 Zed
+        xdotool key --delay 120 Return
+        waiting=
+        for _ in $(seq 100); do
+            ls -l "/proc/$game_pid/fd" 2>/dev/null | grep -q '/\.vorna\.lock$' && waiting=yes && break
+            sleep 0.05
+        done
+        if [ -n "$waiting" ]; then
+            sent=$EPOCHREALTIME
+            kill -TERM "$game_pid"
+            if wait_gone 3; then
+                took=$(seconds "$sent" "$ended")
+                [ "$status" -eq 0 ] && at_most "$took" 1.0 &&
+                    head -c 3 vorna.scr | grep -qx Zed && [ -f desktop.ini ] &&
+                    pass "SIGTERM while the save waits for the lock: status 0 in $took s, the score and desktop.ini saved" ||
+                    fail "SIGTERM while the save waits for the lock: status $status after $took s, vorna.scr $(head -c 20 vorna.scr), desktop.ini $([ -f desktop.ini ] && echo saved || echo missing): $(said lock-wait)"
+            else
+                fail "SIGTERM while the save waits for the lock: still running 3 s after the signal"
+            fi
+        else
+            fail "the save never waited for the lock: $(said lock-wait)"
+            wait_gone 1
+        fi
+    fi
+    exec 7>&-
+    cp "$work/vorna.scr.kept" vorna.scr
+fi
+
 # Held up by the display in the middle of a run: its server stands still (stopped), so every
 # request that waits for an answer waits for ever, the ones of the way out included. Last, on a
 # server of its own, which is then done with.
