@@ -217,6 +217,27 @@ else
     fail "short of open files: the game still ran after 20 s"
 fi
 
+# Under a limit on file sizes (ulimit -f 1, 1 KiB): desktop.ini, which is longer, cannot be
+# written on the way out. The game says so and ends as ever, with no temporary left behind.
+rm -f desktop.ini
+SDL_AUDIODRIVER=dummy bash -c 'ulimit -f 1 && exec env --default-signal=TERM,XFSZ ./vorna' \
+    >"$work/size-limit.out" 2>"$work/size-limit.err" &
+game_pid=$!
+if window size-limit; then
+    kill -TERM "$game_pid"
+    if wait_gone 3; then
+        temporaries=$(ls -a | grep -c 'vorna-save-')
+        [ "$status" -eq 0 ] && [ ! -e desktop.ini ] && [ "$temporaries" -eq 0 ] &&
+            grep -q "^vorna: cannot write .*/desktop.ini: File too large$" "$work/size-limit.err" &&
+            pass "over the limit on file sizes: desktop.ini not written, said so, status 0" ||
+            fail "over the limit on file sizes: status $status, $temporaries temporaries, $(said size-limit)"
+    else
+        fail "over the limit on file sizes: still running 3 s after SIGTERM"
+    fi
+else
+    wait_gone 1
+fi
+
 # Held up in a file: desktop.ini is a pipe nobody writes into, so opening it may wait for ever
 # (unless the game refuses such a file). A stop breaks off the wait and ends the game as usual.
 rm -f desktop.ini
