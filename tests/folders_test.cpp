@@ -192,6 +192,20 @@ TEST_F(FoldersTest, RulesForTheDataAndThePlayersFolder) {
     }
 }
 
+// Without HOME, the home the user database names is the player's home when it is there.
+TEST_F(FoldersTest, WithoutHOMETheUserDatabasesHomeIsUsed) {
+    const passwd* user = ::getpwuid(::getuid());
+    if (!user || !user->pw_dir || !fs::is_directory(user->pw_dir)) {
+        GTEST_SKIP() << "this user's home in the user database is no folder";
+    }
+    Make("stage/bin/vorna");
+    Make("stage/share/vorna/vorna.pce");
+    ::unsetenv("HOME");
+    ::unsetenv("XDG_DATA_HOME");
+    ChooseFolders(dir + "/stage/bin/vorna", "", "");
+    EXPECT_EQ(PlayerFolder, std::string(user->pw_dir) + "/.local/share/vorna");
+}
+
 TEST_F(FoldersTest, FirstRunWritesTheDefaultBytes) {
     Make("stage/bin/vorna");
     Make("stage/share/vorna/vorna.pce");
@@ -326,9 +340,11 @@ TEST_F(FoldersTest, APlayerWithoutAHomeGetsAPrivateFolder) {
         uid_t player;
         const char* home;  // nullptr: unset; else under the scratch folder
     };
+    Make("a-file");
     const Case cases[] = {
         {"no HOME, no passwd entry", kStranger, nullptr},
         {"a HOME that names no folder", kStranger, "nonexistent"},
+        {"a HOME that names a file", kStranger, "a-file"},
         {"no HOME, and the passwd entry's home does not exist", kNobody, nullptr},
     };
     for (const Case& c : cases) {
@@ -363,8 +379,9 @@ TEST_F(FoldersTest, APlayerWithoutAHomeGetsAPrivateFolder) {
         EXPECT_EQ(info.st_uid, c.player);
         EXPECT_EQ(info.st_mode & 0777, 0700u);
         if (c.home) {
-            EXPECT_FALSE(fs::exists(dir + "/" + c.home));
+            EXPECT_EQ(fs::exists(dir + "/" + c.home), std::string(c.home) == "a-file");
         }
+        fs::remove_all(folder);
     }
     ::unsetenv("HOME");
     const std::string folder = dir + "/tmp/vorna-54321";

@@ -148,6 +148,19 @@ TEST_F(HighScoresTest, ATableWithLineFeedsAloneIsReadAsTheSameTable) {
     }
 }
 
+// A name line that runs on past the bytes any score file can have is said to be so, not taken
+// for a file that ends too early.
+TEST_F(HighScoresTest, ATableThatGoesOnPastItsReachSaysSo) {
+    WriteFile("vorna.scr", std::string(kLongestFile + 1, 'x'));
+    HighScoreTable table{};
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ErrorOf([&] { ReadHighScores(table); }), 62);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "vorna: " + dir +
+                  "/vorna.scr: line 1: the file goes on past the 32011 bytes a file of the game "
+                  "can have\n");
+}
+
 TEST_F(HighScoresTest, ReadFailures) {
     const std::string nine = ScoreFile(Scores({9, 8, 7, 6, 5, 4, 3, 2, 1}));
     const std::string ten = nine + ScoreEntry("P10", 0);

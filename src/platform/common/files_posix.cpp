@@ -213,13 +213,12 @@ PlayerFilesLock::PlayerFilesLock() {
         return;
     }
     double giveUp = Seconds() + kLockPatienceSeconds;
-    bool stopSeen = false;
     while (SysLock(handle, LOCK_EX | LOCK_NB, path) != 0) {
         const int error = errno;
         // Waiting for the lock is the game's own wait, and a stop cuts it short: the score is
-        // saved without the lock, and the game then ends as a stop does.
-        if (StopRequested() && !stopSeen) {
-            stopSeen = true;
+        // saved without the lock, and the game then ends as a stop does. The patience after
+        // the stop counts from the first look after it.
+        if (StopRequested()) {
             giveUp = std::min(giveUp, Seconds() + kLockPatienceAfterStop);
         }
         if (error != EINTR && (error != EWOULDBLOCK || Seconds() > giveUp)) {
