@@ -130,11 +130,19 @@ TEST_F(HighScoresTest, ATableWithLineFeedsAloneIsReadAsTheSameTable) {
         std::string bytes;
         std::vector<Score> entries;
     } cases[] = {
-        {"as the game writes it, without the CRs", lfOnly,
-         Scores({9, 8, 7, 6, 5, 4, 3, 2, 1, 0})},
-        {"no blanks around the scores, a comma after one", tight,
-         {{"Ann", 12}, {"Bo", 11}, {"Cy", 10}, {"P4", 6}, {"P5", 5}, {"P6", 4}, {"P7", 3},
-          {"P8", 2}, {"P9", 1}, {"P10", 0}}},
+        {"as the game writes it, without the CRs", lfOnly, Scores({9, 8, 7, 6, 5, 4, 3, 2, 1, 0})},
+        {"no blanks around the scores, a comma after one",
+         tight,
+         {{"Ann", 12},
+          {"Bo", 11},
+          {"Cy", 10},
+          {"P4", 6},
+          {"P5", 5},
+          {"P6", 4},
+          {"P7", 3},
+          {"P8", 2},
+          {"P9", 1},
+          {"P10", 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

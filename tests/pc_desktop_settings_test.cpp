@@ -286,8 +286,8 @@ TEST(DesktopSettingsFile, EachProblemSaysWhatIsInForce) {
 // window's (F8, F11, F12) are never given to an action; their neighbours are.
 TEST(DesktopSettingsFile, TheGamesOwnKeysAreNoExtraKeys) {
     std::vector<std::string> names;
-    for (const char* own : {"4", "5", "6", "8", "kp4", "kp5", "kp6", "kp8", "s", "S", "p", "q",
-                            "Q", "esc", "up", "down", "left", "right", "f8", "f11", "f12"}) {
+    for (const char* own : {"4", "5", "6",   "8",  "kp4",  "kp5",  "kp6",   "kp8", "s",   "S",  "p",
+                            "q", "Q", "esc", "up", "down", "left", "right", "f8",  "f11", "f12"}) {
         EXPECT_FALSE(ParseExtraKeys(own, names)) << own;
         EXPECT_FALSE(ParseExtraKeys(std::string("a, ") + own, names)) << own;
         EXPECT_TRUE(names.empty()) << own;

@@ -1,13 +1,12 @@
 // The desktop backend's own input handling, fed with the window system's events as SDL hands
 // them over: keys on several keyboard layouts and gamepads (SDL's virtual joystick). No window
-// is opened.
+// is opened. Also the lines the error's box keeps, and a stop's deadline.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>

@@ -178,9 +178,9 @@ DesktopSettings ParseDesktopSettings(std::string_view text, std::vector<std::str
             problems.push_back(where + "unknown key \"" + key + "\", left out");
         } else if (bad) {
             // A value refused leaves what was in force: an earlier line's, or the default.
-            problems.push_back(where + "\"" + std::string(value) + "\" is no value for " + key +
-                               (earlier.empty() ? ", the default is used"
-                                                : ", " + earlier + "'s value stays"));
+            problems.push_back(
+                where + "\"" + std::string(value) + "\" is no value for " + key +
+                (earlier.empty() ? ", the default is used" : ", " + earlier + "'s value stays"));
         } else {
             if (!earlier.empty()) {
                 problems.push_back(where + key + " again: this line's value replaces " + earlier +
