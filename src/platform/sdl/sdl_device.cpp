@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "base/errors.h"
 #include "platform/common/replay.h"
@@ -130,19 +131,19 @@ bool OutOfFileDescriptors() {
 #ifdef _WIN32
     return false;
 #else
-    constexpr int kTried = 16;
-    int opened[kTried];
-    int count = 0;
+    constexpr size_t kTried = 16;
+    std::vector<int> opened;
     bool ranOut = false;
-    for (; count < kTried; ++count) {
-        opened[count] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (opened[count] < 0) {
+    while (opened.size() < kTried) {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
             ranOut = errno == EMFILE || errno == ENFILE;
             break;
         }
+        opened.push_back(fd);
     }
-    for (int i = 0; i < count; ++i) {
-        ::close(opened[i]);
+    for (const int fd : opened) {
+        ::close(fd);
     }
     return ranOut;
 #endif
