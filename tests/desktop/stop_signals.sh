@@ -203,6 +203,21 @@ else
     wait_gone 1
 fi
 
+# No display at all: the window cannot be opened, error 5 with the drivers' reasons (and no
+# word of open files, which there are enough of).
+SDL_AUDIODRIVER=dummy env -u DISPLAY -u WAYLAND_DISPLAY ./vorna >"$work/no-display.out" \
+    2>"$work/no-display.err" &
+game_pid=$!
+if wait_gone 20; then
+    [ "$status" -eq 5 ] && grep -qx "Error Num:  5 " "$work/no-display.out" &&
+        grep -q "^vorna: cannot open the window: " "$work/no-display.err" &&
+        ! grep -q "Too many open files" "$work/no-display.err" &&
+        pass "no display: error 5, and why" ||
+        fail "no display: status $status, $(said no-display)"
+else
+    fail "no display: the game still ran after 20 s"
+fi
+
 # Short of open files (ulimit -n 6): the window cannot be opened, and the game says that this
 # is why (its drivers only say that they are not available), with the code of too many files.
 SDL_AUDIODRIVER=dummy bash -c 'ulimit -n 6 && exec ./vorna' >"$work/few-files.out" \
