@@ -14,6 +14,7 @@ namespace desktop {
 namespace {
 
 Display* x11Display = nullptr;
+volatile int displayLostStatus = kDisplayLostStatus;
 
 // The connection to the X server is gone (the server ended, or its desktop was closed). Xlib
 // would call exit, whose clean-up would hand the window back to SDL, which then waits on the
@@ -25,7 +26,7 @@ int OnDisplayLost(Display*) {
     static constexpr char kReason[] = "vorna: the connection to the display was lost\n";
     const ssize_t written = write(STDERR_FILENO, kReason, sizeof kReason - 1);
     static_cast<void>(written);
-    _exit(kDisplayLostStatus);
+    _exit(displayLostStatus);
 }
 
 }  // namespace
@@ -38,6 +39,10 @@ void WatchWindowSystem(SDL_Window* window) {
         x11Display = system.info.x11.display;
         XSetIOErrorHandler(OnDisplayLost);
     }
+}
+
+void SetDisplayLostStatus(int status) {
+    displayLostStatus = status;
 }
 
 int WindowSystemSocket() {
