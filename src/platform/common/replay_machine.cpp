@@ -143,9 +143,8 @@ std::string CheckReplayFits(const Replay& replay) {
             // reads as no bytes again; any other file must be there as it was.
             const bool missingPalette =
                 file.digest == Digest64(nullptr, 0) && IsPaletteName(file.name);
-            const std::vector<uint8_t> bytes = missingPalette
-                                                   ? ReadRawFile(file.name, file.reach)
-                                                   : ReadFile(file.name, file.reach);
+            const std::vector<uint8_t> bytes = missingPalette ? ReadRawFile(file.name, file.reach)
+                                                              : ReadFile(file.name, file.reach);
             same = Digest64(bytes.data(), bytes.size()) == file.digest;
         } catch (const VornaError&) {
             return "it was made with other data files: " + file.name + " cannot be read here";
