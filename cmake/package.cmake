@@ -23,9 +23,11 @@ scores are kept with their names.
 
 The game keeps the screens, the timing and the speaker beeps of its DOS
 original, shown enlarged in a window or in full screen.")
-# The programs move from bin/ to games/ in the package only; `cmake --install` keeps bin/.
+# The programs move from bin/ to games/ in the package only; `cmake --install` keeps bin/ (and
+# the LICENSE that the package's copyright file replaces).
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/debian_games_folder.cmake
-  ${CMAKE_SOURCE_DIR}/cmake/debian_strip_sections.cmake)
+  ${CMAKE_SOURCE_DIR}/cmake/debian_strip_sections.cmake
+  ${CMAKE_SOURCE_DIR}/cmake/debian_documents.cmake)
 set(CPACK_VORNA_STRIP ${CMAKE_STRIP})
 # `cpack --config CPackSourceConfig.cmake`: the sources without the build folders.
 set(CPACK_SOURCE_GENERATOR TGZ)

@@ -110,6 +110,8 @@ TEST_F(MessagesTest, AFileThatCannotBeUsedIsNamedWithWhatWasWrong) {
         {"Title_1.vrn", Half(1004, 2560, 100, 1011), [] { LoadScreen(1); }, 54,
          "a picture of 320 x 100 pixels needs more than its block of 1004 bytes"},
     };
+    // The title's palette is there: only its picture files are at fault.
+    WriteFile("Title.pal", std::string(768, '\0'));
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.problem);
         WriteFile(c.name, c.content);
@@ -138,6 +140,18 @@ TEST_F(MessagesTest, BytesThatCouldActOnTheTerminalAreShownEscaped) {
          "\\xc2\\x9b2J"},
         {"\xc0\xaf", "\\xc0\\xaf"},
         {"cut \xe2\x86", "cut \\xe2\\x86"},
+        // UTF-16's surrogates written as UTF-8 (alone, and as the pair of an emoji) are no
+        // text; the characters just beside them are.
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        {"\xed\xbf\xbf", "\\xed\\xbf\\xbf"},
+        {"\xed\xa0\xbd\xed\xb8\x80", "\\xed\\xa0\\xbd\\xed\\xb8\\x80"},
+        {"\xed\x9f\xbf \xee\x80\x80", "\xed\x9f\xbf \xee\x80\x80"},
+        // The edges of the C1 controls, of the overlong forms and of Unicode itself.
+        {"\xc2\x80 \xc2\x9f \xc2\xa0", "\\xc2\\x80 \\xc2\\x9f \xc2\xa0"},
+        {"\xe0\x9f\xbf \xe0\xa0\x80", "\\xe0\\x9f\\xbf \xe0\xa0\x80"},
+        {"\xf0\x8f\xbf\xbf \xf0\x90\x80\x80", "\\xf0\\x8f\\xbf\\xbf \xf0\x90\x80\x80"},
+        {"\xf4\x8f\xbf\xbf \xf4\x90\x80\x80", "\xf4\x8f\xbf\xbf \\xf4\\x90\\x80\\x80"},
+        {"\xc1\xbf \xf5\x80\x80\x80", "\\xc1\\xbf \\xf5\\x80\\x80\\x80"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EscapedText(c.text), c.shown);

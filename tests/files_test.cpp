@@ -2,14 +2,15 @@
 #include "platform/common/files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
+#include "base/errors.h"
 #include "fixture.h"
 #include "platform/platform.h"
-#include "base/errors.h"
 
 namespace {
 
@@ -24,6 +25,14 @@ TEST_F(FilesTest, NamesMatchWithoutRegardToCaseExactFirst) {
     WriteFile("Title_1.vrn", "exact");
     EXPECT_EQ(ReadFile("Title_1.vrn", kLongestFile),
               std::vector<uint8_t>({'e', 'x', 'a', 'c', 't'}));
+    // However the folder happens to list them, beside names of every other case (made after
+    // it, as a folder that lists its newest entries first would show them first).
+    for (const char* other : {"TITLE_1.VRN", "title_1.VRN", "TITLE_1.vrn", "tITLE_1.vrn",
+                              "Title_1.Vrn", "TiTlE_1.vRn", "title_1.vRN"}) {
+        WriteFile(other, "another case");
+    }
+    EXPECT_EQ(ReadFile("Title_1.vrn", kLongestFile),
+              std::vector<uint8_t>({'e', 'x', 'a', 'c', 't'}));
     // Replacing a file found under another case keeps its name.
     WriteFile("Save.pal", "old");
     ReplaceFile("save.pal", "new");
@@ -31,23 +40,54 @@ TEST_F(FilesTest, NamesMatchWithoutRegardToCaseExactFirst) {
     EXPECT_FALSE(FileExists("save.pal"));
 }
 
-TEST_F(FilesTest, RawReadCreatesAMissingFileEmpty) {
+// A missing file opened for raw bytes reads as no bytes and is not made: the data folder is
+// never written. One line names each missing file, however often it is read.
+TEST_F(FilesTest, RawReadOfAMissingFileMakesNothingAndNamesItOnce) {
+    ::testing::internal::CaptureStderr();
     EXPECT_TRUE(ReadRawFile("vorna.pal", kLongestFile).empty());
-    EXPECT_TRUE(FileExists("vorna.pal"));
-    EXPECT_EQ(ReadBack("vorna.pal"), "");
+    EXPECT_TRUE(ReadRawFile("vorna.pal", kLongestFile).empty());
+    EXPECT_TRUE(ReadRawFile("Menu.pal", 768).empty());
+    EXPECT_TRUE(ReadRawFile("menu.pal", 768).empty());
+    const auto line = [&](const std::string& name) {
+        return "vorna: " + dir + "/" + name + " is missing: its colours are black\n";
+    };
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              line("vorna.pal") + line("Menu.pal") + line("menu.pal"));
+    EXPECT_FALSE(FileExists("vorna.pal"));
+    EXPECT_FALSE(FileExists("Menu.pal"));
+    EXPECT_FALSE(FileExists("menu.pal"));
     EXPECT_EQ(ErrorOf([] { ReadFile("missing.scr", kLongestFile); }), 53);
     EXPECT_FALSE(FileExists("missing.scr"));
+    // Once there, it is read as any file is.
+    WriteFile("Menu.pal", std::string("\x01\x02", 2));
+    EXPECT_EQ(ReadRawFile("menu.pal", 768), (std::vector<uint8_t>{1, 2}));
 }
 
-// A link to nothing under a palette's name: the name is taken, so nothing is made, neither
-// under the name nor where the link points, and the file reads as missing.
+// A game started with its standard input closed gets descriptor 0 for the first file it
+// opens: that palette is read as any other.
+TEST_F(FilesTest, ARawReadOnDescriptorZeroIsRead) {
+    WriteFile("Menu.pal", std::string("\x05\x06", 2));
+    ::testing::internal::CaptureStderr();  // its file first, so that 0 stays free
+    const int input = ::dup(0);
+    ASSERT_GE(input, 0);
+    ::close(0);
+    const std::vector<uint8_t> bytes = ReadRawFile("Menu.pal", 768);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ::dup2(input, 0);
+    ::close(input);
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{5, 6}));
+    EXPECT_EQ(said, "");
+}
+
+// A link to nothing under a palette's name is a missing file: nothing is made, neither under
+// the name nor where the link points.
 TEST_F(FilesTest, ARawReadOfALinkToNothingIsAMissingFile) {
     ASSERT_EQ(::symlink((dir + "/elsewhere/gone.pal").c_str(), (dir + "/vorna.pal").c_str()), 0);
     ::mkdir((dir + "/elsewhere").c_str(), 0755);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(ErrorOf([] { ReadRawFile("vorna.pal", 768); }), 53);
+    EXPECT_TRUE(ReadRawFile("vorna.pal", 768).empty());
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "vorna: cannot read " + dir + "/vorna.pal: No such file or directory\n");
+              "vorna: " + dir + "/vorna.pal is missing: its colours are black\n");
     EXPECT_TRUE(std::filesystem::is_symlink(dir + "/vorna.pal"));
     EXPECT_FALSE(std::filesystem::exists(dir + "/elsewhere/gone.pal"));
 }

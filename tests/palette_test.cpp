@@ -114,8 +114,7 @@ TEST_F(PaletteTest, MissingOrShortStartPaletteIsBlack) {
     SavedPalette[5][1] = 63;
     Screen.graphics = false;
     InitVGA();
-    EXPECT_TRUE(FileExists("vorna.pal"));
-    EXPECT_EQ(ReadBack("vorna.pal"), "");
+    EXPECT_FALSE(FileExists("vorna.pal"));  // nothing is made for it
     EXPECT_EQ(SavedPalette[5][1], 0);
     WriteFile("vorna.pal", std::string("\x3f\x3f\x3f\x01", 4));
     InitVGA();

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "pic/png_picture.h"
+#include "shell/version.h"
 
 namespace {
 
@@ -285,6 +286,22 @@ TEST_F(PictureToolTest, RefusesMissingFilesAndBadCommands) {
     EXPECT_NE(errors.find("usage"), std::string::npos);
     EXPECT_EQ(Tool("topng Help"), 2);
     EXPECT_EQ(Tool("paint Help out.png"), 2);
+    EXPECT_EQ(Tool("--help extra"), 2);
+    EXPECT_EQ(Tool("--version extra"), 2);
+}
+
+// Asked for, the usage and the version go to standard output and end with 0.
+TEST_F(PictureToolTest, HelpAndVersionAnswerOnStandardOutput) {
+    for (const char* option : {"--help", "-h"}) {
+        EXPECT_EQ(Tool(std::string(option) + " > said.txt"), 0) << option;
+        const std::string said = ReadBack("said.txt");
+        EXPECT_EQ(said.rfind("usage: vorna-pic topng NAME OUT.png", 0), 0u) << option << said;
+        EXPECT_NE(said.find("vorna-pic frompng IN.png NAME"), std::string::npos) << said;
+        EXPECT_EQ(errors, "") << option;
+    }
+    EXPECT_EQ(Tool("--version > said.txt"), 0);
+    EXPECT_EQ(ReadBack("said.txt"), "vorna-pic " VORNA_VERSION "\n");
+    EXPECT_EQ(errors, "");
 }
 
 #else

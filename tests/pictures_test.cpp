@@ -82,7 +82,7 @@ TEST_F(PicturesTest, NamesInAnyCaseAndAMissingPaletteIsBlack) {
     SavedPalette[200][1] = 33;
     LoadScreen(1);
     EXPECT_EQ(headless::Pixel(5, 150), 110);
-    EXPECT_TRUE(FileExists("Title.pal"));  // created empty, as a raw open does
+    EXPECT_FALSE(FileExists("Title.pal"));  // nothing is made for it
     EXPECT_EQ(SavedPalette[200][1], 0);
     EXPECT_EQ(SavedPalette[20][1], 20);
 }

@@ -1,8 +1,10 @@
 // The whole program through RunVorna: one scripted session from the start-up report to the
-// closing picture, and a start without its settings file.
+// closing picture, a start without its settings file, and a data folder without a palette.
+#include <filesystem>
 #include <memory>
 
 #include "frontend_fixture.h"
+#include "platform/common/files.h"
 #include "shell/shell.h"
 
 namespace {
@@ -268,5 +270,54 @@ TEST_F(ProgramTest, SessionWithTheShippedData) {
             }
         }
         EXPECT_GT(pixels, 100) << "entry " << index;
+    }
+}
+
+// An installed game's data folder, which the player may not write, without the menu's palette:
+// the menu shows its picture with those colours black, as a missing palette always gave, one
+// line names the file however often the menu is shown, and nothing is made in the data folder.
+TEST_F(ProgramTest, AMissingPaletteInAReadOnlyDataFolderIsBlackAndNamedOnce) {
+    namespace fs = std::filesystem;
+    const std::string data = dir + "/data";
+    fs::create_directory(data);
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name != "vorna.ini" && name != "vorna.scr") {
+            fs::rename(entry.path(), data + "/" + name);
+        }
+    }
+    fs::remove(data + "/Menu.pal");
+    const auto readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(data, readOnly);
+    ChooseFolders("", data, dir);
+    const std::string menuPalette = ResolveFileName("Menu.pal", false);
+    headless::QueueKey(6.0, "x");                          // ends the title's wait
+    QueueKeys(8.5, {kDownKey, kDownKey, kDownKey, "\r"});  // item 4: help
+    headless::QueueKey(10.5, "x");                         // back to the menu
+    QueueKeys(13.0, {kUpKey, "\r"});                       // item 5: the end
+    std::vector<Probe> moments(2);
+    moments[0].at = 8.0;
+    moments[1].at = 12.5;
+    probes = &moments;
+    headless::SetPollHook(TakeProbes);
+    ::testing::internal::CaptureStderr();
+    const int status = RunVorna();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    headless::SetPollHook(nullptr);
+    fs::permissions(data, readOnly | fs::perms::owner_write);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(headless::PendingKeys(), 0);
+    EXPECT_EQ(said, "vorna: " + menuPalette + " is missing: its colours are black\n");
+    EXPECT_EQ(fs::path(menuPalette).filename(), "Menu.pal");
+    EXPECT_TRUE(fs::equivalent(fs::path(menuPalette).parent_path(), data));
+    EXPECT_FALSE(fs::exists(data + "/Menu.pal"));
+    EXPECT_FALSE(fs::exists(dir + "/Menu.pal"));
+    for (const Probe& moment : moments) {
+        Show(moment);
+        EXPECT_EQ(headless::Pixel(0, 0), kMenuFill);
+        EXPECT_EQ(headless::Colour(200), (headless::Rgb{0, 0, 0}));
+        EXPECT_EQ(headless::Colour(101), kHighlight);  // the selection still shows
+        EXPECT_EQ(headless::Colour(20), StartColour(20));
     }
 }

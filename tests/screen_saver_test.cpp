@@ -100,11 +100,10 @@ TEST_F(ScreenSaverTest, OneStepPerRefreshUntilTheKey) {
     EXPECT_EQ(headless::PendingKeys(), 1);  // only one key is taken
 }
 
-TEST_F(ScreenSaverTest, AMissingPaletteFileRotatesBlackAndIsCreated) {
+TEST_F(ScreenSaverTest, AMissingPaletteFileRotatesBlackAndNothingIsMade) {
     headless::QueueKey(0.2, "x");
     CyclePalette("save.pal");
-    EXPECT_TRUE(FileExists("save.pal"));
-    EXPECT_EQ(ReadBack("save.pal"), "");
+    EXPECT_FALSE(FileExists("save.pal"));
     for (size_t k = 1; k < seen.size(); ++k) {
         EXPECT_EQ(IndicesShowing(seen[k], kBlack).size(), 256u);
     }

@@ -111,8 +111,9 @@ float Random();
 constexpr size_t kLongestFile = 32011;
 // The file's first `reach` bytes, or all of it when shorter; error 53 when it does not exist.
 std::vector<uint8_t> ReadFile(const std::string& name, size_t reach);
-// The same for a file opened for raw bytes: a missing file is created empty and reads as no
-// bytes.
+// The same for a file opened for raw bytes (the palettes): a missing file reads as no bytes, so
+// its colours are black, and the first time in a run a line on standard error names it. Nothing
+// is made in its place: the data folder is never written, whether it may be or not.
 std::vector<uint8_t> ReadRawFile(const std::string& name, size_t reach);
 // Replaces the file's whole content atomically (a temporary file beside it, flushed, then
 // renamed over it), so a failed or interrupted write leaves the previous file intact.
@@ -139,5 +140,8 @@ struct PlayerFilesLock {
 // ("\n", "\x1b"), so a file's line or a folder's name can never act on the terminal or hide
 // part of the message.
 void ReportProblem(std::string_view text);
+// The last six lines ReportProblem wrote ("vorna: ..."), the oldest first: what an error box
+// shows where standard error may lead nowhere.
+std::vector<std::string> RecentProblemLines();
 // The text as ReportProblem shows it.
 std::string EscapedText(std::string_view text);

@@ -19,6 +19,9 @@ for name in vorna vorna.pal vorna.ini vorna.scr Title_1.vrn Menu_1.vrn Lev1_1.vr
     [ -e "$build/game/$name" ] || skip "the game folder has no $name yet"
 done
 
+# What the game says when its display goes away.
+lost='vorna: the connection to the display was lost'
+
 # trial STATE NUMBER: one game on a display of its own, the display killed in STATE. Prints one
 # "ok:" or "FAILED:" line.
 trial() {
@@ -82,6 +85,9 @@ trial() {
         echo "FAILED: $name: status 0"
     elif [ "$lines" -ne 1 ] || ! grep -q '^vorna: ' "$work/said"; then
         echo "FAILED: $name: $lines lines on standard error: $(head -3 "$work/said")"
+    # The game's last words, whole, with their line end and nothing after it.
+    elif ! tail -c $((${#lost} + 1)) "$work/$name.err" | cmp -s - <(printf '%s\n' "$lost"); then
+        echo "FAILED: $name: ended with $(tail -c 60 "$work/$name.err" | od -c | head -4)"
     elif ! cmp -s vorna.ini "$build/game/vorna.ini" || ! cmp -s vorna.scr "$build/game/vorna.scr"; then
         echo "FAILED: $name: the player's files changed"
     else

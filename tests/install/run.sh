@@ -22,7 +22,7 @@ finish() {
 trap finish EXIT
 
 for tool in Xvfb xdotool xprop setpriv desktop-file-validate appstreamcli lintian dpkg-deb \
-    dpkg-shlibdeps dpkg-buildflags fakeroot file cpack man readelf; do
+    dpkg-shlibdeps dpkg-buildflags fakeroot file cpack man readelf strings; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 [ -x "$build/game/vorna" ] || skip "no $build/game/vorna"
@@ -35,10 +35,11 @@ stage=$work/stage
 cmake --install "$build" --prefix "$stage" >"$work/install.log" 2>&1 ||
     { fail "cmake --install"; cat "$work/install.log"; exit 1; }
 missing=
-for path in bin/vorna bin/vorna-pic share/vorna/vorna.pce share/vorna/vorna.pal \
+for path in bin/vorna bin/vorna-pic bin/vorna-replay share/vorna/vorna.pce share/vorna/vorna.pal \
     share/vorna/Title_1.vrn share/vorna/Lev30_2.vrn share/vorna/save.pal share/vorna/icon.png \
     share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml \
-    share/man/man6/vorna.6.gz share/man/man6/vorna-pic.6.gz share/doc/vorna/LICENSE \
+    share/man/man6/vorna.6.gz share/man/man6/vorna-pic.6.gz share/man/man6/vorna-replay.6.gz \
+    share/doc/vorna/LICENSE \
     share/doc/vorna/README.md share/doc/vorna/copyright share/doc/vorna/changelog.gz; do
     [ -f "$stage/$path" ] || missing="$missing $path"
 done
@@ -51,7 +52,7 @@ for size in 32 48 64 128 256; do
         wrong="$wrong ${size}x$size"
 done
 [ -z "$wrong" ] && pass "icons at 32, 48, 64, 128 and 256 pixels" || fail "icons wrong:$wrong"
-for name in vorna.ini vorna.scr vorna vorna-pic; do
+for name in vorna.ini vorna.scr vorna vorna-pic vorna-replay; do
     [ -e "$stage/share/vorna/$name" ] && fail "share/vorna holds $name"
 done
 entry=$stage/share/applications/$app_id.desktop
@@ -108,11 +109,33 @@ codes=$(sed -n '/^| Error Num |/,/^$/s/^| \([0-9][0-9]*\) | .*/\1/p' "$source_di
 for code in 0 2 $codes; do
     section "EXIT STATUS" | grep -Eq "^       $code {4,}[^ ]" || lacking="$lacking status:$code"
 done
-section "SEE ALSO" | grep -q "vorna-pic(6)" || lacking="$lacking see-also:vorna-pic(6)"
+# And the other way: every error code the manual lists (from 5 on; 1 to 3 belong to --replay
+# and the command line) is in the README's table, where a player looks it up.
+for code in $(section "EXIT STATUS" | sed -n 's/^       \([0-9][0-9]*\) \{4,\}[^ ].*/\1/p'); do
+    [ "$code" -lt 5 ] || echo "$codes" | grep -qx "$code" || lacking="$lacking README-table:$code"
+done
+for tool in vorna-pic vorna-replay; do
+    section "SEE ALSO" | grep -q "$tool(6)" || lacking="$lacking see-also:$tool(6)"
+done
 [ -z "$lacking" ] && pass "manual page: every key, the files, the environment, each error code" ||
     fail "manual page lacks:$lacking"
 [ "$("$stage/bin/vorna" --version)" = "vorna 1.0.0" ] && pass "installed vorna --version" ||
     fail "installed vorna --version"
+# The tools' manual pages: each reads cleanly and names its options and exit statuses.
+for tool in vorna-pic vorna-replay; do
+    page=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$stage/share/man/man6/$tool.6.gz" 2>&1)
+    lacking=
+    echo "$page" | grep -q "warning" && lacking="$lacking clean:$(echo "$page" | grep warning | head -1)"
+    for word in "--help" "EXIT STATUS" "EXAMPLES" "vorna(6)"; do
+        echo "$page" | grep -q -- "$word" || lacking="$lacking $word"
+    done
+    [ -z "$lacking" ] && pass "manual page $tool(6) reads without warnings" ||
+        fail "manual page $tool(6):$lacking"
+done
+help=$("$stage/bin/vorna-pic" --help) && echo "$help" | grep -q "^usage: vorna-pic topng" &&
+    [ "$("$stage/bin/vorna-pic" --version)" = "vorna-pic 1.0.0" ] &&
+    pass "installed vorna-pic --version and --help, status 0" ||
+    fail "installed vorna-pic --version or --help"
 
 # ---- Played by another user from elsewhere -------------------------------------------------
 # Everything under the stage as it was: the game must write nothing there.
@@ -232,6 +255,83 @@ grep -qx "InitVGA" "$work/again.out" && cmp -s "$saves/vorna.scr" "$work/entry" 
     pass "after a reinstall the game starts on the player's own files" ||
     fail "after a reinstall: $(head -2 "$work/again.err")"
 
+# ---- The tools, as the player uses them ------------------------------------------------------
+# Run by the player, with the player's home, the installed programs first on the path; each
+# step becomes the next (no shell of its own), so $! is the program itself.
+as_player=(setpriv --reuid=65534 --regid=65534 --clear-groups env -i HOME="$player_home"
+    DISPLAY="$DISPLAY" PATH="$stage/bin:/usr/bin:/bin")
+snapshot >"$work/stage.reinstalled"
+# The installed replay player finds the installed data, as the game does.
+cp "$source_dir/tests/replays/level-one.vrp" "$work/level-one.vrp"
+expected=$(sed -n 's/^level-one\.vrp \(score .* level [0-9]*\) picture .*/\1/p' \
+    "$source_dir/tests/replays/expected.txt")
+cd "$elsewhere" || exit 1
+said=$("${as_player[@]}" vorna-replay "$work/level-one.vrp" 2>"$work/replay.err")
+replay_status=$?
+[ "$replay_status" = 0 ] && [ -n "$expected" ] && [ "$(echo "$said" | head -1)" = "$expected" ] &&
+    pass "the installed vorna-replay plays a kept replay on the installed data: $expected" ||
+    fail "installed vorna-replay: status $replay_status, '$said' $(head -2 "$work/replay.err")"
+# The picture tool's manual's example, line by line as the page gives it, with the stage for
+# /usr: a picture out of a copy of the data and back, and the game started on that copy.
+recipe=$(zcat "$stage/share/man/man6/vorna-pic.6.gz" | sed -n '/^\.EX$/,/^\.EE$/p' |
+    sed '/^\.E[XE]$/d; s/\\-/-/g' | sed "s|/usr/share/vorna|$stage/share/vorna|g")
+echo "$recipe" | grep -q "^vorna --data-dir " || fail "the example starts no game: $recipe"
+# The game at its end is started in the background and ended by its stop signal; this machine
+# has no sound card, so its speaker plays into nothing.
+echo "$recipe" | sed '$s/^/exec /' >"$work/recipe.sh"
+chmod 644 "$work/recipe.sh"
+"${as_player[@]}" SDL_AUDIODRIVER=dummy sh -e "$work/recipe.sh" >"$work/recipe.out" 2>"$work/recipe.err" &
+game_pid=$!
+for _ in $(seq 200); do
+    grep -qx "InitVGA" "$work/recipe.out" 2>/dev/null && break
+    kill -0 "$game_pid" 2>/dev/null || break
+    sleep 0.05
+done
+sleep 3  # the title, which reads its picture from the copy
+alive=no
+kill -0 "$game_pid" 2>/dev/null && alive=yes
+kill -TERM "$game_pid" 2>/dev/null
+wait_exit 10
+pictures=$player_home/vorna-pictures
+[ "$alive" = yes ] && [ "$status" = 0 ] && [ ! -s "$work/recipe.err" ] &&
+    [ -f "$pictures/lev1.png" ] && cmp -s "$pictures/Lev1_1.vrn" "$stage/share/vorna/Lev1_1.vrn" &&
+    pass "vorna-pic(6)'s example: topng, frompng, and the game on the copied data" ||
+    fail "vorna-pic(6)'s example (game running: $alive, status $status): $(head -3 "$work/recipe.err")"
+# An installed data folder that lacks a palette, which the player may not write to: the game
+# goes to its menu with that picture's colours black and names the missing file once.
+cp -a "$stage" "$work/lacking"
+rm "$work/lacking/share/vorna/Menu.pal"
+"${as_player[@]}" SDL_AUDIODRIVER=dummy "$work/lacking/bin/vorna" \
+    >"$work/lacking.out" 2>"$work/lacking.err" &
+game_pid=$!
+window=
+for _ in $(seq 100); do
+    window=$(xdotool search --name '^Vorna$' 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+xdotool windowfocus --sync "$window" 2>/dev/null
+for _ in $(seq 200); do
+    grep -qx "InitVGA" "$work/lacking.out" 2>/dev/null && break
+    sleep 0.05
+done
+sleep 2.5  # the title
+key space
+sleep 2  # the menu, shown without its palette
+alive=no
+kill -0 "$game_pid" 2>/dev/null && alive=yes
+kill -TERM "$game_pid" 2>/dev/null
+wait_exit 10
+named=$(grep -c "^vorna: .*/share/vorna/Menu\.pal is missing: its colours are black$" "$work/lacking.err")
+[ "$alive" = yes ] && [ "$status" = 0 ] && [ "$named" = 1 ] &&
+    [ "$(grep -c "^vorna: " "$work/lacking.err")" = 1 ] &&
+    [ ! -e "$work/lacking/share/vorna/Menu.pal" ] &&
+    pass "a missing Menu.pal in the read-only data folder: the menu shows, one line names it" ||
+    fail "a missing Menu.pal (running at the menu: $alive, status $status): $(head -3 "$work/lacking.err")"
+snapshot >"$work/stage.tools"
+cmp -s "$work/stage.reinstalled" "$work/stage.tools" && pass "the tools wrote nothing under the stage" ||
+    fail "the stage changed: $(diff "$work/stage.reinstalled" "$work/stage.tools" | head -3)"
+
 # ---- The Debian package ----------------------------------------------------------------------
 cd "$work" || exit 1
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
@@ -250,7 +350,8 @@ if [ -f "$deb" ]; then
     pass "dependencies from the programs: $depends"
     dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
     missing=
-    for path in ./usr/games/vorna ./usr/games/vorna-pic ./usr/share/vorna/vorna.pce \
+    for path in ./usr/games/vorna ./usr/games/vorna-pic ./usr/games/vorna-replay \
+        ./usr/share/vorna/vorna.pce ./usr/share/man/man6/vorna-replay.6.gz \
         ./usr/share/vorna/Title_1.vrn ./usr/share/applications/$app_id.desktop \
         ./usr/share/icons/hicolor/256x256/apps/vorna.png ./usr/share/metainfo/$app_id.metainfo.xml \
         ./usr/share/man/man6/vorna.6.gz ./usr/share/doc/vorna/copyright \
@@ -266,7 +367,7 @@ if [ -f "$deb" ]; then
     # The build takes every hardening flag Debian's own packages get, as dpkg-buildflags gives
     # them on this machine (without its -g, -O2 and the like, which are no hardening).
     if [ -f "$build/build.ninja" ]; then
-        ninja -C "$build" -t commands game/vorna game/vorna-pic >"$work/commands"
+        ninja -C "$build" -t commands game/vorna game/vorna-pic game/vorna-replay >"$work/commands"
         lacking=
         for variable in CPPFLAGS CXXFLAGS LDFLAGS; do
             for flag in $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $variable); do
@@ -283,7 +384,7 @@ if [ -f "$deb" ]; then
     fi
     # Hardened as Debian builds its packages: read-only relocations bound at the start, a
     # position-independent program, the stack protector and the checked string functions.
-    for program in vorna vorna-pic; do
+    for program in vorna vorna-pic vorna-replay; do
         binary=$work/unpacked/usr/games/$program
         lacking=
         readelf -h "$binary" | grep -q "Type: *DYN" || lacking="$lacking PIE"
@@ -297,17 +398,23 @@ if [ -f "$deb" ]; then
             fail "$program lacks:$lacking"
     done
     lintian -I --pedantic "$deb" >"$work/lintian.txt" 2>&1
-    # No error, no hardening left out, nothing the strip should have taken, a clean manual.
-    if grep -q "^E:" "$work/lintian.txt"; then
-        fail "lintian errors: $(grep "^E:" "$work/lintian.txt" | head -5)"
-    elif grep -q " hardening-\| binary-has-unneeded-section\| groff-message\| manpage-" \
-        "$work/lintian.txt"; then
-        fail "lintian: $(grep " hardening-\| binary-has-unneeded-section\| groff-message\| manpage-" \
-            "$work/lintian.txt" | head -6)"
+    # Nothing at all, down to the informational and pedantic tags: the licence is in the
+    # package's copyright file, as Debian keeps it, and every message is whole in the programs.
+    if grep -q "^[EWIPX]:" "$work/lintian.txt"; then
+        fail "lintian -I --pedantic: $(grep "^[EWIPX]:" "$work/lintian.txt" | head -6)"
     else
-        pass "lintian -I --pedantic: no errors, hardening, section or manual findings" \
-            "($(grep -c "^[WIP]:" "$work/lintian.txt") other findings)"
+        pass "lintian -I --pedantic: no findings"
     fi
+    # A message built by the compiler from overlapping pieces reads as another word to any
+    # tool that looks into the program (the spelling check above among them).
+    strings -a "$work/unpacked/usr/games/vorna" | grep -q "the connection to the display was lost" &&
+        pass "the packaged game holds its display-lost message whole" ||
+        fail "the display-lost message is not whole in the packaged game"
+    [ -e "$work/unpacked/usr/share/doc/vorna/LICENSE" ] && fail "the package holds LICENSE beside copyright"
+    grep -q "^License: Expat" "$work/unpacked/usr/share/doc/vorna/copyright" &&
+        grep -q "Permission is hereby granted" "$work/unpacked/usr/share/doc/vorna/copyright" &&
+        pass "the package's copyright file holds the whole licence" ||
+        fail "the package's copyright file lacks the licence"
     grep "^[WIP]:" "$work/lintian.txt"
 fi
 

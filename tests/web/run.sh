@@ -48,8 +48,16 @@ page_test browser_test.mjs "$root/build-web/page" "$root/build-web/data"
 # own buttons from the keyboard; the phone's screenshots go to build-web/screens.
 page_test touch_test.mjs "$root/build-web/page" "$root/build-web/data" "$root/build-web/screens"
 page_test page_input_test.mjs "$root/build-web/page" "$root/build-web/data"
+# Every size from a small phone to a large screen, both ways, touch and keyboard; the landmark,
+# the heading, the focus frame and the home-screen icons.
+page_test layout_test.mjs "$root/build-web/page" "$root/build-web/data"
 # The page's files and the player's files: offline, compressed, saves, tabs, storage faults.
 page_test storage_test.mjs "$root/build-web/page" "$root/build-web/data"
+# Where the page used to fail its player: a tap while it is busy, the replay buttons, the notes,
+# a cut deploy, refused and full storage, a private window, a take-over at the name entry.
+page_test page_faults_test.mjs "$root/build-web/page" "$root/build-web/data"
+# A game shared by a link: made, opened (offline too), refused when it carries no replay of it.
+page_test share_test.mjs "$root/build-web/page"
 while [ ${#page_log[@]} -gt 0 ]; do
     page_test_ended
 done

@@ -3,13 +3,29 @@
 #include <string>
 
 #include "pic/png_picture.h"
+#include "shell/version.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vorna-pic topng NAME OUT.png   (picture NAME of this folder, with its vorna.pal)\n"
+    "       vorna-pic frompng IN.png NAME  (a 320 x 200 indexed PNG)\n"
+    "       vorna-pic --help | --version\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
+    if (argc == 2 && (command == "--help" || command == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc == 2 && command == "--version") {
+        std::fputs("vorna-pic " VORNA_VERSION "\n", stdout);
+        return 0;
+    }
     if (argc != 4 || (command != "topng" && command != "frompng")) {
-        std::fprintf(stderr,
-                     "usage: vorna-pic topng NAME OUT.png   (picture NAME of this folder)\n"
-                     "       vorna-pic frompng IN.png NAME  (a 320 x 200 indexed PNG)\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const std::string problem =

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "base/errors.h"
@@ -51,6 +52,14 @@ int16_t ErrorCodeFromErrno(int error) {
 
 [[noreturn]] void FileFailure(const char* action, const std::string& path, int error) {
     FileFailure(action, path, std::strerror(error), ErrorCodeFromErrno(error));
+}
+
+void NoteMissingRawFile(const std::string& path) {
+    // A picture's palette is read each time the picture is shown: one line is enough.
+    static std::set<std::string> named;
+    if (named.insert(path).second) {
+        ReportProblem(path + " is missing: its colours are black");
+    }
 }
 
 void OnInterrupted() {

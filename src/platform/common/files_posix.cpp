@@ -139,21 +139,17 @@ std::vector<uint8_t> ReadFile(const std::string& name, size_t reach) {
 
 std::vector<uint8_t> ReadRawFile(const std::string& name, size_t reach) {
     const std::string path = ResolveFileName(name);
-    if (!Exists(path)) {
-        // Opening for raw bytes creates a missing file, empty; made exclusively, so nothing
-        // planted under the name is written through.
-        const int fd = SysOpen(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            SysClose(fd, path);
-            NoteFileRead(name, reach, {});
-            return {};
-        }
-        if (errno != EEXIST) {
-            FileFailure("write", path, errno);
-        }
-        // The name is taken after all (a link to nothing, or made meanwhile): read what is there.
+    size_t size = 0;
+    // Missing (a link to nothing too): no bytes, and nothing is made under its name.
+    const int fd = OpenRegularFile(path, true, size);
+    if (fd < 0) {
+        NoteMissingRawFile(path);
+        NoteFileRead(name, reach, {});
+        return {};
     }
-    std::vector<uint8_t> bytes = ReadPath(path, reach);
+    bool longer = false;
+    const std::string read = ReadOpened(fd, path, size, reach, longer);
+    const std::vector<uint8_t> bytes(read.begin(), read.end());
     NoteFileRead(name, reach, bytes);
     return bytes;
 }
@@ -187,6 +183,9 @@ namespace {
 // A save takes milliseconds; a game that holds the lock this long is hung, and a score is
 // better saved unguarded than lost with it.
 constexpr double kLockPatienceSeconds = 5.0;
+// After a stop, which must end the game within a second: long enough for another game's save to
+// end, short enough to leave the time for this one's and the way out.
+constexpr double kLockPatienceAfterStop = 0.25;
 
 double Seconds() {
     timespec now{};
@@ -209,13 +208,14 @@ PlayerFilesLock::PlayerFilesLock() {
         ReportProblem("cannot lock " + path + ": " + std::strerror(errno) + "; saving without it");
         return;
     }
-    const double giveUp = Seconds() + kLockPatienceSeconds;
+    double giveUp = Seconds() + kLockPatienceSeconds;
     while (SysLock(handle, LOCK_EX | LOCK_NB, path) != 0) {
         const int error = errno;
-        if (error == EINTR && StopRequested()) {
-            ::close(handle);
-            handle = -1;
-            OnInterrupted();  // ends the program as a stop
+        // Waiting for the lock is the game's own wait, and a stop cuts it short: the score is
+        // saved without the lock, and the game then ends as a stop does. The patience after
+        // the stop counts from the first look after it.
+        if (StopRequested()) {
+            giveUp = std::min(giveUp, Seconds() + kLockPatienceAfterStop);
         }
         if (error != EINTR && (error != EWOULDBLOCK || Seconds() > giveUp)) {
             ReportProblem(

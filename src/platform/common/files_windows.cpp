@@ -223,24 +223,16 @@ std::vector<uint8_t> ReadFile(const std::string& name, size_t reach) {
 
 std::vector<uint8_t> ReadRawFile(const std::string& name, size_t reach) {
     const std::string path = ResolveFileName(name);
-    if (IsDeviceName(path)) {
-        FileFailure("read", path, "Is a device, not a file", kPathFileAccessError);
-    }
-    // Opening for raw bytes creates a missing file, empty; made only where nothing is.
-    HANDLE made = CreateFileW(WideName(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (made != INVALID_HANDLE_VALUE) {
-        CloseHandle(made);
+    // Missing: no bytes, and nothing is made under its name.
+    const HANDLE opened = OpenRegularFile(path, true);
+    if (opened == INVALID_HANDLE_VALUE) {
+        NoteMissingRawFile(path);
         NoteFileRead(name, reach, {});
         return {};
     }
-    const DWORD error = GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS &&
-        error != ERROR_ACCESS_DENIED) {
-        SystemFileFailure("write", path, error);
-    }
-    // The name is taken (a file, or a folder that the read turns down).
-    std::vector<uint8_t> bytes = ReadPath(path, reach);
+    bool longer = false;
+    const std::string read = ReadOpened(opened, path, reach, longer);
+    const std::vector<uint8_t> bytes(read.begin(), read.end());
     NoteFileRead(name, reach, bytes);
     return bytes;
 }

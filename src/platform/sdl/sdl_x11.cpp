@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/sdl/sdl_backend.h"
 
@@ -15,16 +14,19 @@ namespace desktop {
 namespace {
 
 Display* x11Display = nullptr;
+volatile int displayLostStatus = kDisplayLostStatus;
 
 // The connection to the X server is gone (the server ended, or its desktop was closed). Xlib
 // would call exit, whose clean-up would hand the window back to SDL, which then waits on the
 // dead connection forever. Nothing is left to save (every save replaces its file whole), so
 // the game ends here and now, touching neither SDL nor X again.
 int OnDisplayLost(Display*) {
-    constexpr char kReason[] = "vorna: the connection to the display was lost\n";
-    const ssize_t written = write(STDERR_FILENO, kReason, std::strlen(kReason));
+    // Kept whole in the program's read-only data: a local copy would be built on the stack
+    // from overlapping pieces, which reads as other words to anyone who looks into the program.
+    static constexpr char kReason[] = "vorna: the connection to the display was lost\n";
+    const ssize_t written = write(STDERR_FILENO, kReason, sizeof kReason - 1);
     static_cast<void>(written);
-    _exit(kDisplayLostStatus);
+    _exit(displayLostStatus);
 }
 
 }  // namespace
@@ -37,6 +39,10 @@ void WatchWindowSystem(SDL_Window* window) {
         x11Display = system.info.x11.display;
         XSetIOErrorHandler(OnDisplayLost);
     }
+}
+
+void SetDisplayLostStatus(int status) {
+    displayLostStatus = status;
 }
 
 int WindowSystemSocket() {
