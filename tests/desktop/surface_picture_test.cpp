@@ -118,6 +118,21 @@ TEST_F(SurfacePicture, ChangedRowsAndColoursReachTheWindow) {
     }
     PresentSurfacePicture(false);
     ExpectWindowShowsScreen("colour table changed");
+    // One colour that shows in a single pixel of one row: that pixel changes with it.
+    std::memset(Screen.frame, 7, sizeof Screen.frame);
+    Screen.frame[60][10] = 9;
+    PresentSurfacePicture(false);
+    ExpectWindowShowsScreen("one colour everywhere but a pixel");
+    Screen.colours[9][0] = static_cast<uint8_t>(Screen.colours[9][0] ^ 32);
+    PresentSurfacePicture(false);
+    ExpectWindowShowsScreen("the colour of one pixel changed");
+    // The text console in between: the graphics frame comes back whole, though its indices
+    // and colours are those it had.
+    Screen.graphics = false;
+    PresentSurfacePicture(false);
+    Screen.graphics = true;
+    PresentSurfacePicture(false);
+    ExpectWindowShowsScreen("back from the text console");
 }
 
 TEST_F(SurfacePicture, AnotherScalingMovesTheBarsAndClearsWhereThePictureWas) {

@@ -128,6 +128,47 @@ const uint32_t* StretchedRow(PictureScaler& scaler, const uint32_t* source, int 
     return into;
 }
 
+// Source row `indices` through the colour table, stretched across: one colour a run of columns.
+void IndexedRow(const PictureScaler& scaler, const uint8_t* indices, const uint32_t* colours,
+                uint32_t* out) {
+    const size_t runs = scaler.runTaps.size();
+    int x = 0;
+    for (size_t r = 0; r < runs; ++r) {
+        const ScaleTap tap = scaler.runTaps[r];
+        const uint32_t pixel =
+            tap.weight == 0 ? colours[indices[tap.first]] | 0xFF000000u
+                            : Blend(colours[indices[tap.first]], colours[indices[tap.first + 1]],
+                                    static_cast<uint32_t>(tap.weight));
+        for (const int end = scaler.runEnds[r]; x < end; ++x) {
+            out[x] = pixel;
+        }
+    }
+}
+
+// Two source rows mixed, the lower counting `weight` 256ths: each run's two colours once.
+void IndexedBlendedRow(const PictureScaler& scaler, const uint8_t* upper, const uint8_t* lower,
+                       const uint32_t* colours, uint32_t weight, uint32_t* out) {
+    const size_t runs = scaler.runTaps.size();
+    int x = 0;
+    for (size_t r = 0; r < runs; ++r) {
+        const ScaleTap tap = scaler.runTaps[r];
+        uint32_t top;
+        uint32_t bottom;
+        if (tap.weight == 0) {
+            top = colours[upper[tap.first]];
+            bottom = colours[lower[tap.first]];
+        } else {
+            const auto across = static_cast<uint32_t>(tap.weight);
+            top = Blend(colours[upper[tap.first]], colours[upper[tap.first + 1]], across);
+            bottom = Blend(colours[lower[tap.first]], colours[lower[tap.first + 1]], across);
+        }
+        const uint32_t pixel = Blend(top, bottom, weight);
+        for (const int end = scaler.runEnds[r]; x < end; ++x) {
+            out[x] = pixel;
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<ScaleTap> ScaleTaps(int out, int source) {
@@ -180,6 +221,17 @@ void PlanScale(PictureScaler& scaler, int sourceWidth, int sourceHeight, int wid
             scaler.blendedColumns.push_back(static_cast<int>(x));
         }
     }
+    scaler.runTaps.clear();
+    scaler.runEnds.clear();
+    for (size_t x = 0; x < scaler.columns.size(); ++x) {
+        const ScaleTap tap = scaler.columns[x];
+        if (scaler.runTaps.empty() || tap.first != scaler.runTaps.back().first ||
+            tap.weight != scaler.runTaps.back().weight) {
+            scaler.runTaps.push_back(tap);
+            scaler.runEnds.push_back(0);
+        }
+        scaler.runEnds.back() = static_cast<int>(x) + 1;
+    }
     for (size_t s = 1; s < scaler.columnRunEnd.size(); ++s) {
         // A source pixel no column starts at (a picture narrower than its source) has none.
         scaler.columnRunEnd[s] = std::max(scaler.columnRunEnd[s], scaler.columnRunEnd[s - 1]);
@@ -215,6 +267,47 @@ std::vector<RowSpan> ScalePicture(PictureScaler& scaler, const uint32_t* source,
             const uint32_t* lower = StretchedRow(scaler, source, sourcePitch, tap.first + 1);
             BlendRows(upper, lower, row, scaler.width, static_cast<uint32_t>(tap.weight));
         }
+        if (!written.empty() && written.back().end == y) {
+            written.back().end = y + 1;
+        } else {
+            written.push_back({y, y + 1});
+        }
+    }
+    return written;
+}
+
+std::vector<RowSpan> ScaleIndexed(PictureScaler& scaler, const uint8_t* indices, int sourcePitch,
+                                  const uint32_t* colours, uint32_t* out, int outPitch,
+                                  const std::vector<uint8_t>* changedRows) {
+    std::vector<RowSpan> written;
+    if (scaler.width <= 0 || scaler.sourceWidth <= 0 || scaler.sourceHeight <= 0) {
+        return written;
+    }
+    if (changedRows && changedRows->size() != static_cast<size_t>(scaler.sourceHeight)) {
+        changedRows = nullptr;
+    }
+    const size_t rowBytes = static_cast<size_t>(scaler.width) * sizeof(uint32_t);
+    const uint32_t* previous = nullptr;  // the output row just written, with its tap
+    ScaleTap previousTap{-1, -1};
+    for (int y = 0; y < scaler.height; ++y) {
+        const ScaleTap tap = scaler.rows[static_cast<size_t>(y)];
+        if (changedRows && !(*changedRows)[static_cast<size_t>(tap.first)] &&
+            !(tap.weight != 0 && (*changedRows)[static_cast<size_t>(tap.first) + 1])) {
+            previous = nullptr;
+            continue;
+        }
+        uint32_t* row = out + static_cast<ptrdiff_t>(y) * outPitch;
+        const uint8_t* upper = indices + static_cast<ptrdiff_t>(tap.first) * sourcePitch;
+        if (previous && tap.first == previousTap.first && tap.weight == previousTap.weight) {
+            std::memcpy(row, previous, rowBytes);  // still in the cache
+        } else if (tap.weight == 0) {
+            IndexedRow(scaler, upper, colours, row);
+        } else {
+            IndexedBlendedRow(scaler, upper, upper + sourcePitch, colours,
+                              static_cast<uint32_t>(tap.weight), row);
+        }
+        previous = row;
+        previousTap = tap;
         if (!written.empty() && written.back().end == y) {
             written.back().end = y + 1;
         } else {
