@@ -77,6 +77,22 @@ void Doze(double until) {
     SleepFor(span);
 }
 
+// Waits for a retrace boundary: one sleep on the clock alone, woken for nothing else. Nothing
+// the program can see changes before then (keys wait in the buffer until it looks, window
+// events until the boundary, never more than a refresh away), and the frame it drew is shown
+// at the boundary itself rather than a moment before it, which would take a second wake-up.
+// A held key that falls due first is repeated on time.
+void RestUntilRetrace(double boundary) {
+    for (;;) {
+        Service();
+        const double now = Now();
+        if (now >= boundary) {
+            return;
+        }
+        SleepFor(std::min(boundary, NextRepeatDue(Keys)) - now);
+    }
+}
+
 // Waits quietly until the given moment, keeping the window alive meanwhile.
 void IdleUntil(double deadline) {
     for (;;) {
@@ -210,7 +226,7 @@ void WaitRetrace() {
         lastRetrace = next - 1;
         return;
     }
-    IdleUntil(RetraceTime(next));
+    RestUntilRetrace(RetraceTime(next));
     lastRetrace = next;
     if (HaveWindow() && FrameChanged()) {
         PresentFrame(Now());

@@ -3,6 +3,7 @@
 // window's pixels (a fade or the screen saver changes only the colours, so nothing in between
 // is worth keeping); the text console is composed first, then scaled. Only the rows that changed
 // go to the display.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -38,6 +39,8 @@ using IndexSet = std::array<uint64_t, 4>;
 uint8_t shownIndices[kScreenHeight][kScreenWidth];
 uint32_t shownColours[256];
 IndexSet rowIndices[kScreenHeight];
+// The window's pixels are shared with the X server by the game itself.
+bool sharing = false;
 // Where the window's pixels are not 32-bit RGB, the picture is scaled here and converted.
 SDL_Surface* converted = nullptr;
 
@@ -99,15 +102,22 @@ SDL_Surface* ConversionSurface(const Rect& picture) {
 }  // namespace
 
 bool OpenSurfacePicture(SDL_Window* window, std::string& reason) {
+    shownOn = window;
+    shownWidth = shownHeight = 0;
+    lastSurface = nullptr;
+    lastPixels = nullptr;
+    // The window's pixels shared with the X server by the game itself where it can; else SDL's.
+    sharing = OpenSharedPixels(window);
+    if (sharing) {
+        return true;
+    }
     // Otherwise SDL would put an OpenGL texture of its own behind the window's pixels.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!SDL_GetWindowSurface(window)) {
         reason = SDL_GetError();
+        shownOn = nullptr;
         return false;
     }
-    shownOn = window;
-    shownWidth = shownHeight = 0;
-    lastSurface = nullptr;
     return true;
 }
 
@@ -116,6 +126,8 @@ void CloseSurfacePicture() {
         SDL_FreeSurface(converted);
         converted = nullptr;
     }
+    CloseSharedPixels();
+    sharing = false;
     shownOn = nullptr;
     lastSurface = nullptr;
     shownWidth = shownHeight = 0;
@@ -125,16 +137,37 @@ void CloseSurfacePicture() {
 }
 
 void PresentSurfacePicture(bool whole) {
-    SDL_Surface* surface = shownOn ? SDL_GetWindowSurface(shownOn) : nullptr;
-    if (!surface || surface->w <= 0 || surface->h <= 0) {
+    if (!shownOn) {
         return;
     }
+    // Where the picture goes: the shared pixels, or SDL's surface of the window.
+    SDL_Surface* surface = nullptr;
+    SharedPixelsView view;
+    int windowWidth = 0;
+    int windowHeight = 0;
+    if (sharing) {
+        SDL_GetWindowSize(shownOn, &windowWidth, &windowHeight);
+        if (!SharedPixels(windowWidth, windowHeight, view)) {
+            return;
+        }
+        whole = whole || view.fresh;
+    } else {
+        surface = SDL_GetWindowSurface(shownOn);
+        if (!surface || surface->w <= 0 || surface->h <= 0) {
+            return;
+        }
+        windowWidth = surface->w;
+        windowHeight = surface->h;
+        if (surface != lastSurface || surface->pixels != lastPixels) {
+            whole = true;
+        }
+    }
     const auto [width, height] = SourceSize();
-    if (surface != lastSurface || surface->pixels != lastPixels || surface->w != lastWidth ||
-        surface->h != lastHeight || width != shownWidth || height != shownHeight) {
+    if (windowWidth != lastWidth || windowHeight != lastHeight || width != shownWidth ||
+        height != shownHeight) {
         whole = true;
     }
-    const Rect picture = PictureRect(surface->w, surface->h, Desk.scaling);
+    const Rect picture = PictureRect(windowWidth, windowHeight, Desk.scaling);
     if (!(picture == lastPicture)) {
         whole = true;  // the bars moved
     }
@@ -162,22 +195,33 @@ void PresentSurfacePicture(bool whole) {
             return;  // written again as it was: the display has it already
         }
     }
-    const bool direct = Direct(surface);
+    const bool direct = sharing || Direct(surface);
     SDL_Surface* into = direct ? surface : ConversionSurface(picture);
-    if (!into) {
+    if (!direct && !into) {
         shownWidth = 0;  // nothing drawn: the next picture is drawn whole
         return;
     }
     if (whole) {
         // The bars; a resized window's pixels start undefined.
-        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        if (sharing) {
+            for (int y = 0; y < windowHeight; ++y) {
+                uint32_t* row = view.pixels + static_cast<ptrdiff_t>(y) * view.pitch;
+                std::fill(row, row + windowWidth, 0xFF000000u);
+            }
+        } else {
+            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        }
     }
-    if (SDL_MUSTLOCK(into) && SDL_LockSurface(into) != 0) {
+    if (into && SDL_MUSTLOCK(into) && SDL_LockSurface(into) != 0) {
         shownWidth = 0;
         return;
     }
-    const int pitch = into->pitch / 4;
-    uint32_t* pixels = static_cast<uint32_t*>(into->pixels);
+    int pitch = view.pitch;
+    uint32_t* pixels = view.pixels;
+    if (!sharing) {
+        pitch = into->pitch / 4;
+        pixels = static_cast<uint32_t*>(into->pixels);
+    }
     if (direct) {
         pixels += static_cast<ptrdiff_t>(picture.y) * pitch + picture.x;
     }
@@ -186,31 +230,39 @@ void PresentSurfacePicture(bool whole) {
         Screen.graphics
             ? ScaleIndexed(scaler, &Screen.frame[0][0], kScreenWidth, colours, pixels, pitch, rows)
             : ScalePicture(scaler, composed.data(), width, pixels, pitch, rows);
-    if (SDL_MUSTLOCK(into)) {
+    if (into && SDL_MUSTLOCK(into)) {
         SDL_UnlockSurface(into);
     }
     std::vector<SDL_Rect> rects;
-    for (const RowSpan& span : written) {
-        rects.push_back({picture.x, picture.y + span.first, picture.w, span.end - span.first});
-    }
-    if (!direct) {
-        SDL_Rect where{picture.x, picture.y, picture.w, picture.h};
-        SDL_BlitSurface(into, nullptr, surface, &where);
-    }
-    if (whole || !direct) {
-        SDL_UpdateWindowSurface(shownOn);
+    if (whole) {
+        rects.push_back({0, 0, windowWidth, windowHeight});
     } else {
-        SDL_UpdateWindowSurfaceRects(shownOn, rects.data(), static_cast<int>(rects.size()));
+        for (const RowSpan& span : written) {
+            rects.push_back({picture.x, picture.y + span.first, picture.w, span.end - span.first});
+        }
+    }
+    if (sharing) {
+        SendSharedPixels(rects.data(), static_cast<int>(rects.size()));
+    } else {
+        if (!direct) {
+            SDL_Rect where{picture.x, picture.y, picture.w, picture.h};
+            SDL_BlitSurface(into, nullptr, surface, &where);
+        }
+        if (whole || !direct) {
+            SDL_UpdateWindowSurface(shownOn);
+        } else {
+            SDL_UpdateWindowSurfaceRects(shownOn, rects.data(), static_cast<int>(rects.size()));
+        }
+        lastSurface = surface;
+        lastPixels = surface->pixels;
     }
     if (!Screen.graphics) {
         std::swap(shown, composed);
     }
     shownWidth = width;
     shownHeight = height;
-    lastSurface = surface;
-    lastPixels = surface->pixels;
-    lastWidth = surface->w;
-    lastHeight = surface->h;
+    lastWidth = windowWidth;
+    lastHeight = windowHeight;
     lastPicture = picture;
 }
 

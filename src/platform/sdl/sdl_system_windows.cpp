@@ -233,6 +233,16 @@ bool WaitOnWindowSystem(double, bool& nothingCame) {
     return false;
 }
 
+// No X server to share the window's pixels with: SDL's window surface draws them.
+bool OpenSharedPixels(SDL_Window*) {
+    return false;
+}
+void CloseSharedPixels() {}
+bool SharedPixels(int, int, SharedPixelsView&) {
+    return false;
+}
+void SendSharedPixels(const SDL_Rect*, int) {}
+
 namespace {
 
 // Whether OpenGL on this display is drawn by the processor: Windows' own OpenGL without a
