@@ -62,6 +62,18 @@ void Doze(double until) {
     if (span <= 0.0) {
         return;
     }
+    // One wait on the window system's own connection where there is one (never past SDL's own
+    // periodic work): it ends on time to a fraction of a millisecond, or as soon as something
+    // comes, which the next look takes.
+    bool nothingCame = false;
+    if (HaveWindow() &&
+        WaitOnWindowSystem(std::min(span, std::max(0.0, lastFullPump + FullPumpSeconds() - now)),
+                           nothingCame)) {
+        if (nothingCame) {
+            lastPump = Now();  // no need to ask
+        }
+        return;
+    }
     if (HaveWindow() && span >= 0.002) {
         // The event wait counts whole milliseconds; the rest is slept precisely afterwards.
         SDL_Event event;
