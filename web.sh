@@ -9,7 +9,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/scripts/packages.sh"
 # zopfli and brotli pack the page's files smaller than gzip alone.
-ensure_packages emscripten node-acorn cmake ninja-build g++ libgtest-dev libpng-dev zopfli brotli
+ensure_packages emscripten node-acorn node-terser binaryen python3 cmake ninja-build g++ libgtest-dev libpng-dev zopfli brotli
 command -v node > /dev/null || ensure_packages nodejs
 
 serve=false
@@ -33,13 +33,14 @@ export NODE_PATH
 cmake -S "$here" -B "$out/host" -G Ninja -DVORNA_WITH_SDL=OFF > /dev/null
 cmake --build "$out/host" --target vorna-data
 mkdir -p "$out/data"
-"$out/host/tools/vorna-data" "$out/data" --icons "$out/icons" > /dev/null
+"$out/host/tools/vorna-data" "$out/data" --icons "$out/icons" --phone-icons "$out/phone-icons" > /dev/null
 # Only the data goes into the page; the player's first files are made in the browser.
 find "$out/data" -type f ! -name '*.pal' ! -name '*.vrn' ! -name '*.pce' -delete
 
 # Every visit downloads the program: built for size (a twentieth smaller, as fast for this game).
 emcmake cmake -S "$here" -B "$out/wasm" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
-    -DVORNA_WEB_DATA="$out/data" -DVORNA_WEB_ICONS="$out/icons" -DVORNA_WEB_PAGE="$out/page" \
+    -DVORNA_WEB_DATA="$out/data" -DVORNA_WEB_ICONS="$out/icons" \
+    -DVORNA_WEB_PHONE_ICONS="$out/phone-icons" -DVORNA_WEB_PAGE="$out/page" \
     > /dev/null
 cmake --build "$out/wasm"
 echo "The page: $out/page/index.html"

@@ -9,8 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "fixture.h"
 #include "base/player_defaults.h"
+#include "fixture.h"
+#include "platform/common/replay.h"
 
 namespace {
 
@@ -252,8 +253,8 @@ TEST_F(CommandLineEntryTest, TheWindowOptionsReachTheMachine) {
         {{"--window", "--fullscreen"}, true, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.arguments.size() << " options, windowed "
-                                        << c.windowed << ", full screen " << c.fullScreen);
+        SCOPED_TRACE(testing::Message() << c.arguments.size() << " options, windowed " << c.windowed
+                                        << ", full screen " << c.fullScreen);
         headless::Reset(dir);
         std::vector<std::string> arguments = c.arguments;
         arguments.push_back("--data-dir=" + dir + "/data");  // no shapes: it stops with 53
@@ -288,7 +289,14 @@ TEST_F(CommandLineEntryTest, TheProgramAnswersWithoutAWindow) {
         int status;
         std::vector<std::string> out;  // lines the output holds
         std::string errStart;
+        std::string errHas = "";  // a line standard error holds
     };
+    // A replay whose version field (its check sum made good) holds a terminal's control bytes.
+    Replay replay;
+    ASSERT_EQ(DecodeReplay(Slurp(std::string(VORNA_KEPT_REPLAYS) + "/level-one.vrp"), replay), "");
+    replay.version = "\x1b]0;owned\x07";
+    std::ofstream(dir + "/version.vrp", std::ios::binary) << EncodeReplay(replay);
+    const std::string dataDir = std::string(" --data-dir ") + VORNA_GAME_DIR;
     const Case cases[] = {
         {"--help", 0, {"Usage: vorna [OPTION]...", "  --save-dir DIR    keep"}, ""},
         // The folders as the options choose them, nothing made.
@@ -299,6 +307,24 @@ TEST_F(CommandLineEntryTest, TheProgramAnswersWithoutAWindow) {
         {"--version", 0, {"vorna 1.0.0"}, ""},
         {"--window --bogus", 2, {}, "vorna: unknown option '--bogus'\nUsage: vorna [OPTION]...\n"},
         {"--save-dir", 2, {}, "vorna: option '--save-dir' needs a folder\nUsage: vorna"},
+        // Watching needs the window: no score, the display's code, and no player's file made.
+        {"--save-dir=" + dir + "/s" + dataDir + " --replay " + VORNA_KEPT_REPLAYS +
+             "/level-one.vrp",
+         5,
+         {"InitVGA"},
+         "",
+         "/level-one.vrp: cannot be played here (error 5)\n"},
+        // What a replay or its name holds reaches the terminal escaped.
+        {"--save-dir=" + dir + "/s" + dataDir + " --replay " + dir + "/version.vrp",
+         3,
+         {},
+         "",
+         "/version.vrp: refused: it was made by vorna \\x1b]0;owned\\x07, and this is vorna "},
+        {"--save-dir=" + dir + "/s --replay '" + dir + "/a\x1b[2Jb.vrp'",
+         3,
+         {},
+         "",
+         "/a\\x1b[2Jb.vrp: refused: cannot be opened\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -315,8 +341,11 @@ TEST_F(CommandLineEntryTest, TheProgramAnswersWithoutAWindow) {
         if (c.out.empty()) {
             EXPECT_EQ(out, "");
         }
+        EXPECT_EQ(("\n" + out).find("\nscore "), std::string::npos) << out;
         const std::string err = Slurp(dir + "/err");
         EXPECT_TRUE(err.starts_with(c.errStart)) << err;
+        EXPECT_NE(err.find(c.errHas), std::string::npos) << err;
+        EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
         if (c.status == 0) {
             EXPECT_EQ(err, "");
         }

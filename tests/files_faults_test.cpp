@@ -29,12 +29,15 @@ std::vector<Call> calls;
 struct Fault {
     std::string call;  // "" for none
     int error = 0;
-    int times = 0;  // how many of those calls fail, the first ones; then they go through
+    int times = 0;  // how many of those calls fail; then they go through
+    int after = 0;  // how many of them go through before the first that fails
 } fault;
 
 int Watch(const char* call, const std::string& path) {
     calls.push_back({call, path});
-    if (fault.times > 0 && fault.call == call) {
+    if (fault.call == call && fault.after > 0) {
+        --fault.after;
+    } else if (fault.times > 0 && fault.call == call) {
         --fault.times;
         return fault.error;
     }
@@ -146,18 +149,25 @@ TEST_F(FaultsTest, AFailedCallLeavesTheOldFileWholeAndNoTemporary) {
 }
 
 TEST_F(FaultsTest, AStopThatBreaksOffASaveLeavesTheOldFileAndNoTemporary) {
-    for (const char* call : {"write", "fsync"}) {
+    // A read broken off by the stop ends the program too, rather than reading on.
+    for (const char* call : {"write", "fsync", "read"}) {
         SCOPED_TRACE(call);
         WriteFile("vorna.ini", "the old settings");
         headless::RequestStop();
         fault = {call, EINTR, 1};
-        bool stopped = false;
+        int status = -1;  // none: the program went on
         try {
-            ReplaceFile("vorna.ini", "new settings");
-        } catch (const ProgramExit&) {
-            stopped = true;
+            if (std::string(call) == "read") {
+                ReadFile("vorna.ini", kLongestFile);
+            } else {
+                ReplaceFile("vorna.ini", "new settings");
+            }
+        } catch (const ProgramExit& exit) {
+            status = exit.status;
         }
-        EXPECT_TRUE(stopped);
+        // As every stop ends: with status 0.
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(fault.times, 0) << "the call was never made";
         EXPECT_EQ(ReadBack("vorna.ini"), "the old settings");
         EXPECT_EQ(Entries(), (std::vector<std::string>{"vorna.ini"}));
         headless::Reset(dir);
@@ -217,12 +227,73 @@ TEST_F(FaultsTest, ANewFileNeverTakesANameThatIsTaken) {
         }
     }
     EXPECT_EQ(order, (std::vector<std::string>{"fsync", "rename", "rename", "rename", "fsync"}));
-    // A failure names the file and leaves nothing.
-    fault = {"fsync", ENOSPC, 1};
+    // A failure names the file and its reason and leaves nothing; a name refused for another
+    // reason than being taken is no reason to try the next one.
+    const struct {
+        Fault fault;
+        int code;
+        const char* said;
+    } failures[] = {
+        {{"fsync", ENOSPC, 1}, 61, "shot.png: No space left on device"},
+        {{"rename", EIO, 1, 1}, 57, "shot-2.png: Input/output error"},
+        {{"rename", EACCES, 1, 2}, 70, "shot-3.png: Permission denied"},
+        {{"rename", EROFS, 1}, 70, "shot.png: Read-only file system"},
+    };
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.said);
+        fault = failure.fault;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(ErrorOf([] { WriteNewPlayerFile("shot", ".png", "picture"); }), failure.code);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "vorna: cannot write " + dir + "/" + failure.said + "\n");
+        EXPECT_EQ(fault.times, 0) << "the call was never made";
+        EXPECT_EQ(Entries(),
+                  (std::vector<std::string>{"shot-2.png", "shot-3.png", "shot.png", "victim"}));
+    }
+}
+
+// A thousand pictures in one second: the thousandth takes the last name there is, and the one
+// after it is refused with its reason, leaving nothing behind.
+TEST_F(FaultsTest, TheThousandthNewFileOfAStemIsTheLast) {
+    WatchSystemCalls = nullptr;
+    WriteFile("shot.png", "the first");
+    for (int number = 2; number < 1000; ++number) {
+        WriteFile("shot-" + std::to_string(number) + ".png", "an older picture");
+    }
+    EXPECT_EQ(WriteNewPlayerFile("shot", ".png", "picture"), dir + "/shot-1000.png");
+    EXPECT_EQ(ReadBack("shot-1000.png"), "picture");
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(ErrorOf([] { WriteNewPlayerFile("shot", ".png", "picture"); }), 61);
+    EXPECT_EQ(ErrorOf([] { WriteNewPlayerFile("shot", ".png", "one too many"); }), 75);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "vorna: cannot write " + dir + "/shot.png: No space left on device\n");
-    EXPECT_EQ(Entries(),
-              (std::vector<std::string>{"shot-2.png", "shot-3.png", "shot.png", "victim"}));
+              "vorna: cannot write " + dir + "/shot.png: File exists\n");
+    EXPECT_EQ(Entries().size(), 1000u);
+    EXPECT_EQ(ReadBack("shot.png"), "the first");
+    EXPECT_EQ(ReadBack("shot-1000.png"), "picture");
+}
+
+// A lock the system cannot give is no reason to lose a save: said with the system's reason
+// (another game holding it is a different matter), and the save goes ahead unguarded.
+TEST_F(FaultsTest, ALockTheSystemRefusesIsSaidAndTheSaveGoesAhead) {
+    const struct {
+        Fault fault;
+        const char* reason;
+    } cases[] = {
+        {{"flock", ENOLCK, 1}, "No locks available"},
+        {{"open", EACCES, 1}, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        WriteFile("vorna.scr", "the old table");
+        fault = c.fault;
+        ::testing::internal::CaptureStderr();
+        {
+            PlayerFilesLock lock;
+            ReplaceFile("vorna.scr", "the new table");
+        }
+        EXPECT_EQ(
+            ::testing::internal::GetCapturedStderr(),
+            "vorna: cannot lock " + dir + "/.vorna.lock: " + c.reason + "; saving without it\n");
+        EXPECT_EQ(fault.times, 0) << "the call was never made";
+        EXPECT_EQ(ReadBack("vorna.scr"), "the new table");
+    }
 }

@@ -140,6 +140,18 @@ TEST_F(MessagesTest, BytesThatCouldActOnTheTerminalAreShownEscaped) {
          "\\xc2\\x9b2J"},
         {"\xc0\xaf", "\\xc0\\xaf"},
         {"cut \xe2\x86", "cut \\xe2\\x86"},
+        // UTF-16's surrogates written as UTF-8 (alone, and as the pair of an emoji) are no
+        // text; the characters just beside them are.
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        {"\xed\xbf\xbf", "\\xed\\xbf\\xbf"},
+        {"\xed\xa0\xbd\xed\xb8\x80", "\\xed\\xa0\\xbd\\xed\\xb8\\x80"},
+        {"\xed\x9f\xbf \xee\x80\x80", "\xed\x9f\xbf \xee\x80\x80"},
+        // The edges of the C1 controls, of the overlong forms and of Unicode itself.
+        {"\xc2\x80 \xc2\x9f \xc2\xa0", "\\xc2\\x80 \\xc2\\x9f \xc2\xa0"},
+        {"\xe0\x9f\xbf \xe0\xa0\x80", "\\xe0\\x9f\\xbf \xe0\xa0\x80"},
+        {"\xf0\x8f\xbf\xbf \xf0\x90\x80\x80", "\\xf0\\x8f\\xbf\\xbf \xf0\x90\x80\x80"},
+        {"\xf4\x8f\xbf\xbf \xf4\x90\x80\x80", "\xf4\x8f\xbf\xbf \\xf4\\x90\\x80\\x80"},
+        {"\xc1\xbf \xf5\x80\x80\x80", "\\xc1\\xbf \\xf5\\x80\\x80\\x80"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EscapedText(c.text), c.shown);

@@ -68,30 +68,34 @@ TEST_F(ReplaceTest, ALinkPlantedWhereATemporaryMightBeIsNeverWrittenThrough) {
 TEST_F(ReplaceTest, AStaleTemporaryOfAKilledSaveIsRemoved) {
     struct Entry {
         const char* name;
-        bool old;   // last changed an hour ago
-        bool game;  // a temporary of the game's own, so removed when old
+        int age;    // seconds since it was last changed
+        bool game;  // a temporary of the game's own, so removed when over a minute old
     };
     const Entry entries[] = {
-        {".vorna.scr.vorna-save-a1B2c3", true, true},  // left by a save killed long ago
-        {".vorna.ini.vorna-save-a1B2c3", true, true},  // of another file of the game's
-        {".vorna-20260101-101010.png.vorna-save-Qq1Ww2", true, true},  // a picture's, never named
-        {".vorna.scr.vorna-save-q7W8e9", false, false},  // another game saving this very moment
+        {".vorna.scr.vorna-save-a1B2c3", 3600, true},  // left by a save killed long ago
+        {".vorna.ini.vorna-save-a1B2c3", 3600, true},  // of another file of the game's
+        {".vorna-20260101-101010.png.vorna-save-Qq1Ww2", 3600, true},  // a picture's, never named
+        {".a.vorna-save-Zz0Yy1", 3600, true},                          // of a file named "a"
+        {".vorna.scr.vorna-save-m1N2u3", 90, true},   // a minute and a half: no save takes that
+        {".vorna.scr.vorna-save-q7W8e9", 0, false},   // another game saving this very moment
+        {".vorna.scr.vorna-save-h4L5f6", 30, false},  // or a slow one, on a busy disk
         // The player's own files, which only look like temporaries of a save.
-        {".vorna.scr.backup", true, false},
-        {".notes.txt.older1", true, false},
-        {".vorna.scr.a1B2c3", true, false},
-        {"vorna.scr.vorna-save-a1B2c3", true, false},
-        {".vorna.scr.vorna-save-a1B2c", true, false},
-        {".vorna.scr.vorna-save-a1B2c3.txt", true, false},
-        {".vorna.scr.vorna-save-a1_2c3", true, false},
+        {".vorna.scr.backup", 3600, false},
+        {".notes.txt.older1", 3600, false},
+        {".vorna.scr.a1B2c3", 3600, false},
+        {"vorna.scr.vorna-save-a1B2c3", 3600, false},
+        {".vorna.scr.vorna-save-a1B2c", 3600, false},
+        {".vorna.scr.vorna-save-a1B2c3.txt", 3600, false},
+        {".vorna.scr.vorna-save-a1_2c3", 3600, false},
+        {"..vorna-save-a1B2c3", 3600, false},  // of no file at all
     };
     WriteFile("notes.txt", "the player's");
     WriteFile("vorna.scr", "old");
     Names kept = {"notes.txt", "vorna.scr"};
     for (const Entry& entry : entries) {
         WriteFile(entry.name, "half a table");
-        if (entry.old) {
-            Age(entry.name, 3600);
+        if (entry.age > 0) {
+            Age(entry.name, entry.age);
         }
         if (!entry.game) {
             kept.push_back(entry.name);
@@ -198,6 +202,9 @@ TEST_F(ReplaceTest, ALinkedFileHasItsTargetReplacedInTheTargetsFolder) {
         fs::create_directories(Path("kept"));
         WriteFile("kept/real.ini", "old");
         ASSERT_EQ(::chmod(Path("kept/real.ini").c_str(), 0640), 0);
+        // Left by a save killed long ago, in the folder the save goes to.
+        WriteFile("kept/.real.ini.vorna-save-a1B2c3", "half a file");
+        Age("kept/.real.ini.vorna-save-a1B2c3", 3600);
         for (const auto& [name, to] : c.links) {
             std::string where = to;
             if (where[0] == '@') {

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "base/errors.h"
 #include "fixture.h"
 #include "platform/platform.h"
-#include "base/errors.h"
 
 namespace {
 
@@ -23,6 +23,14 @@ TEST_F(FilesTest, NamesMatchWithoutRegardToCaseExactFirst) {
     EXPECT_EQ(ReadFile("Title_1.vrn", kLongestFile),
               std::vector<uint8_t>({'l', 'o', 'w', 'e', 'r'}));
     WriteFile("Title_1.vrn", "exact");
+    EXPECT_EQ(ReadFile("Title_1.vrn", kLongestFile),
+              std::vector<uint8_t>({'e', 'x', 'a', 'c', 't'}));
+    // However the folder happens to list them, beside names of every other case (made after
+    // it, as a folder that lists its newest entries first would show them first).
+    for (const char* other : {"TITLE_1.VRN", "title_1.VRN", "TITLE_1.vrn", "tITLE_1.vrn",
+                              "Title_1.Vrn", "TiTlE_1.vRn", "title_1.vRN"}) {
+        WriteFile(other, "another case");
+    }
     EXPECT_EQ(ReadFile("Title_1.vrn", kLongestFile),
               std::vector<uint8_t>({'e', 'x', 'a', 'c', 't'}));
     // Replacing a file found under another case keeps its name.

@@ -13,6 +13,7 @@
 
 #include "fixture.h"
 #include "platform/common/files.h"
+#include "platform/common/folder_choice.h"
 #include "platform/platform.h"
 #include "base/player_defaults.h"
 
@@ -362,4 +363,15 @@ TEST_F(FoldersTest, APlayerWithoutAHomeGetsAPrivateFolder) {
     }
     EXPECT_EQ(refused, 70);
     EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// Nobody chose the folders (a program that opens a file first): the name alone chooses them as
+// an automatic start would, the player's file in the per-user folder, never the current folder.
+TEST_F(FoldersTest, AFileOpenedBeforeAnyChoiceChoosesTheFolders) {
+    ::setenv("XDG_DATA_HOME", (dir + "/xdg").c_str(), 1);
+    Folders = FolderChoice{};
+    DataFolder = ".";
+    PlayerFolder = ".";
+    EXPECT_EQ(FolderOf("vorna.ini"), dir + "/xdg/vorna");
+    EXPECT_TRUE(Folders.chosen);
 }

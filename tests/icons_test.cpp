@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -103,6 +104,62 @@ TEST_F(IconsTest, EverySizeShowsTheBlocksInTheStartPaletteColours) {
 TEST_F(IconsTest, TheWindowIconLiesBesideTheDataAndMatchesTheDesktopsOwn) {
     EXPECT_EQ(ReadBack("icon.png"), ReadBack("hicolor/64x64/apps/vorna.png"));
     EXPECT_EQ(ReadIcon(dir + "/icon.png").width, 64);
+}
+
+// The page's icons for a phone's home screen: opaque to the corners (the phone cuts them to its
+// own shape), the blocks within the middle 56 %, nothing but the dark outside the circle of 40 %
+// of the size that every such shape keeps.
+TEST_F(IconsTest, ThePhoneIconsAreOpaqueWithTheBlocksInTheMiddle) {
+    const std::string command = std::string(VORNA_DATA_TOOL) + " " + dir + " --icons " + dir +
+                                "/hicolor --phone-icons " + dir + "/phone";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (const auto& [name, size] : {std::pair{"maskable-512.png", 512}, {"touch-180.png", 180}}) {
+        SCOPED_TRACE(name);
+        const Icon icon = ReadIcon(dir + "/phone/" + name);
+        ASSERT_EQ(icon.width, size);
+        ASSERT_EQ(icon.height, size);
+        const Rgba dark = icon.At(0, 0);
+        EXPECT_EQ(dark.a, 255);
+        EXPECT_LT(dark.r + dark.g + dark.b, 60);
+        EXPECT_EQ(icon.At(size - 1, size - 1), dark);
+        EXPECT_EQ(icon.At(size - 1, 0), dark);
+        EXPECT_EQ(icon.At(0, size - 1), dark);
+        int outside = 0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const double dx = x + 0.5 - size / 2.0;
+                const double dy = y + 0.5 - size / 2.0;
+                if (dx * dx + dy * dy > 0.16 * size * size && !(icon.At(x, y) == dark)) {
+                    ++outside;
+                }
+            }
+        }
+        EXPECT_EQ(outside, 0);
+        // The cells as on the desktop's icon, in the middle 56 %.
+        const int area = static_cast<int>(size * 0.56 + 0.5);
+        const int side = area / 4;
+        const int first = (size - area) / 2 + (area - 4 * side) / 2;
+        auto cellPixel = [&](int col, int row, int dx, int dy) {
+            return icon.At(first + col * side + dx, first + row * side + dy);
+        };
+        EXPECT_EQ(cellPixel(1, 0, 0, 0), Entry(3 * 3 - 2 + 1));
+        EXPECT_EQ(cellPixel(3, 1, side - 1, side - 1), Entry(3 * 6 - 2 + 2));
+        EXPECT_EQ(cellPixel(1, 3, side / 2, side / 2), Entry(3 * 2 - 2));
+        EXPECT_EQ(cellPixel(0, 0, side / 2, side / 2), dark);
+        // The rims as wide as the desktop icon's for a cell of that side (a band per 11 px).
+        const int band = static_cast<int>(side / 11.0 + 0.5);
+        EXPECT_EQ(cellPixel(1, 0, band - 1, side / 2), Entry(3 * 3 - 2 + 1));
+        EXPECT_EQ(cellPixel(1, 0, side / 2, band - 1), Entry(3 * 3 - 2 + 1));
+    }
+    // The dark is the desktop icon's tile (the middle of its empty cell at the top left).
+    const Icon desktop = ReadIcon(dir + "/hicolor/256x256/apps/vorna.png");
+    EXPECT_EQ(ReadIcon(dir + "/phone/touch-180.png").At(0, 0), desktop.At(32 + 24, 32 + 24));
+    // Without the desktop's icons the page's are not asked for.
+    const std::string alone =
+        std::string(VORNA_DATA_TOOL) + " " + dir + " --phone-icons " + dir + "/other 2>/dev/null";
+    const int refused = std::system(alone.c_str());
+    EXPECT_TRUE(WIFEXITED(refused) && WEXITSTATUS(refused) == 2);
 }
 
 }  // namespace

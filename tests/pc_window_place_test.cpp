@@ -71,6 +71,17 @@ TEST(WindowPlace, TheWindowOpensWhereItWasLeftOrCentredAndNeverLargerThanItsDisp
          false,
          {{0, 30, 1280, 994}},
          {{320, 287, 640, 480}, true}},
+        // The main display to the right of and lower than the other one, which is at 0,0.
+        {"centred on a main display away from 0,0",
+         {0, 0, 960, 720},
+         false,
+         {{1920, 56, 1280, 1024}, {0, 0, 1920, 1080}},
+         {{2080, 208, 960, 720}, true}},
+        {"off every display: centred on that main display",
+         {-3000, 40, 800, 600},
+         true,
+         {{1920, 56, 1280, 1024}, {0, 0, 1920, 1080}},
+         {{2160, 268, 800, 600}, true}},
     };
     for (const auto& c : cases) {
         const WindowPlan plan = PlanWindow(c.remembered, c.placed, c.displays);

@@ -9,6 +9,7 @@
 #include "frontend_fixture.h"
 #include "platform/common/files.h"
 #include "platform/common/replay.h"
+#include "shell/command_line.h"
 #include "shell/replay_playback.h"
 #include "shell/shell.h"
 
@@ -37,7 +38,9 @@ class ReplaySessionTest : public FrontendTest {
 
     // The program from its start: a game of eleven standing bars that clear four rows (70
     // points), five more, game over, the name "Ann", the table, then the closing picture.
-    int RunSessionOfSeventy() {
+    // Through the program's command line when asked, as the player starts it (which turns the
+    // recording on and keeps what is left at the end).
+    int RunSessionOfSeventy(bool fromCommandLine = false) {
         headless::QueueKey(6.0, "x");
         headless::QueueKey(8.5, "\r");
         for (int k = 0; k <= 10; ++k) {
@@ -68,8 +71,14 @@ class ReplaySessionTest : public FrontendTest {
         QueueKeys(52.0, {"A", "n", "n", "\r"});
         headless::QueueKey(56.0, "x");
         QueueKeys(58.0, {kUpKey, "\r"});
-        SetRecording(true);
-        const int status = RunVorna();
+        int status = 0;
+        if (fromCommandLine) {
+            status = RunCommandLine({"--data-dir", dir, "--save-dir", dir});
+        } else {
+            SetRecording(true);
+            status = RunVorna();
+            FinishRecording();
+        }
         SetRecording(false);
         recorded = GameStats();
         return status;

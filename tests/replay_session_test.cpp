@@ -88,6 +88,25 @@ TEST_F(ReplaySessionTest, RefusalsNameTheirCauseAndChangeNothing) {
     otherVersion.version = "0.9.0";
     std::string flipped = good;
     flipped[good.size() / 2] = static_cast<char>(flipped[good.size() / 2] ^ 1);
+    // Each field wrong in its own way, the check sum made good: the reader itself must refuse.
+    auto changed = [&](auto change) {
+        Replay replay = decoded;
+        change(replay);
+        return EncodeReplay(replay);
+    };
+    // The bytes up to the check sum, with its length and check sum made good.
+    auto sealed = [](std::string body) {
+        const size_t total = body.size() + 8;
+        for (int i = 0; i < 4; ++i) {
+            body[5 + i] = static_cast<char>((total >> (8 * i)) & 0xFF);
+        }
+        const uint64_t sum = Digest64(body.data(), body.size());
+        for (int i = 0; i < 8; ++i) {
+            body.push_back(static_cast<char>((sum >> (8 * i)) & 0xFF));
+        }
+        return body;
+    };
+    const std::string unsealed = good.substr(0, good.size() - 8);
     const struct {
         const char* what;
         std::string bytes;
@@ -99,6 +118,28 @@ TEST_F(ReplaySessionTest, RefusalsNameTheirCauseAndChangeNothing) {
         {"another version", EncodeReplay(otherVersion),
          "it was made by vorna 0.9.0, and this is vorna "},
         {"no replay", "[VORNA]\r\n", "not a Vorna replay"},
+        {"a random state over 24 bits", changed([](Replay& r) { r.randomState = 1u << 24; }),
+         "malformed: the start state is out of range"},
+        {"settings of 1025 bytes", changed([](Replay& r) {
+             r.settings = kSettings + std::string(1025 - kSettings.size(), ' ');
+         }),
+         "malformed: the settings are too long"},
+        {"a backslash in a data name", changed([](Replay& r) {
+             r.files.push_back({"..\\vorna.pce", 448, 0});
+         }),
+         "malformed: a data file's name is no bare name"},
+        {"more than 2^25 answers", changed([](Replay& r) { r.answers = (1u << 25) + 1; }),
+         "malformed: it names more answers than hours of play give"},
+        {"bytes between its fields", sealed(unsealed + "x"), "malformed: bytes between its fields"},
+        {"more answers than it names", changed([](Replay& r) { --r.answers; }),
+         "malformed: it holds "},
+        {"a bad token after the answers it names", changed([](Replay& r) { r.stream += "\xEA"; }),
+         "malformed: an unknown token"},
+        {"a clock step of a day less a tick", changed([](Replay& r) {
+             r.stream += "\xE0\xAF\x81\x60";  // 0x1800AF
+             ++r.answers;
+         }),
+         "malformed: its clock jumps further than a game's goes between two looks"},
         {"empty", "", "not a Vorna replay"},
     };
     for (const auto& c : cases) {
@@ -139,6 +180,12 @@ TEST_F(ReplaySessionTest, APipeAFolderOrAHugeFileToWatchIsRefusedAtOnce) {
     fs::create_directory(odd + "/folder.vrp");
     { std::ofstream huge(odd + "/huge.vrp", std::ios::binary); }
     fs::resize_file(odd + "/huge.vrp", std::uintmax_t{1} << 32);
+    // The longest a replay may be is read whole, and refused only for what it holds.
+    for (const auto& [name, size] : {std::pair{"longest.vrp", kLongestReplay},
+                                     std::pair{"one-more.vrp", kLongestReplay + 1}}) {
+        { std::ofstream file(odd + "/" + name, std::ios::binary); }
+        fs::resize_file(odd + "/" + name, size);
+    }
     const struct {
         const char* name;
         const char* refusal;
@@ -146,6 +193,8 @@ TEST_F(ReplaySessionTest, APipeAFolderOrAHugeFileToWatchIsRefusedAtOnce) {
         {"pipe.vrp", "cannot be read"},
         {"folder.vrp", "cannot be read"},
         {"huge.vrp", "is too long for a replay"},
+        {"longest.vrp", "not a Vorna replay"},
+        {"one-more.vrp", "is too long for a replay"},
     };
     // A read that waits for the pipe's writer would hold the test for good.
     ::alarm(20);
@@ -198,6 +247,12 @@ TEST_F(ReplaySessionTest, AGameThatPartsFromItsRecordingIsNoted) {
     shorter.stream = writer.bytes;
     shorter.answers = writer.count;
     cases.push_back({"the last answers missing", shorter, "the game asked for "});
+    // An empty poll more at the end: the game is over before it is asked.
+    Replay longer = replay;
+    longer.stream += "\x80";
+    ++longer.answers;
+    cases.push_back({"an answer past the game's end", longer,
+                     "the game ended before the last recorded answer"});
     // Another random state deals other pieces, and the game goes elsewhere.
     Replay otherSeed = replay;
     otherSeed.randomState ^= 0x5A5A5A;
@@ -209,6 +264,75 @@ TEST_F(ReplaySessionTest, AGameThatPartsFromItsRecordingIsNoted) {
         EXPECT_FALSE(outcome.asRecorded) << c.what;
         EXPECT_EQ(outcome.difference.substr(0, c.difference.size()), c.difference) << c.what;
         EXPECT_NE(outcome.difference, "") << c.what;
+    }
+}
+
+// The machine that plays a replay back may fail itself (a window that cannot open, a display
+// that goes): no figures then, the machine's code, and the machine answers from the device
+// again, as a game after it would need.
+TEST_F(ReplaySessionTest, AMachineThatFailsWhileWatchingEndsWithItsCode) {
+    WriteFile("vorna.scr", TableOfTens());
+    ASSERT_EQ(RunSessionOfSeventy(), 0);
+    headless::Reset(dir);
+    ResetGlobals();
+    headless::SetRetraceHook([](int count) {
+        if (count == 50) {
+            RaiseError(kIllegalFunctionCall);
+        }
+    });
+    const ReplayOutcome outcome = WatchReplay(dir + "/last.vrp", false);
+    headless::SetRetraceHook(nullptr);
+    EXPECT_EQ(outcome.refusal, "");
+    EXPECT_EQ(outcome.failure, kIllegalFunctionCall);
+    EXPECT_FALSE(outcome.asRecorded);
+    EXPECT_EQ(OutcomeLine("vorna", "a\x1b.vrp", outcome),
+              "vorna: a\\x1b.vrp: cannot be played here (error 5)\n");
+    // The device's own clock and keys, not the replay's.
+    headless::Advance(100.0);
+    EXPECT_NEAR(Clock(), 36000.0 + headless::Now(), 0.1);
+    headless::TypeKey("z");
+    EXPECT_EQ(PollKey(), "z");
+}
+
+// The program's own --replay, in its machine's real time: the figures on standard output, the
+// status for the outcome, one line on standard error unless it ended as recorded.
+TEST_F(ReplaySessionTest, TheProgramSaysHowEachReplayEnded) {
+    WriteFile("vorna.scr", TableOfTens());
+    ASSERT_EQ(RunSessionOfSeventy(), 0);
+    Replay replay;
+    ASSERT_EQ(DecodeReplay(ReadBack("last.vrp"), replay), "");
+    replay.pictureDigest ^= 1;
+    WriteFile("other.vrp", EncodeReplay(replay));
+    const struct {
+        const char* file;
+        int status;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"last.vrp", 0, "score 70 rows 4 level 1\n", ""},
+        {"other.vrp", 1, "score 70 rows 4 level 1\n",
+         "vorna: " + dir +
+             "/other.vrp: did not end as recorded: the last picture is not the "
+             "recorded one\n"},
+        {"none.vrp", 3, "", "vorna: " + dir + "/none.vrp: refused: cannot be opened\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        headless::Reset(dir);
+        ResetGlobals();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int status =
+            RunCommandLine({"--data-dir", dir, "--save-dir", dir, "--replay", dir + "/" + c.file});
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, c.status);
+        EXPECT_TRUE(out.ends_with(c.out)) << out;
+        EXPECT_EQ(out.find("score"), c.out.empty() ? std::string::npos : out.find(c.out)) << out;
+        EXPECT_TRUE(err.ends_with(c.err)) << err;
+        if (c.status == 0) {
+            EXPECT_EQ(err, "");
+        }
     }
 }
 

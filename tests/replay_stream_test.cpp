@@ -70,14 +70,15 @@ TEST(ReplayStream, EveryKindOfAnswerComesBackAsGiven) {
          {ClockAt(5), Poll(""), ClockAt(5), Poll(""), ClockAt(6), Poll(""), ClockAt(6)}},
         {"across midnight", {ClockAt(lastTick - 1), ClockAt(lastTick), ClockAt(0), ClockAt(1)}},
         {"a jump across midnight", {ClockAt(lastTick - 3), ClockAt(2)}},
-        {"a long jump", {ClockAt(7), ClockAt(7 + 300000)}},
+        {"the longest jump, a minute", {ClockAt(7), ClockAt(7 + kLongestClockStep)}},
+        {"a jump of a minute across midnight",
+         {ClockAt(lastTick - 9), ClockAt(kLongestClockStep - 10)}},
         {"keys of every form",
          {Poll(kLeft), Poll(std::string("\0M", 2)), Poll(std::string("\0H", 2)),
           Poll(std::string("\0P", 2)), Poll(std::string("\0G", 2)), Poll("\r"),
           Poll(std::string(1, '\0')), Poll(std::string("\xE0\x48", 2)), Poll("abc"),
           Poll(std::string("\0", 1) + "\xFF")}},
         {"a reading that is no whole tick", {ClockAt(9), {AnswerKind::kClock, "", 0, 12.3456f}}},
-        {"clock back by a tick (the day turned)", {ClockAt(10), ClockAt(9), ClockAt(10)}},
     };
     for (const Case& c : cases) {
         StreamWriter writer;
@@ -124,6 +125,60 @@ TEST(ReplayStream, WaitingPacksIntoFewBytes) {
     const std::string packed = Pack(busy, busyWriter);
     EXPECT_EQ(packed.size(), 3u);
     ExpectSame(busy, Unpack(packed, busyWriter.startTicks));
+}
+
+// The clock of a game goes on by a tick at a time, a little more where the machine was busy: one
+// that jumps for minutes, goes back, or runs for a day is none a game could have had, and a
+// player pacing it would stand still that long.
+TEST(ReplayStream, AClockThatRunsFurtherThanAGameIsRefused) {
+    const std::string jump = "its clock jumps further than a game's goes between two looks";
+    const std::string day = "its clock runs on for a day or more";
+    std::string ticksOfADay = "\xE5\x04";
+    for (uint32_t count = kTicksPerDay; count != 0; count >>= 7) {
+        ticksOfADay.push_back(static_cast<char>((count & 0x7F) | (count >= 0x80 ? 0x80 : 0)));
+    }
+    std::string ticksOfADayLessOne = ticksOfADay;
+    ticksOfADayLessOne[2] = static_cast<char>(ticksOfADayLessOne[2] - 1);
+    const struct {
+        const char* what;
+        std::vector<Answer> answers;
+        std::string bytes;  // instead of the answers
+        std::string problem;
+    } cases[] = {
+        {"a minute and a tick", {ClockAt(7), ClockAt(7 + kLongestClockStep + 1)}, "", jump},
+        {"some hours", {ClockAt(7), ClockAt(7 + 300000)}, "", jump},
+        {"back by a tick", {ClockAt(10), ClockAt(9), ClockAt(10)}, "", jump},
+        // The first fault is the one named, whatever follows it.
+        {"a jump, then an unknown token", {}, "\xE0\xC5\x08\xEA", jump},
+        {"a day less a tick in ticks", {}, ticksOfADayLessOne, ""},
+        {"a day in ticks", {}, ticksOfADay, day},
+        {"a day in steps of a minute",
+         {},
+         [&] {
+             std::string bytes;
+             for (uint32_t t = 0; t <= kTicksPerDay / kLongestClockStep; ++t) {
+                 bytes += "\xE0\xC4\x08";  // 1092
+             }
+             return bytes;
+         }(),
+         day},
+    };
+    for (const auto& c : cases) {
+        StreamWriter writer;
+        const std::string bytes = c.bytes.empty() ? Pack(c.answers, writer) : c.bytes;
+        StreamReader reader;
+        StartStream(reader, bytes, writer.startTicks);
+        Answer answer;
+        std::string problem;
+        uint64_t count = 0;
+        while (NextAnswer(reader, answer, problem)) {
+            ++count;
+        }
+        EXPECT_EQ(problem, c.problem) << c.what;
+        if (c.problem.empty()) {
+            EXPECT_EQ(count, kTicksPerDay - 1u) << c.what;
+        }
+    }
 }
 
 TEST(ReplayStream, BadTokensAreNamed) {

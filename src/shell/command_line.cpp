@@ -51,17 +51,15 @@ int RunReplay(const std::string& file) {
     } catch (const ProgramExit& exit) {
         return exit.status;  // the window was closed
     }
+    std::fputs(OutcomeLine("vorna", file, outcome).c_str(), stderr);
     if (!outcome.refusal.empty()) {
-        std::fprintf(stderr, "vorna: %s: refused: %s\n", file.c_str(), outcome.refusal.c_str());
         return 3;
     }
-    std::fputs(ReplayFigures(outcome, false).c_str(), stdout);
-    if (!outcome.stopped && !outcome.asRecorded) {
-        std::fprintf(stderr, "vorna: %s: did not end as recorded: %s\n", file.c_str(),
-                     outcome.difference.c_str());
-        return 1;
+    if (outcome.failure != 0) {
+        return outcome.failure;
     }
-    return 0;
+    std::fputs(ReplayFigures(outcome, false).c_str(), stdout);
+    return !outcome.stopped && !outcome.asRecorded ? 1 : 0;
 }
 
 }  // namespace
@@ -169,5 +167,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
         return RunReplay(line.replayFile);
     }
     SetRecording(true);
-    return RunVorna();
+    const int status = RunVorna();
+    FinishRecording();
+    return status;
 }

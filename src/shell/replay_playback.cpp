@@ -65,9 +65,16 @@ ReplayOutcome WatchReplay(const std::string& path, bool paced) {
         return outcome;
     }
     outcome.gameSeconds = GameSeconds(replay);
+    // What the start-up left in force when the game began. The game read them once, so
+    // settings it could not read are no game's: the replay is at fault, not the player's file.
+    int16_t code = 0;
+    if (std::string problem = TakeSettings(
+            std::vector<uint8_t>(replay.settings.begin(), replay.settings.end()), code);
+        !problem.empty()) {
+        outcome.refusal = "malformed: its settings: " + problem;
+        return outcome;
+    }
     try {
-        // What the start-up left in force when the game began.
-        ReadSettingsFrom(std::vector<uint8_t>(replay.settings.begin(), replay.settings.end()));
         BuildTables();
         InitColors();
         InitPieces();
@@ -89,7 +96,11 @@ ReplayOutcome WatchReplay(const std::string& path, bool paced) {
     } catch (const ReplayDiverged& diverged) {
         outcome.difference = diverged.what;
     } catch (const VornaError& error) {
-        outcome.difference = "the game failed with error " + std::to_string(error.code);
+        // The recorded game never met an error (its replay would not have been kept): this
+        // machine failed (its window cannot open, a data file went), and the code is its.
+        EndPlayback();
+        outcome.failure = error.code;
+        return outcome;
     } catch (...) {
         EndPlayback();
         throw;
@@ -107,6 +118,21 @@ ReplayOutcome WatchReplay(const std::string& path, bool paced) {
     }
     outcome.asRecorded = !outcome.stopped && outcome.difference.empty();
     return outcome;
+}
+
+std::string OutcomeLine(const std::string& player, const std::string& path,
+                        const ReplayOutcome& outcome) {
+    std::string what;
+    if (!outcome.refusal.empty()) {
+        what = "refused: " + outcome.refusal;
+    } else if (outcome.failure != 0) {
+        what = "cannot be played here (error " + std::to_string(outcome.failure) + ")";
+    } else if (!outcome.stopped && !outcome.asRecorded) {
+        what = "did not end as recorded: " + outcome.difference;
+    } else {
+        return "";
+    }
+    return player + ": " + EscapedText(path + ": " + what) + "\n";
 }
 
 std::string ReplayFigures(const ReplayOutcome& outcome, bool withPicture) {

@@ -18,6 +18,13 @@ void ReadSettings() {
 }
 
 void ReadSettingsFrom(const std::vector<uint8_t>& bytes) {
+    int16_t code = 0;
+    if (const std::string problem = TakeSettings(bytes, code); !problem.empty()) {
+        BadFileContent(kSettingsFile, problem, code);
+    }
+}
+
+std::string TakeSettings(const std::vector<uint8_t>& bytes, int16_t& code) {
     TextReader reader(bytes, kLongestFile);
     try {
         if (reader.ReadLine() != kHeader) {
@@ -26,15 +33,17 @@ void ReadSettingsFrom(const std::vector<uint8_t>& bytes) {
             StartLines = 0;
             SoundOn = kTrue;
             LevelFades = kTrue;
-            return;
+            return "";
         }
         StartLevel = reader.ReadInteger();
         StartLines = reader.ReadInteger();
         SoundOn = reader.ReadInteger();
         LevelFades = reader.ReadInteger();
     } catch (const VornaError& error) {
-        BadFileContent(kSettingsFile, reader.problem, error.code);
+        code = error.code;
+        return reader.problem;
     }
+    return "";
 }
 
 void WriteSettings() {

@@ -4,17 +4,20 @@
 // when they cannot be).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/common/files.h"
 #include "platform/common/system_calls.h"
@@ -293,4 +296,192 @@ TEST_F(PlayerFilesTest, AProblemLineNamesTheFileAndShowsItsBytesEscaped) {
                   ": line 2: \"2\\x1b[2J\\x00!\" is no value for volume, the default is used\n"
                   "vorna: " +
                   path + ": line 3: \"odd\" is no value for scaling, the default is used\n");
+}
+
+namespace {
+
+// Comment lines before `last`, the whole exactly `size` bytes long.
+std::string CommentedUpTo(size_t size, const std::string& last) {
+    std::string text;
+    const std::string line = "# " + std::string(61, '-') + "\n";
+    while (text.size() + line.size() + last.size() + 2 < size) {
+        text += line;
+    }
+    text += "#" + std::string(size - text.size() - last.size() - 2, ' ') + "\n" + last;
+    return text;
+}
+
+}  // namespace
+
+// A file exactly as long as the most the game reads of it is read whole: what it ends with
+// counts, and one byte more is too long.
+TEST_F(PlayerFilesTest, ADesktopFileExactlyAtItsCapIsReadWhole) {
+    const size_t settingsCap = size_t{1} << 20;
+    const size_t mappingsCap = size_t{4} << 20;
+    const std::string settings = (player / "desktop.ini").string();
+    const std::string mappings = (player / "gamecontrollerdb.txt").string();
+    const char* const pads[] = {"03000000ca0e00000000000000000000",
+                                "03000000ca0f00000000000000000000"};
+    for (const size_t extra : {0, 1}) {
+        SCOPED_TRACE(extra ? "one byte past the cap" : "exactly at the cap");
+        const std::string text = CommentedUpTo(settingsCap + extra, "volume = 20\n");
+        Write("xdg/vorna/desktop.ini", text);
+        Write("xdg/vorna/gamecontrollerdb.txt",
+              CommentedUpTo(mappingsCap + extra, MappingLine(pads[extra], "Long File Pad")));
+        ::testing::internal::CaptureStderr();
+        const int added = LoadGamepadMappings();
+        LoadDesktopSettings();
+        const int volume = Desk.volume;
+        Desk.volume = 30;
+        SaveDesktopSettings();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        if (extra == 0) {
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(added, 1);
+            EXPECT_EQ(MappedName(pads[0]), "Long File Pad");
+            EXPECT_EQ(volume, 20);
+            const std::string saved = Read(player / "desktop.ini");
+            EXPECT_NE(saved.find("volume = 30\n"), std::string::npos);
+            EXPECT_EQ(saved.find("volume = 20"), std::string::npos);
+        } else {
+            EXPECT_EQ(said, "vorna: " + mappings +
+                                ": longer than 4 MiB, so not read\nvorna: " + settings +
+                                ": longer than 1 MiB, so only its first 1 MiB is read, and the "
+                                "game never writes it back (that would lose the rest)\n");
+            EXPECT_EQ(added, -1);
+            EXPECT_EQ(MappedName(pads[1]), "");
+            EXPECT_EQ(Read(player / "desktop.ini"), text);
+        }
+    }
+}
+
+namespace {
+
+// What the game last gave the window as its icon: SDL's own call, taken over here, since the
+// desktop does not tell a program its window's icon.
+struct GivenIcon {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;  // 0xRRGGBBAA, row by row
+} givenIcon;
+
+// An icon's pixel at x, y: every one different, so a picture read wrong shows.
+uint32_t IconPixel(int x, int y) {
+    const uint32_t mixed =
+        static_cast<uint32_t>(x) * 2654435761u ^ static_cast<uint32_t>(y) * 40503u;
+    return (mixed & 0xFFFFFF00u) | 0xFFu;
+}
+
+// A PNG of `width` x `height` of IconPixel (with its alpha channel, or without one as an
+// opaque picture), and then, when `size` asks for more, an ancillary chunk of the test's own
+// before its end that makes it exactly `size` bytes long.
+std::string IconFile(int width, int height, size_t size = 0, bool alpha = true) {
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t pixel = IconPixel(x, y);
+            for (const int shift : {24, 16, 8, 0}) {
+                if (shift > 0 || alpha) {
+                    rgba.push_back(static_cast<uint8_t>(pixel >> shift));
+                }
+            }
+        }
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    png_alloc_size_t length = 0;
+    EXPECT_TRUE(png_image_write_get_memory_size(image, length, 0, rgba.data(), 0, nullptr));
+    std::string png(length, '\0');
+    EXPECT_TRUE(png_image_write_to_memory(&image, png.data(), &length, 0, rgba.data(), 0, nullptr));
+    png.resize(length);
+    if (size == 0) {
+        return png;
+    }
+    // Length, type, data, CRC (of type and data): 12 bytes around the data.
+    const size_t end = png.size() - 12;  // IEND, the last chunk, has no data
+    const size_t data = size - png.size() - 12;
+    std::string chunk = "????prVt" + std::string(data, 'x');
+    for (int i = 0; i < 4; ++i) {
+        chunk[static_cast<size_t>(i)] = static_cast<char>(data >> (24 - 8 * i));
+    }
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 4; i < chunk.size(); ++i) {
+        crc ^= static_cast<uint8_t>(chunk[i]);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    crc = ~crc;
+    for (int i = 0; i < 4; ++i) {
+        chunk.push_back(static_cast<char>(crc >> (24 - 8 * i)));
+    }
+    return png.substr(0, end) + chunk + png.substr(end);
+}
+
+}  // namespace
+
+void SDL_SetWindowIcon(SDL_Window*, SDL_Surface* icon) {
+    givenIcon = GivenIcon{};
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(icon, SDL_PIXELFORMAT_RGBA8888, 0);
+    if (!rgba) {
+        return;
+    }
+    givenIcon.width = rgba->w;
+    givenIcon.height = rgba->h;
+    for (int y = 0; y < rgba->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(
+            static_cast<const uint8_t*>(rgba->pixels) + static_cast<ptrdiff_t>(y) * rgba->pitch);
+        givenIcon.pixels.insert(givenIcon.pixels.end(), row, row + rgba->w);
+    }
+    SDL_FreeSurface(rgba);
+}
+
+// The window's icon: any size up to the largest desktop icon and up to the file's cap of 4 MiB
+// is used as it is; a larger one is none of the game's, and the window keeps the desktop's own.
+TEST_F(PlayerFilesTest, TheWindowsIconIsUsedUpToItsCaps) {
+    const size_t cap = size_t{4} << 20;
+    const struct {
+        const char* what;
+        std::string file;
+        int width;  // 0: no icon given
+        int height;
+    } cases[] = {
+        {"a small one", IconFile(16, 16), 16, 16},
+        {"one without an alpha channel", IconFile(32, 32, 0, false), 32, 32},
+        {"the largest, far over 4 KiB", IconFile(512, 512), 512, 512},
+        {"exactly as long as the cap", IconFile(64, 64, cap), 64, 64},
+        {"a byte longer than the cap", IconFile(64, 64, cap + 1), 0, 0},
+        {"too wide", IconFile(513, 16), 0, 0},
+        {"too high", IconFile(16, 513), 0, 0},
+        {"no picture", "not a picture", 0, 0},
+    };
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("icon", 0, 0, 320, 240, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("stage/share/vorna/icon.png", c.file);
+        givenIcon = GivenIcon{};
+        ::testing::internal::CaptureStderr();
+        SetWindowIcon(window);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(givenIcon.width, c.width);
+        EXPECT_EQ(givenIcon.height, c.height);
+        if (c.width == 0) {
+            continue;
+        }
+        ASSERT_EQ(givenIcon.pixels.size(), static_cast<size_t>(c.width) * c.height);
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                wrong += givenIcon.pixels[static_cast<size_t>(y) * c.width + x] != IconPixel(x, y);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

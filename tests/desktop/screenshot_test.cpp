@@ -1,5 +1,6 @@
 // PrintScreen's picture: written into the player's folder, whatever folder the game runs in.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,9 +52,10 @@ TEST(DesktopScreenshot, LandsInThePlayersFolderNotTheCurrentOne) {
     }
     EXPECT_EQ(pictures.size(), 2u);
     EXPECT_TRUE(Entries(scratch / "elsewhere").empty());
-    // A PNG file: its signature.
+    // A PNG file: its signature, and a picture of 1280 x 960 that reads whole.
     if (!pictures.empty()) {
-        FILE* file = std::fopen((scratch / "player" / pictures[0]).c_str(), "rb");
+        const fs::path picture = scratch / "player" / pictures[0];
+        FILE* file = std::fopen(picture.c_str(), "rb");
         ASSERT_NE(file, nullptr);
         unsigned char signature[8] = {};
         EXPECT_EQ(std::fread(signature, 1, 8, file), 8u);
@@ -61,6 +63,15 @@ TEST(DesktopScreenshot, LandsInThePlayersFolderNotTheCurrentOne) {
         EXPECT_EQ(signature[1], 'P');
         EXPECT_EQ(signature[2], 'N');
         EXPECT_EQ(signature[3], 'G');
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&image, picture.c_str())) << image.message;
+        EXPECT_EQ(image.width, 1280u);
+        EXPECT_EQ(image.height, 960u);
+        image.format = PNG_FORMAT_RGB;
+        std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
+        EXPECT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+            << image.message;
     }
     fs::remove_all(scratch);
 }

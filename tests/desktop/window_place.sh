@@ -13,14 +13,17 @@ work=$(mktemp -d /tmp/vorna-place-XXXXXX)
 xvfb_pid=
 game_pid=
 wm_pid=
+panel_pid=
 
 . "$(cd "$(dirname "$0")" && pwd)/verdicts.sh"
 
 stop_display() {
+    [ -n "$panel_pid" ] && kill "$panel_pid" 2>/dev/null
     [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
     wm_pid=
+    panel_pid=
     xvfb_pid=
 }
 finish() {
@@ -30,7 +33,7 @@ finish() {
 }
 trap finish EXIT
 
-for tool in Xvfb xdotool xwininfo xprop openbox import; do
+for tool in Xvfb xdotool xwininfo xprop openbox import xlogo; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 [ -x "$build/game/vorna" ] || skip "no $build/game/vorna"
@@ -167,6 +170,41 @@ if run half-on; then
     [ "$(kept)" = "300 600 960 720" ] && pass "half on the display: the place is kept ($x,$y)" ||
         fail "half on the display: kept as $(kept), shown at $x,$y"
 fi
+
+# A panel along the top that keeps 200 rows for itself (any window that asks the window
+# manager to leave it room): a window without a place opens in the middle of what is left,
+# never under the panel.
+xlogo -name vorna-panel -geometry 1280x40+0+0 >/dev/null 2>&1 &
+panel_pid=$!
+panel=
+for _ in $(seq 50); do
+    panel=$(xdotool search --classname '^vorna-panel$' 2>/dev/null | head -1)
+    [ -n "$panel" ] && break
+    sleep 0.1
+done
+[ -n "$panel" ] && xprop -id "$panel" -f _NET_WM_STRUT 32c -set _NET_WM_STRUT "0, 0, 200, 0"
+area=
+for _ in $(seq 50); do
+    area=$(xprop -root _NET_WORKAREA 2>/dev/null)
+    [[ "$area" == *"= 0, 200, 1280, 824"* ]] && break
+    sleep 0.1
+done
+if [[ "$area" != *"= 0, 200, 1280, 824"* ]]; then
+    fail "the panel left no room of its own: $area"
+else
+    printf 'window_width = 960\nwindow_height = 720\n' >desktop.ini
+    if run panel; then
+        read -r x y w h < <(geometry)
+        stop_game
+        # The usable area is 1280 x 824 from row 200: the window's frame at 160,252.
+        if [ "$w" = 960 ] && [ "$h" = 720 ] && [ "$x" -ge 150 ] && [ "$x" -le 170 ] &&
+            [ "$y" -ge 252 ] && [ "$y" -le 290 ]; then
+            pass "beside a panel of 200 rows the window opens centred below it, at $x,$y"
+        else
+            fail "beside a panel of 200 rows the window opened at $x,$y, $w x $h"
+        fi
+    fi
+fi
 stop_display
 
 # ---- A display smaller than the usual window -------------------------------------------------
@@ -179,6 +217,16 @@ if run tiny; then
         pass "on a 320x200 display the window is $w x $h at $x,$y, wholly on it"
     else
         fail "on a 320x200 display the window is $w x $h at $x,$y"
+    fi
+fi
+# A size below the least the game takes back is not kept: the next start finds nothing to
+# say about desktop.ini.
+if run tiny-again; then
+    stop_game
+    if grep -q 'desktop\.ini' "$work/tiny-again.err"; then
+        fail "after a window on a 320x200 display: $(grep 'desktop\.ini' "$work/tiny-again.err")"
+    else
+        pass "a window on a 320x200 display leaves desktop.ini readable as it is"
     fi
 fi
 stop_display

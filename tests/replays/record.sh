@@ -62,7 +62,8 @@ for piece in $(seq "$pieces"); do
     sleep 0.5
 done
 [ -e last.vrp ] || key q
-for _ in $(seq 200); do [ -e last.vrp ] && break; sleep 0.1; done
+# The replay is kept once the table is saved: Return ends the game-over box and the name entry.
+for _ in $(seq 100); do [ -e last.vrp ] && break; key Return; sleep 0.2; done
 [ -e last.vrp ] || { echo "$name: no last.vrp"; exit 1; }
 sleep 0.5
 cp last.vrp "$here/$name.vrp"

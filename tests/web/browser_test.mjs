@@ -169,6 +169,17 @@ try {
     const {metrics} = await cdp.send('Performance.getMetrics');
     return Object.fromEntries(metrics.map((m) => [m.name, m.value]));
   };
+  // The program wakes only for a key (or once a second) while the menu waits for one: a
+  // menu that only polls changes nothing until a key comes.
+  await page.evaluate(() => {
+    window.__rests = 0;
+    const rest = Module.vornaRest;
+    Module.vornaRest = (...args) => {
+      window.__rests++;
+      return rest(...args);
+    };
+  });
+  const restsFrom = performance.now();
   const before = await metric();
   const browserBefore = browserSeconds();
   const wallBefore = process.hrtime.bigint();
@@ -177,6 +188,8 @@ try {
   const browserCpu = (browserSeconds() - browserBefore) /
                      (Number(process.hrtime.bigint() - wallBefore) / 1e9);
   const cpu = (after.TaskDuration - before.TaskDuration) / (after.Timestamp - before.Timestamp);
+  const wakes = await page.evaluate(() => window.__rests) / ((performance.now() - restsFrom) / 1000);
+  check(wakes <= 1.5, `the still menu wakes the program ${wakes.toFixed(1)} times a second (once at most)`);
   check(cpu < 0.05, `the page rests in the menu: ${(cpu * 100).toFixed(1)} % of one core`);
   check(await page.evaluate(() => window.__suspends.length === 1),
         'the audio, started by the first key, stops running while nothing sounds');

@@ -25,6 +25,12 @@ node "$here/browser_test.mjs" "$root/build-web/page" "$root/build-web/data" || s
 # own buttons from the keyboard; the phone's screenshots go to build-web/screens.
 node "$here/touch_test.mjs" "$root/build-web/page" "$root/build-web/data" "$root/build-web/screens" || status=1
 node "$here/page_input_test.mjs" "$root/build-web/page" "$root/build-web/data" || status=1
+# Every size from a small phone to a large screen, both ways, touch and keyboard; the landmark,
+# the heading, the focus frame and the home-screen icons.
+node "$here/layout_test.mjs" "$root/build-web/page" "$root/build-web/data" || status=1
 # The page's files and the player's files: offline, compressed, saves, tabs, storage faults.
 node "$here/storage_test.mjs" "$root/build-web/page" "$root/build-web/data" || status=1
+# Where the page used to fail its player: a tap while it is busy, the replay buttons, the notes,
+# a cut deploy, refused and full storage, a private window, a take-over at the name entry.
+node "$here/page_faults_test.mjs" "$root/build-web/page" "$root/build-web/data" || status=1
 exit $status

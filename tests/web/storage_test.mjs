@@ -374,7 +374,8 @@ try {
   check(again.status === 304 && again.body.length === 0, 'a request with the ETag gets 304');
 
   // What the files weigh: as they are, and gzip'd (the packed data and the pictures as they are).
-  const loaded = [...pageFiles, 'vorna-data.tar.gz', 'icon-192.png', 'icon-512.png'];
+  const loaded = [...pageFiles, 'vorna-data.tar.gz', 'icon-192.png', 'icon-512.png',
+    'icon-maskable-512.png', 'icon-touch-180.png'];
   const rawSize = (name) => statSync(join(pageFolder, name)).size;
   const gzipSize = (name) => existsSync(join(pageFolder, name + '.gz')) ?
       statSync(join(pageFolder, name + '.gz')).size : rawSize(name);
@@ -414,11 +415,11 @@ try {
     await waitFor(15, () => page.evaluate(async () => (await caches.keys()).length > 0));
     await page.waitForTimeout(1000);
     const total = proxy.sent.reduce((sum, s) => sum + s.bytes, 0);
-    // The page's budget on a host that compresses nothing: 1.1 MB, the game with its replays
-    // (the replay machine and its watching grew the program by about 80 kB past 1 MB).
-    check(shown && total < 1100000,
+    // The page's budget on a host that compresses nothing: 1 MB, the game with its replays.
+    check(shown && total < 1000000,
           `through python3 -m http.server the page, worker included, moves ${total} bytes, ` +
-          `under 1.1 MB (the files: ${rawTotal})`);
+          `under 1 MB (the files: ${rawTotal})`);
+    console.log(`figure: first visit through python3 -m http.server ${total} bytes`);
     await context.close();
   }
 
@@ -469,7 +470,7 @@ try {
       check(parsed.name === 'Vorna' && parsed.short_name === 'Vorna' &&
             ['fullscreen', 'standalone'].includes(parsed.display) && parsed.orientation === 'any' &&
             icons.map((i) => `${i.sizes} ${iconSize(i.src)}`).join(', ') ===
-            '192x192 192x192, 512x512 512x512',
+            '192x192 192x192, 512x512 512x512, 512x512 512x512',
             `the manifest: ${parsed.name}, ${parsed.display}, ${parsed.orientation}, icons ` +
             icons.map((i) => i.sizes).join(' '));
       check(parsed.theme_color === hex(startPalette[25]) &&

@@ -21,3 +21,6 @@ void WritePlayerFiles(const std::string& directory);
 constexpr const char* kWindowIconName = "icon.png";
 constexpr int kWindowIconSize = 64;
 void WriteIcons(const std::string& directory, const std::string& themeDirectory);
+// The page's icons for a phone's home screen, opaque, cut to the phone's shape:
+// directory/maskable-512.png and directory/touch-180.png. Needs libpng.
+void WritePhoneIcons(const std::string& directory);

@@ -82,6 +82,21 @@ void Cell(Image& image, int x, int y, int side, int band, const uint8_t palette[
     Fill(image, x + 3 * band, y + 3 * band, r - 3 * band, b - 3 * band, face);
 }
 
+// The cells of kLayout in the square of `area` pixels at (start, start).
+void PaintCells(Image& image, int start, int area, const uint8_t palette[256][3]) {
+    const int side = area / 4;
+    start += (area - 4 * side) / 2;
+    const int band = std::max(1, static_cast<int>(std::lround(side / 11.0)));
+    for (int row = 0; row < 4; ++row) {
+        for (int col = 0; col < 4; ++col) {
+            if (kLayout[row][col] != 0) {
+                Cell(image, start + col * side, start + row * side, side, band, palette,
+                     3 * kLayout[row][col] - 2);
+            }
+        }
+    }
+}
+
 Image PaintIcon(int size) {
     Image image{size, std::vector<uint8_t>(static_cast<size_t>(size) * size * 4, 0)};
     uint8_t palette[256][3] = {};
@@ -104,16 +119,24 @@ Image PaintIcon(int size) {
     // The grid of cells inside the rim.
     const int margin = static_cast<int>(std::lround(size * 0.12f));
     const int side = (size - 2 * margin) / 4;
-    const int start = (size - 4 * side) / 2;
-    const int band = std::max(1, static_cast<int>(std::lround(side / 11.0)));
-    for (int row = 0; row < 4; ++row) {
-        for (int col = 0; col < 4; ++col) {
-            if (kLayout[row][col] != 0) {
-                Cell(image, start + col * side, start + row * side, side, band, palette,
-                     3 * kLayout[row][col] - 2);
-            }
+    PaintCells(image, (size - 4 * side) / 2, 4 * side, palette);
+    return image;
+}
+
+// The icon a phone cuts to its own shape (a circle, a rounded square): the whole square in the
+// tile's dark, the cells within the middle 56 %, which every such shape keeps whole.
+Image PaintPhoneIcon(int size) {
+    Image image{size, std::vector<uint8_t>(static_cast<size_t>(size) * size * 4, 0)};
+    uint8_t palette[256][3] = {};
+    StartPaletteEntries(palette);
+    const uint8_t dark[3] = {14, 8, 28};
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            image.Put(x, y, dark);
         }
     }
+    const int area = static_cast<int>(std::lround(size * 0.56f));
+    PaintCells(image, (size - area) / 2, area, palette);
     return image;
 }
 
@@ -149,6 +172,12 @@ void WritePng(const std::string& path, const Image& image) {
 }
 
 }  // namespace
+
+void WritePhoneIcons(const std::string& directory) {
+    MakeFolders(directory);
+    WritePng(directory + "/maskable-512.png", PaintPhoneIcon(512));
+    WritePng(directory + "/touch-180.png", PaintPhoneIcon(180));
+}
 
 void WriteIcons(const std::string& directory, const std::string& themeDirectory) {
     // The window's own icon, beside the data.

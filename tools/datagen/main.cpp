@@ -37,8 +37,13 @@ bool DataFileExists(const std::string& directory, const std::string& name) {
 
 int main(int argc, char** argv) {
     // The icons go to a folder of their own: they belong to the desktop, not to the game.
-    if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--icons")) {
-        std::fprintf(stderr, "usage: vorna-data DIRECTORY [--icons ICON_DIRECTORY]\n");
+    // The page's icons for phones, likewise (a phone shapes them itself).
+    const bool icons = argc >= 4 && std::string(argv[2]) == "--icons";
+    const bool phoneIcons = argc == 6 && icons && std::string(argv[4]) == "--phone-icons";
+    if (argc != 2 && !(argc == 4 && icons) && !phoneIcons) {
+        std::fprintf(stderr,
+                     "usage: vorna-data DIRECTORY [--icons ICON_DIRECTORY "
+                     "[--phone-icons PAGE_ICON_DIRECTORY]]\n");
         return 2;
     }
     const std::string directory = argv[1];
@@ -50,9 +55,12 @@ int main(int argc, char** argv) {
     WriteInfoScreens(directory);
     WriteSaverPicture(directory);
     WriteLevelPictures(directory);
-    if (argc == 4) {
+    if (icons) {
 #ifdef VORNA_DATAGEN_ICONS
         WriteIcons(directory, argv[3]);
+        if (phoneIcons) {
+            WritePhoneIcons(argv[5]);
+        }
 #else
         std::fprintf(stderr, "vorna-data: built without libpng, no icons\n");
         return 1;

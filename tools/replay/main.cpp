@@ -1,12 +1,13 @@
 // vorna-replay: plays a recorded game on the headless machine, as fast as it goes, and says
 // what it came to. Exit status 0 when it ended as recorded, 1 when it did not, 3 when the
-// replay was refused, 2 for a misuse.
+// replay was refused, 2 for a misuse, and the game's error code when the machine failed.
 #include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "platform/common/files.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "shell/replay_playback.h"
 
 namespace {
@@ -37,8 +38,10 @@ int main(int argc, char** argv) {
         } else if (file.empty() && !argument.starts_with("-")) {
             file = argument;
         } else {
-            std::fprintf(stderr, "vorna-replay: unexpected argument '%s'\n%s", argument.c_str(),
-                         kUsage);
+            const std::string line =
+                "vorna-replay: " + EscapedText("unexpected argument '" + argument + "'") + "\n";
+            std::fputs(line.c_str(), stderr);
+            std::fputs(kUsage, stderr);
             return 2;
         }
     }
@@ -52,19 +55,16 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     const ReplayOutcome outcome = WatchReplay(file, false);
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    std::fputs(OutcomeLine("vorna-replay", file, outcome).c_str(), stderr);
     if (!outcome.refusal.empty()) {
-        std::fprintf(stderr, "vorna-replay: %s: refused: %s\n", file.c_str(),
-                     outcome.refusal.c_str());
         return 3;
+    }
+    if (outcome.failure != 0) {
+        return outcome.failure;
     }
     std::fputs(ReplayFigures(outcome, true).c_str(), stdout);
     if (timed) {
         std::printf("played %.1f s of game in %.3f s\n", outcome.gameSeconds, spent.count());
     }
-    if (!outcome.asRecorded) {
-        std::fprintf(stderr, "vorna-replay: %s: did not end as recorded: %s\n", file.c_str(),
-                     outcome.difference.c_str());
-        return 1;
-    }
-    return 0;
+    return outcome.asRecorded ? 0 : 1;
 }

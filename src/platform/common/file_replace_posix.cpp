@@ -13,6 +13,7 @@
 
 #include "base/errors.h"
 #include "platform/common/files.h"
+#include "platform/common/replay.h"
 #include "platform/common/system_calls.h"
 #include "platform/platform.h"
 
@@ -182,12 +183,22 @@ void FlushFolder(const std::string& folder) {
 
 }  // namespace
 
-void ReplaceFile(const std::string& name, std::string_view content) {
-    const std::string path = FollowLinks(ResolveFileName(name));
+namespace {
+
+// `linksFollowed`: a link under the name stands for its target, which is replaced; otherwise
+// the link itself is replaced by the file.
+// `told`: the bare name the recorder is told of once the new content is on the disk, before
+// it takes the old file's place.
+void ReplacePath(const std::string& named, std::string_view content, bool linksFollowed,
+                 const std::string* told = nullptr) {
+    const std::string path = linksFollowed ? FollowLinks(named) : named;
     struct stat old {};
-    const bool exists = ::lstat(path.c_str(), &old) == 0;
+    bool exists = ::lstat(path.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) {
         FileFailure("write", path, errno);
+    }
+    if (exists && !linksFollowed && S_ISLNK(old.st_mode)) {
+        exists = false;  // the new file takes the link's place, as a file of its own
     }
     Keep keep;
     if (exists) {
@@ -210,12 +221,43 @@ void ReplaceFile(const std::string& name, std::string_view content) {
         keep.gid = old.st_gid;
     }
     const std::string temporary = WriteTemporary(path, content, keep);
+    if (told != nullptr) {
+        NoteFileWriting(*told, content);
+    }
     if (SysRename(temporary, path) != 0) {
         const int error = errno;
         SysUnlink(temporary);
         FileFailure("write", path, error);
     }
     FlushFolder(ParentOf(path));
+}
+
+}  // namespace
+
+void ReplaceFile(const std::string& name, std::string_view content) {
+    ReplacePath(ResolveFileName(name), content, true, &name);
+    NoteFileWritten(name, content);
+}
+
+void ReplaceOwnFile(const std::string& bareName, std::string_view content) {
+    ReplacePath(ResolveFileName(bareName), content, false);
+}
+
+void RemovePlayerFile(const std::string& bareName) {
+    const std::string path = ResolveFileName(bareName);
+    if (SysUnlink(path) != 0 && errno != ENOENT) {
+        FileFailure("remove", path, errno);
+    }
+    FlushFolder(ParentOf(path));
+}
+
+void MovePlayerFile(const std::string& from, const std::string& to) {
+    const std::string source = ResolveFileName(from);
+    const std::string target = ResolveFileName(to);
+    if (SysRename(source, target) != 0) {
+        FileFailure("move", source, errno);
+    }
+    FlushFolder(ParentOf(target));
 }
 
 std::string WriteNewPlayerFile(const std::string& stem, const std::string& suffix,

@@ -8,6 +8,7 @@
 #include "base/errors.h"
 #include "platform/common/files.h"
 #include "platform/common/files_windows.h"
+#include "platform/common/replay.h"
 #include "platform/platform.h"
 
 namespace {
@@ -135,8 +136,12 @@ std::wstring WriteTemporary(const std::string& path, std::string_view content) {
 
 }  // namespace
 
-void ReplaceFile(const std::string& name, std::string_view content) {
-    const std::string path = ResolveFileName(name);
+namespace {
+
+// `told`: the bare name the recorder is told of once the new content is on the disk, before
+// it takes the old file's place.
+void ReplacePath(const std::string& path, std::string_view content,
+                 const std::string* told = nullptr) {
     if (IsDeviceName(path)) {
         FileFailure("write", path, "Is a device, not a file", kPathFileAccessError);
     }
@@ -157,6 +162,9 @@ void ReplaceFile(const std::string& name, std::string_view content) {
         }
     }
     const std::wstring temporary = WriteTemporary(path, content);
+    if (told != nullptr) {
+        NoteFileWriting(*told, content);
+    }
     const std::wstring target = WideName(path);
     for (int attempt = 1;; ++attempt) {
         if (MoveFileExW(temporary.c_str(), target.c_str(),
@@ -180,6 +188,37 @@ void ReplaceFile(const std::string& name, std::string_view content) {
             SystemFileFailure("write", path, error);
         }
         Sleep(kMoveRetryMilliseconds);
+    }
+}
+
+}  // namespace
+
+// A link under a name is never written through here: the move replaces the link itself.
+void ReplaceFile(const std::string& name, std::string_view content) {
+    ReplacePath(ResolveFileName(name), content, &name);
+    NoteFileWritten(name, content);
+}
+
+void ReplaceOwnFile(const std::string& bareName, std::string_view content) {
+    ReplacePath(ResolveFileName(bareName), content);
+}
+
+void RemovePlayerFile(const std::string& bareName) {
+    const std::string path = ResolveFileName(bareName);
+    if (!DeleteFileW(WideName(path).c_str())) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+            SystemFileFailure("remove", path, error);
+        }
+    }
+}
+
+void MovePlayerFile(const std::string& from, const std::string& to) {
+    const std::string source = ResolveFileName(from);
+    const std::string target = ResolveFileName(to);
+    if (!MoveFileExW(WideName(source).c_str(), WideName(target).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        SystemFileFailure("move", source, GetLastError());
     }
 }
 

@@ -44,6 +44,9 @@ std::string FolderRules();
 // desktop.ini, gamecontrollerdb.txt and the replays (*.vrp), in any letter case; the data folder
 // for everything else.
 const std::string& FolderOf(const std::string& bareName);
+// Whether a bare name is one of the player's files (the names FolderOf puts in the player's
+// folder): never a data file, whichever folders are chosen.
+bool IsPlayerFileName(const std::string& bareName);
 // Makes the player's folder and its first vorna.ini and vorna.scr when the folders were chosen
 // automatically or by --save-dir and the run has not done so yet; the file layer calls it
 // before it opens a player's file. Raises the error code (with its line on standard error)
@@ -73,6 +76,16 @@ std::string ReadNamedFile(const std::string& path, size_t cap, bool& whole);
 // code (with its line) when it cannot be written.
 std::string WriteNewPlayerFile(const std::string& stem, const std::string& suffix,
                                std::string_view content);
+
+// The replays, files of the game's own making in the player's folder, are never reached through
+// a link: a link under the name is replaced by the file itself, so whatever it points to is never
+// written. Otherwise as ReplaceFile.
+void ReplaceOwnFile(const std::string& bareName, std::string_view content);
+// Gives the player's file `from` the name `to`, replacing whatever had it (a link itself, never
+// its target). Raises the error code, with its line, when the system refuses.
+void MovePlayerFile(const std::string& from, const std::string& to);
+// Removes a player's file (a link itself, never its target); a missing one is no error.
+void RemovePlayerFile(const std::string& bareName);
 
 // Maps an errno value of a failed file operation to the game's error code.
 int16_t ErrorCodeFromErrno(int error);

@@ -45,18 +45,19 @@ void UseOneFolder(const std::string& folder) {
     PlayerFolder = folder;
 }
 
-const std::string& FolderOf(const std::string& bareName) {
-    ChooseIfNobodyDid();
+bool IsPlayerFileName(const std::string& bareName) {
     for (const char* name : {"vorna.ini", "vorna.scr", "desktop.ini", "gamecontrollerdb.txt"}) {
         if (SameLetters(bareName, name)) {
-            return PlayerFolder;
+            return true;
         }
     }
     // The replays of the player's games.
-    if (bareName.size() > 4 && SameLetters(bareName.substr(bareName.size() - 4), ".vrp")) {
-        return PlayerFolder;
-    }
-    return DataFolder;
+    return bareName.size() > 4 && SameLetters(bareName.substr(bareName.size() - 4), ".vrp");
+}
+
+const std::string& FolderOf(const std::string& bareName) {
+    ChooseIfNobodyDid();
+    return IsPlayerFileName(bareName) ? PlayerFolder : DataFolder;
 }
 
 void PreparePlayerFolder() {

@@ -8,7 +8,8 @@
 //
 // A game runs from the first level picture read after the menu (the playfield of the start
 // level) to the read of vorna.scr that follows it (the score table). Its replay is kept as
-// last.vrp, and as scoreN.vrp while its score is row N of the table, all in the player's folder.
+// last.vrp, and as scoreN.vrp while its score is row N of the table, all in the player's folder;
+// they are written after the table, so a replay never takes the room the table needs.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,7 @@ struct Replay {
     std::string version;       // the game's, as "1.0.0"
     uint32_t randomState = 0;  // the generator's state as the game began
     int32_t startTicks = 0;    // the first clock reading of the game, in ticks since midnight
-    std::string settings;      // vorna.ini as it stood when the game began
+    std::string settings;      // vorna.ini as the game read or last wrote it: its settings
     std::vector<ReplayDataFile> files;
     uint32_t answers = 0;        // PollKey and Clock answers in the stream
     std::string stream;          // the answers, packed (see replay_stream.cpp)
@@ -85,7 +86,8 @@ struct StreamReader {
     std::string_view bytes;
     size_t at = 0;
     uint32_t lastTicks = 0;
-    int runKind = -1;  // the symbols of the run being read out
+    uint64_t elapsed = 0;  // ticks since the first clock reading
+    int runKind = -1;      // the symbols of the run being read out
     int runLeft = 0;
     int phase = 0;  // which answer of a pair or triple is due
 };
@@ -93,15 +95,28 @@ void StartStream(StreamReader& reader, std::string_view bytes, uint32_t startTic
 // The next answer; false at the end of the stream, or (with `problem` set) at a bad token.
 bool NextAnswer(StreamReader& reader, Answer& answer, std::string& problem);
 
+// The longest step of the clock between two readings of a game: a minute. A game reads the
+// clock many times a tick; a machine stopped for longer (its process suspended) makes a game that
+// no player could pace, and its replay is not kept.
+constexpr uint32_t kLongestClockStep = 1092;
+
 // The clock value a reading of `ticks` shows.
 float TicksClock(uint32_t ticks);
 
 // ---- Recording --------------------------------------------------------------------------
 // Off until the program's entry turns it on (the tests' machine records nothing unless asked).
 void SetRecording(bool on);
+// At the program's end: the replay of a game whose table was never written (the program
+// stopped at the name entry, or failed to save it) is kept as last.vrp.
+void FinishRecording();
 // The file layer tells of every file it read for the game: its bare name, the reach asked for
 // and the bytes returned.
 void NoteFileRead(const std::string& name, size_t reach, const std::vector<uint8_t>& bytes);
+// The file layer tells of every file the game replaces, with its new content (the settings
+// written by the options, the score table after a game): once the new content is on the disk
+// beside the file, before it takes the file's place, and once it has.
+void NoteFileWriting(const std::string& name, std::string_view content);
+void NoteFileWritten(const std::string& name, std::string_view content);
 // Each answer of the backend, noted while a game is being recorded.
 void RecordPoll(const std::string& key);
 void RecordClock(float clock);

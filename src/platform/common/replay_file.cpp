@@ -2,6 +2,7 @@
 // sum that closes it; and the digests of data files and pictures.
 #include <cstring>
 
+#include "platform/common/files.h"
 #include "platform/common/replay.h"
 #include "platform/common/screen_memory.h"
 #include "platform/platform.h"
@@ -154,6 +155,10 @@ std::string DecodeReplay(std::string_view bytes, Replay& replay) {
         if (file.name.find_first_of(std::string("/\\\0", 3)) != std::string::npos ||
             file.name == "." || file.name == "..") {
             return malformed("a data file's name is no bare name");
+        }
+        // The game reads its data for a game, never the player's own files.
+        if (IsPlayerFileName(file.name)) {
+            return malformed("its data files name " + file.name + ", a file of the player's");
         }
         file.reach = static_cast<uint32_t>(in.Number(4));
         if (file.reach > kLongestFile + 1) {

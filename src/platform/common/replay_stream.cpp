@@ -7,7 +7,7 @@
 //   0x80-0x9F  1-32 empty polls
 //   0xA0-0xBF  1-32 clock readings on the same tick
 //   0xC0-0xDF  1-32 clock readings, each one tick on
-//   0xE0 n     the clock n ticks on (n as 7-bit groups, low first, 2 <= n < one day)
+//   0xE0 n     the clock n ticks on (n as 7-bit groups, low first, 2 <= n <= a minute)
 //   0xE1 f     a clock reading that is no whole tick (four bytes of the float, low first)
 //   0xE2 c     the keystroke c
 //   0xE3 s     the extended keystroke 0, s
@@ -209,11 +209,19 @@ void StartStream(StreamReader& r, std::string_view bytes, uint32_t startTicks) {
 
 bool NextAnswer(StreamReader& r, Answer& answer, std::string& problem) {
     answer = Answer{};
+    // A game's clock runs a day at the most: past that its readings would show the same time
+    // of day again, and a player pacing the game would wait until then.
     auto clock = [&](uint32_t ahead) {
         r.lastTicks = (r.lastTicks + ahead) % kTicksPerDay;
+        r.elapsed += ahead;
         answer.kind = AnswerKind::kClock;
         answer.ticks = r.lastTicks;
         answer.raw = TicksClock(r.lastTicks);
+        if (r.elapsed >= static_cast<uint64_t>(kTicksPerDay)) {
+            problem = "its clock runs on for a day or more";
+            return false;
+        }
+        return true;
     };
     if (r.runLeft == 0) {
         if (r.at >= r.bytes.size()) {
@@ -266,8 +274,13 @@ bool NextAnswer(StreamReader& r, Answer& answer, std::string& problem) {
                         problem = "a clock step is out of range";
                         return false;
                     }
-                    clock(ahead);
-                    return true;
+                    // The game looks at the clock many times a tick; its machine never
+                    // stands for minutes between two looks.
+                    if (ahead > kLongestClockStep) {
+                        problem = "its clock jumps further than a game's goes between two looks";
+                        return false;
+                    }
+                    return clock(ahead);
                 }
                 case 0xE1: {
                     if (left < 4) {
@@ -325,8 +338,7 @@ bool NextAnswer(StreamReader& r, Answer& answer, std::string& problem) {
             }
             r.phase = 0;
             --r.runLeft;
-            clock(r.runKind == kPairNext ? 1 : 0);
-            return true;
+            return clock(r.runKind == kPairNext ? 1 : 0);
         case kTriple:
             if (r.phase == 1) {
                 r.phase = 2;
@@ -339,15 +351,13 @@ bool NextAnswer(StreamReader& r, Answer& answer, std::string& problem) {
             } else {
                 r.phase = 1;
             }
-            clock(0);
-            return true;
+            return clock(0);
         case kEmpty:
             --r.runLeft;
             answer.kind = AnswerKind::kPoll;
             return true;
         default:
             --r.runLeft;
-            clock(r.runKind == kNext ? 1 : 0);
-            return true;
+            return clock(r.runKind == kNext ? 1 : 0);
     }
 }

@@ -37,9 +37,15 @@ double lastFullPump = -1.0;  // when SDL last did all of its event work
 int64_t lastRetrace = -1;
 double toneEnd = 0.0;
 
+bool windowOpened = false;
+
 void ShutDown() {
     NoteWindow();
-    SaveDesktopSettings();
+    // A run that never had a window (no display) has nothing of the desktop's to keep, and
+    // makes no player's file for it.
+    if (windowOpened) {
+        SaveDesktopSettings();
+    }
     CloseSpeaker();
     CloseWindow();
     SDL_Quit();
@@ -171,6 +177,7 @@ void EnsureStarted() {
     BeginOpeningDisplay();
     const bool opened = OpenWindow(reason);
     EndOpeningDisplay();
+    windowOpened = opened;
     if (!opened) {
         std::fprintf(stderr, "vorna: cannot open the window: %s\n", reason.c_str());
         std::fflush(stderr);

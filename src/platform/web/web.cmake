@@ -5,12 +5,15 @@
 #
 #   VORNA_WEB_DATA   the folder with the game's data files (written by the native data tool)
 #   VORNA_WEB_ICONS  the icon folder the data tool writes (hicolor/SIZExSIZE/apps/vorna.png)
+#   VORNA_WEB_PHONE_ICONS  the folder of its icons for phones (maskable-512.png, touch-180.png)
 #   VORNA_WEB_PAGE   the folder the page is built into
 set(VORNA_WEB_DATA "" CACHE PATH "The game's data files for the page")
 set(VORNA_WEB_ICONS "" CACHE PATH "The game's icons for the page")
+set(VORNA_WEB_PHONE_ICONS "" CACHE PATH "The game's icons for a phone's home screen")
 set(VORNA_WEB_PAGE "${CMAKE_BINARY_DIR}/page" CACHE PATH "Where the page is built")
-if(NOT VORNA_WEB_DATA OR NOT VORNA_WEB_ICONS)
-  message(FATAL_ERROR "VORNA_WEB_DATA and VORNA_WEB_ICONS must name the data tool's folders")
+if(NOT VORNA_WEB_DATA OR NOT VORNA_WEB_ICONS OR NOT VORNA_WEB_PHONE_ICONS)
+  message(FATAL_ERROR
+    "VORNA_WEB_DATA, VORNA_WEB_ICONS and VORNA_WEB_PHONE_ICONS must name the data tool's folders")
 endif()
 
 # The game throws its one error type through waits that hand the browser its turn.
@@ -28,6 +31,26 @@ target_link_libraries(platform_web PUBLIC platform_pc)
 add_executable(vorna ${CMAKE_SOURCE_DIR}/src/platform/web/web_entry.cpp)
 target_compile_options(vorna PRIVATE -fexceptions)
 target_link_libraries(vorna PRIVATE platform_web platform_pc vorna_core)
+
+# Only the functions on the way to a wait need to stop and start again: the program is linked
+# once more without that, with its names, and the functions that never wait are read from it
+# (web_waits.py) and left as they are in the page's program, which is a third smaller for it.
+find_program(VORNA_WASM_DIS wasm-dis REQUIRED)
+find_program(VORNA_PYTHON python3 REQUIRED)
+add_executable(vorna_wait_graph ${CMAKE_SOURCE_DIR}/src/platform/web/web_entry.cpp)
+target_compile_options(vorna_wait_graph PRIVATE -fexceptions)
+target_link_libraries(vorna_wait_graph PRIVATE platform_web platform_pc vorna_core)
+set(VORNA_WAIT_GRAPH ${CMAKE_BINARY_DIR}/wait_graph)
+set(VORNA_NEVER_WAITS ${VORNA_WAIT_GRAPH}/never_waits.txt)
+set_target_properties(vorna_wait_graph PROPERTIES SUFFIX ".js"
+  RUNTIME_OUTPUT_DIRECTORY ${VORNA_WAIT_GRAPH})
+add_custom_command(OUTPUT ${VORNA_NEVER_WAITS}
+  COMMAND ${VORNA_WASM_DIS} ${VORNA_WAIT_GRAPH}/vorna_wait_graph.wasm -o ${VORNA_WAIT_GRAPH}/graph.wat
+  COMMAND ${VORNA_PYTHON} ${CMAKE_SOURCE_DIR}/src/platform/web/web_waits.py
+    ${VORNA_WAIT_GRAPH}/graph.wat ${VORNA_NEVER_WAITS}
+  DEPENDS vorna_wait_graph ${CMAKE_SOURCE_DIR}/src/platform/web/web_waits.py)
+add_custom_target(vorna_never_waits DEPENDS ${VORNA_NEVER_WAITS})
+add_dependencies(vorna vorna_never_waits)
 # The page's side of the machine, run before the program: the game's data, the player's files,
 # the offline worker, then keys, waits, canvas and speaker, then the touch controls and the
 # gamepads, which press its keys.
@@ -40,18 +63,22 @@ set(VORNA_WEB_PAGE_JS
   ${CMAKE_SOURCE_DIR}/src/platform/web/web_gamepad.js)
 foreach(script ${VORNA_WEB_PAGE_JS})
   target_link_options(vorna PRIVATE "SHELL:--pre-js ${script}")
+  target_link_options(vorna_wait_graph PRIVATE "SHELL:--pre-js ${script}")
 endforeach()
-target_link_options(vorna PRIVATE
-  -fexceptions
+set(VORNA_WEB_LINK_OPTIONS -fexceptions -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sFORCE_FILESYSTEM=1)
+target_link_options(vorna_wait_graph PRIVATE ${VORNA_WEB_LINK_OPTIONS} --profiling-funcs)
+target_link_options(vorna PRIVATE ${VORNA_WEB_LINK_OPTIONS}
   -sASYNCIFY
   -sASYNCIFY_STACK_SIZE=65536
-  -sALLOW_MEMORY_GROWTH=1
-  -sENVIRONMENT=web
-  -sFORCE_FILESYSTEM=1)
+  -sASYNCIFY_REMOVE=@${VORNA_NEVER_WAITS})
 set_target_properties(vorna PROPERTIES
   SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${VORNA_WEB_PAGE}
-  LINK_DEPENDS "${VORNA_WEB_PAGE_JS}")
+  LINK_DEPENDS "${VORNA_WEB_PAGE_JS};${VORNA_NEVER_WAITS}")
+# The link leaves the local names whole; shortened they make the script a quarter smaller.
+add_custom_command(TARGET vorna POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
+    node ${CMAKE_SOURCE_DIR}/src/platform/web/web_shorten.cjs ${VORNA_WEB_PAGE}/vorna.js)
 
 # The hand-written page and its manifest go beside the program as they are, the icons under
 # the names the manifest gives them, the data packed.
@@ -69,6 +96,12 @@ foreach(size 192 512)
     COMMAND ${CMAKE_COMMAND} -E copy ${icon} ${VORNA_WEB_PAGE}/icon-${size}.png
     DEPENDS ${icon})
   list(APPEND VORNA_WEB_COPIES ${VORNA_WEB_PAGE}/icon-${size}.png)
+endforeach()
+foreach(icon maskable-512.png touch-180.png)
+  add_custom_command(OUTPUT ${VORNA_WEB_PAGE}/icon-${icon}
+    COMMAND ${CMAKE_COMMAND} -E copy ${VORNA_WEB_PHONE_ICONS}/${icon} ${VORNA_WEB_PAGE}/icon-${icon}
+    DEPENDS ${VORNA_WEB_PHONE_ICONS}/${icon})
+  list(APPEND VORNA_WEB_COPIES ${VORNA_WEB_PAGE}/icon-${icon})
 endforeach()
 file(GLOB VORNA_WEB_DATA_FILES CONFIGURE_DEPENDS ${VORNA_WEB_DATA}/*)
 add_custom_command(OUTPUT ${VORNA_WEB_PAGE}/vorna-data.tar.gz

@@ -60,12 +60,17 @@
       if (!response.ok) {
         throw new Error(`${archive}: ${response.status} ${response.statusText}`);
       }
-      return response.arrayBuffer();
-    }).then((buffer) => unpacked(new Uint8Array(buffer))).then((tar) => {
-      writeFiles(tar);
+      // The server answered: whatever fails from here on is the archive itself, cut short or
+      // damaged (an unpacking that fails says only "Failed to fetch").
+      return response.arrayBuffer().then((buffer) => unpacked(new Uint8Array(buffer)))
+          .then(writeFiles).catch((error) => {
+            throw new Error(`the game's data is incomplete or damaged (${error.message || error})`);
+          });
+    }).then(() => {
       removeRunDependency('vorna-data');
-    }).catch((error) => {
-      abort(`the game's data could not be loaded (${error.message || error})`);
+    }, (error) => {
+      const what = error.message || String(error);
+      abort(/incomplete or damaged/.test(what) ? what : `the game's data could not be loaded (${what})`);
     });
   });
 })();

@@ -18,10 +18,11 @@
 #include "platform/web/web_backend.h"
 
 // The page's half of a wait: resolves at the given moment of the browser's clock (ms), or at
-// the first key event when asked to.
+// the first key event when asked to, with the moment (ms) up to which the browser has handed
+// over its key events, or -1 when key events were waiting already.
 // clang-format off
-EM_ASYNC_JS(void, VornaRest, (double untilMs, int wakeOnKey), {
-    await Module.vornaRest(untilMs, wakeOnKey);
+EM_ASYNC_JS(double, VornaRest, (double untilMs, int wakeOnKey), {
+    return await Module.vornaRest(untilMs, wakeOnKey);
 });
 // The page's half of the player's files (web_player_files.js): whether a save is still on its
 // way, and the wait for it, which ends within the saves' time limits with the code of a save
@@ -44,8 +45,14 @@ double origin = 0.0;             // Now() when the machine started
 double startSecondsOfDay = 0.0;  // local time of day at the origin
 int32_t lastTicks = -1;
 int64_t lastRetrace = -1;
+bool polledSinceClock = false;  // the program asked for a key since it last read the clock
+// The browser hands the page its key events only in its own turns: a key's state is known up to
+// the end of the last one (machine seconds). A held key repeats no further than that, so a page
+// that did not hand over its turn for a while never sees a tap as a key held all that time.
+double keysKnownUntil = 0.0;
 double toneEnd = 0.0;
 constexpr double kLateTone = 0.01;  // seconds
+constexpr double kStillWake = 1.0;  // seconds
 
 double LocalSecondsOfDay() {
     timespec now{};
@@ -72,13 +79,26 @@ void IdleUntil(double deadline) {
 }
 
 // Nothing the program can see changes before the next clock tick but a key (or a repeat of a
-// held key): a loop that only polls or reads the clock rests until one of them.
-void WaitForNextTick() {
-    if (!Keys.buffer.empty()) {
+// held key): a loop that reads the clock rests until one of them. A loop that polls between
+// its clock readings has a key waiting for it at once, so it does not rest then; a wait that
+// reads only the clock (a delay) rests whatever lies in the buffer.
+void WaitForNextTick(bool pollsBetween) {
+    if (pollsBetween && !Keys.buffer.empty()) {
         return;  // the next poll has something already
     }
     const double tick = origin + NextTickTime(startSecondsOfDay, Elapsed());
     Rest(std::min(tick, NextRepeatDue(Keys)), true);
+    Service();
+}
+
+// A loop that only polls (a menu waiting for a key) sees nothing change but a key: it rests
+// until one, or a held key's repeat. Each wake costs the browser far more than the desktop, so
+// a still page wakes only once a second (to take up what the page may have for it).
+void RestUntilKey() {
+    if (!Keys.buffer.empty()) {
+        return;
+    }
+    Rest(std::min(Now() + kStillWake, NextRepeatDue(Keys)), true);
     Service();
 }
 
@@ -109,12 +129,16 @@ void Service() {
         }
     }
     TakeKeyEvents();
-    RepeatHeldKey(Keys, Now());
+    RepeatHeldKey(Keys, keysKnownUntil);
 }
 
 void Rest(double until, bool wakeOnKey) {
     ShowFrame();
-    VornaRest(RealSecondsAt(until) * 1000.0, wakeOnKey ? 1 : 0);
+    const double turn = VornaRest(RealSecondsAt(until) * 1000.0, wakeOnKey ? 1 : 0);
+    if (turn >= 0.0) {
+        // Every key event until the browser's turn has been handed over by now.
+        keysKnownUntil = std::max(keysKnownUntil, MachineSecondsAt(turn / 1000.0));
+    }
 }
 
 }  // namespace web
@@ -147,8 +171,9 @@ std::string DevicePollKey() {
     // that draws between its polls (a dropped piece falling row by row) runs on at once.
     const bool mayRest = PollMayRest();
     std::string key = TakeKey(Keys);
+    polledSinceClock = true;
     if (key.empty() && mayRest) {
-        WaitForNextTick();
+        RestUntilKey();
         key = TakeKey(Keys);
     }
     if (!key.empty()) {
@@ -162,9 +187,10 @@ float DeviceClock() {
     const bool mayRest = ClockMayRest();
     int32_t ticks = ClockTicks(startSecondsOfDay, Elapsed());
     if (ticks == lastTicks && mayRest) {
-        WaitForNextTick();
+        WaitForNextTick(polledSinceClock);
         ticks = ClockTicks(startSecondsOfDay, Elapsed());
     }
+    polledSinceClock = false;
     lastTicks = ticks;
     return ClockValue(ticks);
 }

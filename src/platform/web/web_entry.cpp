@@ -34,13 +34,19 @@ int WatchOnPage(const std::string& file) {
         return exit.status;
     }
     web::ShowFrame();
-    const std::string figures = outcome.refusal.empty() ? ReplayFigures(outcome, false) : "";
+    const bool played = outcome.refusal.empty() && outcome.failure == 0;
+    const std::string figures = played ? ReplayFigures(outcome, false) : "";
     std::string problem = outcome.refusal.empty() ? "" : "refused: " + outcome.refusal;
-    if (outcome.refusal.empty() && !outcome.stopped && !outcome.asRecorded) {
+    if (outcome.failure != 0) {
+        problem = "cannot be played here (error " + std::to_string(outcome.failure) + ")";
+    } else if (played && !outcome.stopped && !outcome.asRecorded) {
         problem = "did not end as recorded: " + outcome.difference;
     }
     VornaReplayEnded(figures.c_str(), problem.c_str());
-    return outcome.refusal.empty() ? (problem.empty() ? 0 : 1) : 3;
+    if (!outcome.refusal.empty()) {
+        return 3;
+    }
+    return outcome.failure != 0 ? outcome.failure : (problem.empty() ? 0 : 1);
 }
 
 }  // namespace
@@ -63,6 +69,7 @@ int main() {
     // Every game is recorded into the player's folder (last.vrp and the table's replays).
     SetRecording(true);
     const int status = RunVorna();
+    FinishRecording();
     web::ShowFrame();  // the text console the game leaves behind
     VornaEnded(status);
     return status;

@@ -10,7 +10,7 @@
 
 // The oldest key event the page holds: 0 when none, else its kind (low 4 bits), the NumLock
 // state (bit 4) and the key's number on the page (bits 8 and up); its code, its text and its
-// time in seconds of the browser's clock.
+// time in seconds of the browser's clock (when it happened, not when the page was handed it).
 // clang-format off
 EM_JS(int, VornaNextKeyEvent, (char* code, int codeSize, char* text, int textSize, double* time), {
     const e = Module.vornaKeys.shift();
@@ -93,6 +93,9 @@ void TakeKeyEvents() {
             return;
         }
         time = MachineSecondsAt(time);
+        // The repeats of the key held until now come before this event, as many as it was
+        // held for: a release handed over late ends the repeats at the moment it happened.
+        RepeatHeldKey(Keys, time);
         const int kind = event & 15;
         const bool numLock = (event & 16) != 0;
         const int key = event >> 8;

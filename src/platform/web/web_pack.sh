@@ -36,7 +36,7 @@ case "${1:-}" in
         rm -f -- *.gz.gz *.br *.gz.br vorna.data  # (the data file of earlier builds)
         # Every file the page loads; the worker itself is checked by the browser.
         names=(index.html vorna.js vorna.wasm vorna-data.tar.gz vorna.webmanifest icon-192.png
-            icon-512.png)
+            icon-512.png icon-maskable-512.png icon-touch-180.png)
         list=""
         for name in "${names[@]}"; do
             digest=\"$(sha256sum "$name" | cut -d' ' -f1)\"

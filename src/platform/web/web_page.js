@@ -19,10 +19,11 @@
   }
 
   function queueKey(event) {
-    if (document.hidden) {
+    if (document.hidden && !runHidden) {
       return;  // the machine stands still meanwhile
     }
-    if (Module.vornaKeys.length < keyLimit) {
+    // A release always goes in: a key the game never sees let go would repeat for good.
+    if (Module.vornaKeys.length < keyLimit || event.kind >= 3) {
       Module.vornaKeys.push(event);
     }
     if (wake) {
@@ -30,8 +31,17 @@
     }
   }
 
+  // When an input event happened on the browser's clock: a page busy for a while is handed its
+  // events late, and a tap must still count as held only as long as it was.
+  function eventTime(event) {
+    const now = performance.now();
+    const at = event && event.timeStamp;
+    return Number.isFinite(at) && at > 0 && at < now ? at : now;
+  }
+
   // The on-screen controls, the gamepads and the name field press keys of their own.
   Module.vornaQueueKey = queueKey;
+  Module.vornaEventTime = eventTime;
   Module.vornaKeyNumber = keyNumber;
 
   // Keys that belong to the page rather than the game: Tab moves the focus through the page,
@@ -68,7 +78,7 @@
       code: event.code || '',
       text: text,
       numLock: event.getModifierState ? event.getModifierState('NumLock') : false,
-      time: performance.now(),
+      time: eventTime(event),
     });
   }
 
@@ -84,9 +94,30 @@
   Module.vornaHiddenSince = document.hidden ? performance.now() : -1;
   let shownWaiters = [];
   let endRest = null;  // ends the rest under way, so the program sees the change at once
+  let runHidden = false;  // the machine runs on hidden (a game finishing for another tab)
+
+  function wakeShown() {
+    const waiters = shownWaiters;
+    shownWaiters = [];
+    waiters.forEach((resolve) => resolve());
+  }
+
+  // While `on`, the machine runs hidden as shown; then it stands still again if hidden.
+  Module.vornaRunHidden = (on) => {
+    runHidden = on;
+    if (on) {
+      Module.vornaHiddenSince = -1;
+      wakeShown();
+    } else if (document.hidden && Module.vornaHiddenSince < 0) {
+      Module.vornaHiddenSince = performance.now();
+    }
+    if (endRest) {
+      endRest();
+    }
+  };
 
   Module.vornaWaitUntilShown = () => new Promise((resolve) => {
-    if (document.hidden) {
+    if (document.hidden && !runHidden) {
       shownWaiters.push(resolve);
     } else {
       resolve();
@@ -95,7 +126,7 @@
 
   document.addEventListener('visibilitychange', () => {
     if (document.hidden) {
-      if (Module.vornaHiddenSince < 0) {
+      if (Module.vornaHiddenSince < 0 && !runHidden) {
         Module.vornaHiddenSince = performance.now();
       }
       // Nothing pressed before stays pressed; the controls let go of what they held.
@@ -105,9 +136,7 @@
     } else {
       Module.vornaHiddenSince = -1;
       holdSpeaker(false);
-      const waiters = shownWaiters;
-      shownWaiters = [];
-      waiters.forEach((resolve) => resolve());
+      wakeShown();
     }
     if (endRest) {
       endRest();
@@ -128,54 +157,87 @@
     }
   };
 
+  // A turn that comes much later than it was asked for follows a spell in which the page was
+  // busy (a long script, a slow phone). The input events of that spell are handed over only
+  // after it, and not always before the turn, so for a while after it what the keys did is
+  // known only up to the moment the spell began.
+  const lateTurnMs = 50;
+  const settleMs = 150;
+  let busyFrom = 0;
+  let busyUntil = -Infinity;
+
+  function keysKnownAt(now, due) {
+    if (now - due > lateTurnMs) {
+      if (now - busyUntil >= settleMs) {
+        busyFrom = due;
+      }
+      busyUntil = now;
+    }
+    return now - busyUntil < settleMs ? busyFrom : now;
+  }
+
+  // Resolves with the moment up to which the browser has handed over its key events (see
+  // above), or -1 when key events were waiting already. A rest asked for a moment that has
+  // passed is a held key's repeat that falls due: it takes one turn, which says whether the key
+  // is still held.
   Module.vornaRest = (untilMs, wakeOnKey) => new Promise((resolve) => {
     let timer = 0;
+    let turn = -1;
+    let due = 0;
     const done = () => {
       clearTimeout(timer);
       channelTurn = null;
       wake = null;
       endRest = null;
-      resolve();
+      resolve(turn);
     };
     const step = () => {
       if (wakeOnKey && Module.vornaKeys.length > 0) {
         done();
         return;
       }
-      const left = untilMs - performance.now();
-      if (left <= 0) {
+      const now = performance.now();
+      const left = untilMs - now;
+      if (left <= 0 && turn >= 0) {
         done();
       } else if (left > 4) {
-        timer = setTimeout(step, Math.ceil(left));
+        due = now + left;
+        timer = setTimeout(inTurn, Math.ceil(left));
       } else {
-        channelTurn = step;
+        due = now;
+        channelTurn = inTurn;
         channel.port2.postMessage(0);
       }
     };
-    wake = wakeOnKey ? done : null;
-    endRest = done;
+    const inTurn = () => {
+      turn = keysKnownAt(performance.now(), due);
+      step();
+    };
+    const ended = () => {
+      const now = performance.now();
+      turn = keysKnownAt(now, now);
+      done();
+    };
+    wake = wakeOnKey ? ended : null;
+    endRest = ended;
     step();
   });
 
   // ---- Canvas ------------------------------------------------------------------------------
   let context = null;
-  let image = null;
 
+  // The frame goes onto the canvas from the program's memory itself, with no copy between.
   Module.vornaShowFrame = (bytes, width, height) => {
     const canvas = Module.canvas;
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
-      image = null;
     }
     if (!context) {
       context = canvas.getContext('2d', {alpha: false});
     }
-    if (!image) {
-      image = context.createImageData(width, height);
-    }
-    image.data.set(bytes);
-    context.putImageData(image, 0, 0);
+    const pixels = new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, width * height * 4);
+    context.putImageData(new ImageData(pixels, width, height), 0, 0);
     if (Module.onFirstPicture) {
       const first = Module.onFirstPicture;
       Module.onFirstPicture = null;

@@ -34,16 +34,22 @@
   // ---- The page's notice ---------------------------------------------------------------------
   let noticeBox = null;
 
-  // A line at the top of the page with its buttons; `focus` puts the keyboard on the first.
+  // A line of the page's notes (below the picture, never over it) with its buttons; `focus`
+  // puts the keyboard on the first.
   function showNotice(text, buttons = [], focus = false) {
     if (!noticeBox) {
       noticeBox = document.createElement('div');
       noticeBox.id = 'storage-notice';
       noticeBox.setAttribute('role', 'status');
-      noticeBox.style.cssText = 'position:fixed;left:0;right:0;top:0;z-index:10;display:flex;' +
-        'flex-wrap:wrap;gap:0.6em 1em;align-items:center;justify-content:center;padding:0.5em 1em;' +
-        'background:#1c1430;color:#eee;font:15px/1.4 system-ui,sans-serif;border-bottom:1px solid #554';
-      document.body.appendChild(noticeBox);
+      const notes = document.getElementById('notes');
+      if (notes) {
+        notes.appendChild(noticeBox);
+      } else {
+        noticeBox.style.cssText = 'position:fixed;left:0;right:0;bottom:0;z-index:10;' +
+          'display:flex;flex-wrap:wrap;gap:0.6em 1em;align-items:center;justify-content:center;' +
+          'padding:0.5em 1em;background:#1c1430;color:#eee;font:15px/1.4 system-ui,sans-serif';
+        document.body.appendChild(noticeBox);
+      }
     }
     noticeBox.replaceChildren();
     const line = document.createElement('span');
@@ -276,9 +282,12 @@
     }, (error) => {
       console.warn(`vorna: ${name} could not be saved:`, error);
       if (nothingStored && !anySaved) {
-        // Refused from the very first save: this browser keeps nothing for the page.
-        database.close();
-        database = null;
+        // Refused from the very first save: this browser keeps nothing for the page. (Saves
+        // on their way at once fail at once, and each lands here.)
+        if (database) {
+          database.close();
+          database = null;
+        }
         sayNotKept(`${error.name}: ${error.message}`);
       } else if (!failure) {
         failure = codeOf(error);
@@ -369,22 +378,23 @@
     }
   });
 
-  // ---- Resetting the saved files -------------------------------------------------------------
-  async function resetSavedFiles() {
+  // ---- Resetting a saved file ----------------------------------------------------------------
+  // Only the file that cannot be used goes; the game makes it anew with its first contents.
+  async function resetSavedFile(name) {
     try {
       const db = database || await limited(openDatabase(), loadLimitMs, 'opening the saved files');
       const transaction = db.transaction([storeName], 'readwrite');
       const done = transactionDone(transaction);
-      const store = transaction.objectStore(storeName);
-      // Only the player's own files: the folder's records and nothing else of the page.
-      store.delete(IDBKeyRange.bound(folder + '/', folder + '/\uffff'));
-      await limited(done, saveLimitMs, 'resetting the saved files');
+      transaction.objectStore(storeName).delete(folder + '/' + name);
+      await limited(done, saveLimitMs, 'resetting ' + name);
       location.reload();
     } catch (error) {
-      showNotice(`The saved files could not be reset (${error.name}). The browser's settings ` +
-                 'for this site can remove them.');
+      showNotice(`The saved file ${name} could not be reset (${error.name}). The browser's ` +
+                 'settings for this site can remove it.');
     }
   }
+  const whatItHolds = {'vorna.ini': 'your settings', 'vorna.scr': 'the high scores',
+                       'last.vrp': 'the replay of the last game'};
 
   // The game has ended: a failed save, or a stored file the game could not use, is said in
   // plain words; for a stored file the page offers to start afresh.
@@ -393,17 +403,24 @@
       return;
     }
     if (saveFailed) {
-      const why = status === codes.notReady ? 'did not answer in time' : 'refused them';
+      const why = status === codes.diskFull
+          ? "is full. Removing other sites' data in the browser's settings, or freeing space " +
+            'on the device, makes room for them'
+          : status === codes.notReady ? 'did not answer in time' : 'refused them';
       showNotice(`Your last scores or settings could not be saved (error ${status}): the ` +
                  `browser's storage ${why}.`);
       return;
     }
+    // A replay that cannot be watched is said by the page, and costs nothing else.
+    if (Module.vornaReplayFile) {
+      return;
+    }
     const name = lastOpened && lastOpened.reading && playerName(lastOpened.path);
     if (name && (stored.has(name) || damaged.has(name)) && database) {
-      showNotice(`The saved file ${name} cannot be used (error ${status}). Resetting the saved ` +
-                 'files clears the scores and settings kept in this browser, and the game ' +
-                 'starts anew with the first ones.',
-                 [['Reset the saved files', resetSavedFiles]], true);
+      const holds = whatItHolds[name] || 'what the game keeps there';
+      showNotice(`The saved file ${name} cannot be used (error ${status}). Resetting it ` +
+                 `replaces ${holds} with the first ones; the other saved files are kept.`,
+                 [[`Reset ${name}`, () => resetSavedFile(name)]], true);
     }
   }
   const gameEnded = Module.onGameEnded;
@@ -421,7 +438,45 @@
   const channel = typeof BroadcastChannel === 'function' ? new BroadcastChannel(lockName) : null;
   let releaseLock = null;
 
+  // A name being entered for the high scores is taken as typed so far, and the table saved,
+  // before the game stops here (within the other tab's wait for the lock, hidden or not).
+  const finishLimitMs = 2500;
+  let finishing = null;
+  function finishNameEntry() {
+    const root = document.documentElement;
+    if (root.dataset.screen !== 'name' || !Module.vornaQueueKey) {
+      return Promise.resolve();
+    }
+    Module.vornaRunHidden(true);
+    const id = Module.vornaKeyNumber('hand over');
+    const time = performance.now();
+    Module.vornaQueueKey({kind: 1, id, code: 'Enter', text: '', numLock: false, time});
+    Module.vornaQueueKey({kind: 3, id, code: 'Enter', text: '', numLock: false, time});
+    const end = performance.now() + finishLimitMs;
+    return new Promise((resolve) => {
+      const look = () => {
+        if ((root.dataset.screen !== 'name' && pending === 0) || performance.now() > end) {
+          Module.vornaRunHidden(false);
+          resolve();
+        } else {
+          setTimeout(look, 50);
+        }
+      };
+      look();
+    });
+  }
+
   function handOver() {
+    if (handedOver || finishing) {
+      return;
+    }
+    finishing = finishNameEntry().then(() => {
+      finishing = null;
+      stopHere();
+    });
+  }
+
+  function stopHere() {
     if (handedOver) {
       return;
     }
@@ -452,7 +507,7 @@
         });
       }).catch((error) => {
         if (releaseLock || handedOver) {
-          handOver();  // taken by another tab that asked and got no answer
+          stopHere();  // taken by another tab that asked and got no answer
         } else {
           reject(error);
         }
@@ -476,7 +531,8 @@
     if (channel) {
       channel.postMessage('take-over');
     }
-    if (!(await lockWithin(3000))) {
+    // The other tab may first finish a name being entered (within its 2.5 s).
+    if (!(await lockWithin(5000))) {
       await requestLock({steal: true});
     }
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/common/screen_memory.h"
+#include "platform/pc/dac.h"
 #include "platform/pc/frame_compose.h"
 #include "platform/web/web_backend.h"
 
@@ -24,6 +25,11 @@ bool shownGraphics = false;
 uint64_t shownChanges = 0;
 std::vector<uint32_t> rgba;
 
+// 0xFFRRGGBB to the canvas's byte order R, G, B, A (a little-endian word 0xAABBGGRR).
+uint32_t CanvasWord(uint32_t c) {
+    return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+
 }  // namespace
 
 void ShowFrame() {
@@ -33,14 +39,29 @@ void ShowFrame() {
     shownOnce = true;
     shownChanges = Screen.changes;
     shownGraphics = Screen.graphics;
-    HostFrame frame = ComposeScreen(Screen);
-    rgba.resize(frame.pixels.size());
-    // 0xFFRRGGBB to the canvas's byte order R, G, B, A (a little-endian word 0xAABBGGRR).
-    for (size_t i = 0; i < frame.pixels.size(); ++i) {
-        const uint32_t c = frame.pixels[i];
-        rgba[i] = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+    if (!Screen.graphics) {
+        const HostFrame frame = ComposeScreen(Screen);
+        rgba.resize(frame.pixels.size());
+        for (size_t i = 0; i < frame.pixels.size(); ++i) {
+            rgba[i] = CanvasWord(frame.pixels[i]);
+        }
+        VornaPutFrame(reinterpret_cast<const uint8_t*>(rgba.data()), frame.width, frame.height);
+        return;
     }
-    VornaPutFrame(reinterpret_cast<const uint8_t*>(rgba.data()), frame.width, frame.height);
+    // A picture 70 times a second (a fade, the screen saver's turning colours): the colour table
+    // once in the canvas's order, then each pixel through it straight into the one buffer kept.
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i) {
+        colours[i] = CanvasWord(DacColour(Screen.colours[i]));
+    }
+    rgba.resize(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+    uint32_t* out = rgba.data();
+    for (int y = 0; y < kScreenHeight; ++y) {
+        for (int x = 0; x < kScreenWidth; ++x) {
+            *out++ = colours[Screen.frame[y][x]];
+        }
+    }
+    VornaPutFrame(reinterpret_cast<const uint8_t*>(rgba.data()), kScreenWidth, kScreenHeight);
 }
 
 }  // namespace web

@@ -12,9 +12,10 @@
     return;
   }
 
-  function press(id, code, text, down) {
+  // `event` is the touch that pressed or let go, for the moment it happened.
+  function press(id, code, text, down, event) {
     Module.vornaQueueKey({kind: down ? 1 : 3, id, code, text: down ? text : '', numLock: false,
-                          time: performance.now()});
+                          time: Module.vornaEventTime(event)});
   }
 
   let typed = '';  // what the name field has handed to the game of its line
@@ -82,16 +83,16 @@
   // ---- The buttons -------------------------------------------------------------------------
   const heldButtons = new Map();  // button -> the pointer that holds it
 
-  function release(button) {
+  function release(button, event) {
     if (heldButtons.has(button)) {
       heldButtons.delete(button);
       button.classList.remove('down');
-      press(Module.vornaKeyNumber('touch ' + button.id), button.dataset.code, '', false);
+      press(Module.vornaKeyNumber('touch ' + button.id), button.dataset.code, '', false, event);
     }
   }
 
   function releaseAll() {
-    [...heldButtons.keys()].forEach(release);
+    [...heldButtons.keys()].forEach((button) => release(button));
   }
 
   for (const button of document.querySelectorAll('.side button[data-code]')) {
@@ -105,12 +106,12 @@
       button.setPointerCapture(event.pointerId);
       heldButtons.set(button, event.pointerId);
       button.classList.add('down');
-      press(id(), button.dataset.code, button.dataset.text || '', true);
+      press(id(), button.dataset.code, button.dataset.text || '', true, event);
     });
     for (const name of ['pointerup', 'pointercancel', 'lostpointercapture']) {
       button.addEventListener(name, (event) => {
         if (heldButtons.get(button) === event.pointerId) {
-          release(button);
+          release(button, event);
         }
       });
     }
@@ -144,8 +145,8 @@
       return;
     }
     const id = Module.vornaKeyNumber('touch picture');
-    press(id, 'Space', ' ', true);
-    press(id, 'Space', '', false);
+    press(id, 'Space', ' ', true, event);
+    press(id, 'Space', '', false, event);
   });
 
   // ---- The name field ----------------------------------------------------------------------
