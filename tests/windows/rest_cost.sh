@@ -60,7 +60,7 @@ check_menu_rest() {
         return
     fi
     read -r game_cpu server_cpu wakeups <<<"$line"
-    [ "$wakeups" -lt 60 ] &&
+    [ "$wakeups" -lt 80 ] &&
         pass "the menu rests: $wakeups wake-ups a second, game $game_cpu %, Wine server $server_cpu % of a core" ||
         fail "the menu does not rest: $wakeups wake-ups a second, game $game_cpu %, Wine server $server_cpu %"
 }

@@ -128,45 +128,79 @@ const uint32_t* StretchedRow(PictureScaler& scaler, const uint32_t* source, int 
     return into;
 }
 
-// Source row `indices` through the colour table, stretched across: one colour a run of columns.
-void IndexedRow(const PictureScaler& scaler, const uint8_t* indices, const uint32_t* colours,
+// Each run's colour in source row `indices`: one colour-table entry, or where the run is a
+// column between two source pixels, the blend of two.
+void RunColours(const PictureScaler& scaler, const uint8_t* indices, const uint32_t* colours,
                 uint32_t* out) {
     const size_t runs = scaler.runTaps.size();
-    int x = 0;
     for (size_t r = 0; r < runs; ++r) {
         const ScaleTap tap = scaler.runTaps[r];
-        const uint32_t pixel =
-            tap.weight == 0 ? colours[indices[tap.first]] | 0xFF000000u
-                            : Blend(colours[indices[tap.first]], colours[indices[tap.first + 1]],
-                                    static_cast<uint32_t>(tap.weight));
-        for (const int end = scaler.runEnds[r]; x < end; ++x) {
-            out[x] = pixel;
+        out[r] = tap.weight == 0
+                     ? colours[indices[tap.first]] | 0xFF000000u
+                     : Blend(colours[indices[tap.first]], colours[indices[tap.first + 1]],
+                             static_cast<uint32_t>(tap.weight));
+    }
+}
+
+// The runs' colours across the output row.
+template <int kFactor>
+void ExpandBy(const uint32_t* runs, int count, uint32_t* out) {
+    for (int r = 0; r < count; ++r, out += kFactor) {
+        for (int i = 0; i < kFactor; ++i) {
+            out[i] = runs[r];
         }
     }
 }
 
-// Two source rows mixed, the lower counting `weight` 256ths: each run's two colours once.
-void IndexedBlendedRow(const PictureScaler& scaler, const uint8_t* upper, const uint8_t* lower,
-                       const uint32_t* colours, uint32_t weight, uint32_t* out) {
-    const size_t runs = scaler.runTaps.size();
+void Expand(const PictureScaler& scaler, const uint32_t* runs, uint32_t* out) {
+    const int count = static_cast<int>(scaler.runTaps.size());
+    switch (scaler.wholeFactor) {
+        case 1:
+            return ExpandBy<1>(runs, count, out);
+        case 2:
+            return ExpandBy<2>(runs, count, out);
+        case 3:
+            return ExpandBy<3>(runs, count, out);
+        case 4:
+            return ExpandBy<4>(runs, count, out);
+        case 5:
+            return ExpandBy<5>(runs, count, out);
+        case 6:
+            return ExpandBy<6>(runs, count, out);
+        case 7:
+            return ExpandBy<7>(runs, count, out);
+        case 8:
+            return ExpandBy<8>(runs, count, out);
+        case 9:
+            return ExpandBy<9>(runs, count, out);
+        case 10:
+            return ExpandBy<10>(runs, count, out);
+        case 11:
+            return ExpandBy<11>(runs, count, out);
+        case 12:
+            return ExpandBy<12>(runs, count, out);
+        default:
+            break;
+    }
     int x = 0;
-    for (size_t r = 0; r < runs; ++r) {
-        const ScaleTap tap = scaler.runTaps[r];
-        uint32_t top;
-        uint32_t bottom;
-        if (tap.weight == 0) {
-            top = colours[upper[tap.first]];
-            bottom = colours[lower[tap.first]];
-        } else {
-            const auto across = static_cast<uint32_t>(tap.weight);
-            top = Blend(colours[upper[tap.first]], colours[upper[tap.first + 1]], across);
-            bottom = Blend(colours[lower[tap.first]], colours[lower[tap.first + 1]], across);
-        }
-        const uint32_t pixel = Blend(top, bottom, weight);
-        for (const int end = scaler.runEnds[r]; x < end; ++x) {
-            out[x] = pixel;
+    for (int r = 0; r < count; ++r) {
+        for (const int end = scaler.runEnds[static_cast<size_t>(r)]; x < end; ++x) {
+            out[x] = runs[r];
         }
     }
+}
+
+// The run colours of source row `row`, kept for the next output row that shows it (rows r and
+// r + 1 in different halves, so a blended row finds both).
+const uint32_t* RowRunColours(PictureScaler& scaler, const uint8_t* indices, int sourcePitch,
+                              const uint32_t* colours, int row) {
+    const int slot = row & 1;
+    uint32_t* into = scaler.runColours.data() + static_cast<size_t>(slot) * scaler.runTaps.size();
+    if (scaler.runColoursRow[slot] != row) {
+        RunColours(scaler, indices + static_cast<ptrdiff_t>(row) * sourcePitch, colours, into);
+        scaler.runColoursRow[slot] = row;
+    }
+    return into;
 }
 
 }  // namespace
@@ -232,6 +266,8 @@ void PlanScale(PictureScaler& scaler, int sourceWidth, int sourceHeight, int wid
         }
         scaler.runEnds.back() = static_cast<int>(x) + 1;
     }
+    scaler.runColours.assign(scaler.runTaps.size() * 3, 0);
+    scaler.runColoursRow[0] = scaler.runColoursRow[1] = -1;
     for (size_t s = 1; s < scaler.columnRunEnd.size(); ++s) {
         // A source pixel no column starts at (a picture narrower than its source) has none.
         scaler.columnRunEnd[s] = std::max(scaler.columnRunEnd[s], scaler.columnRunEnd[s - 1]);
@@ -287,6 +323,7 @@ std::vector<RowSpan> ScaleIndexed(PictureScaler& scaler, const uint8_t* indices,
         changedRows = nullptr;
     }
     const size_t rowBytes = static_cast<size_t>(scaler.width) * sizeof(uint32_t);
+    scaler.runColoursRow[0] = scaler.runColoursRow[1] = -1;  // new colours, maybe new indices
     const uint32_t* previous = nullptr;  // the output row just written, with its tap
     ScaleTap previousTap{-1, -1};
     for (int y = 0; y < scaler.height; ++y) {
@@ -297,14 +334,20 @@ std::vector<RowSpan> ScaleIndexed(PictureScaler& scaler, const uint8_t* indices,
             continue;
         }
         uint32_t* row = out + static_cast<ptrdiff_t>(y) * outPitch;
-        const uint8_t* upper = indices + static_cast<ptrdiff_t>(tap.first) * sourcePitch;
         if (previous && tap.first == previousTap.first && tap.weight == previousTap.weight) {
             std::memcpy(row, previous, rowBytes);  // still in the cache
-        } else if (tap.weight == 0) {
-            IndexedRow(scaler, upper, colours, row);
         } else {
-            IndexedBlendedRow(scaler, upper, upper + sourcePitch, colours,
-                              static_cast<uint32_t>(tap.weight), row);
+            const uint32_t* upper = RowRunColours(scaler, indices, sourcePitch, colours, tap.first);
+            if (tap.weight == 0) {
+                Expand(scaler, upper, row);
+            } else {
+                const uint32_t* lower =
+                    RowRunColours(scaler, indices, sourcePitch, colours, tap.first + 1);
+                uint32_t* mixed = scaler.runColours.data() + 2 * scaler.runTaps.size();
+                BlendRows(upper, lower, mixed, static_cast<int>(scaler.runTaps.size()),
+                          static_cast<uint32_t>(tap.weight));
+                Expand(scaler, mixed, row);
+            }
         }
         previous = row;
         previousTap = tap;

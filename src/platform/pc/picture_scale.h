@@ -35,7 +35,10 @@ struct PictureScaler {
     // The columns as runs of equal taps: a run shows one colour all along, so a picture made
     // from colour-table indices works its colour out once a run, not once a column.
     std::vector<ScaleTap> runTaps;
-    std::vector<int> runEnds;         // the run ends before this output column
+    std::vector<int> runEnds;  // the run ends before this output column
+    // The colours of the runs of two source rows and of a blend of them.
+    std::vector<uint32_t> runColours;
+    int runColoursRow[2] = {-1, -1};  // which source row each of the first two holds
     std::vector<uint32_t> stretched;  // two stretched source rows
     int stretchedRow[2] = {-1, -1};   // which source row each holds
 };
