@@ -311,5 +311,12 @@ TEST(PictureScale, IndexedFrameRewritesOnlyTheChangedRows) {
         ASSERT_EQ(written.size(), 2u) << w << " x " << h;
         EXPECT_EQ(written.back().end, h);
         EXPECT_LE(written[0].end - written[0].first, h / 200 + 2);
+        // Flags that are not one a source row say nothing: every row is written.
+        const std::vector<uint8_t> unfit(kScreenHeight - 1, 0);
+        const std::vector<RowSpan> all = ScaleIndexed(scaler, indices.data(), kScreenWidth,
+                                                      colours.data(), out.data(), w, &unfit);
+        ASSERT_EQ(all.size(), 1u) << w << " x " << h;
+        EXPECT_EQ(all[0].end - all[0].first, h);
+        EXPECT_EQ(out, ComposedAndScaled(indices, colours, w, h)) << w << " x " << h;
     }
 }

@@ -97,6 +97,10 @@ TEST_F(SurfacePicture, EveryWindowSizeShowsTheScaledPictureBetweenBlackBars) {
     std::memset(Screen.consoleColours, 14, sizeof Screen.consoleColours);
     PresentSurfacePicture(false);
     ExpectWindowShowsScreen("the text console at 2240 x 1680");
+    // A line of the console written again: it changes in the window, the rest stays.
+    std::memset(Screen.consoleChars[12], 'A', sizeof Screen.consoleChars[12]);
+    PresentSurfacePicture(false);
+    ExpectWindowShowsScreen("a line of the console changed");
 }
 
 TEST_F(SurfacePicture, ChangedRowsAndColoursReachTheWindow) {

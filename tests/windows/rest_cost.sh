@@ -16,7 +16,9 @@ rest_wakeups() {
 # in the menu (the wake-ups are the game's, all its threads). Non-zero when it could not.
 measure_menu_rest() {
     local server_pid a b c d e f status=0
-    WINEPREFIX=$WINEPREFIX wineserver -f -p >"$work/rest-server.log" 2>&1 &
+    # The prefix's server of the games before ends first (the prefix is this run's own).
+    timeout 30 wineserver -w 2>/dev/null
+    wineserver -f -p >"$work/rest-server.log" 2>&1 &
     server_pid=$!
     sleep 1
     if ! start_exe rest ./vorna.exe; then
