@@ -39,6 +39,13 @@ double WaitedForProcessor() {
     return stat >> running >> waiting ? static_cast<double>(waiting) * 1e-9 : 0.0;
 }
 
+// Seconds this thread has run on a processor.
+double RanOnProcessor() {
+    std::ifstream stat("/proc/thread-self/schedstat");
+    unsigned long long running = 0;
+    return stat >> running ? static_cast<double>(running) * 1e-9 : 0.0;
+}
+
 // The game's drop, from the poll that took the key: the piece redrawn in place, a reading to
 // see the row's wait is over, the fall drawn; then per row one reading to start the wait, one
 // poll, one reading, the fall. Returns the seconds the 17 rows took, less any time spent
@@ -124,6 +131,16 @@ int main() {
         const int reads = ReadClockWhileWaiting(span);
         Check(reads < 200, "a loop of clock readings rests between ticks", reads / span,
               "readings a second");
+        // A tone handed over while another sounds waits for it, resting: a fraction of the
+        // wait on a processor, where a spinning wait would take all of it.
+        Tone(0, 9.1f);
+        const double toneStart = Seconds();
+        const double ranBefore = RanOnProcessor();
+        Tone(0, 0.0f);
+        const double toneWait = Seconds() - toneStart;
+        const double ran = RanOnProcessor() - ranBefore;
+        Check(toneWait > 0.4 && ran < 0.25 * toneWait, "the wait for a tone's end rests", ran * 1e3,
+              "ms on a processor");
         // A colour changed every retrace, as the screen saver does: each frame is shown at its
         // boundary and the waits keep 70 a second, every one of them on time.
         const double cycleStart = Seconds();
