@@ -68,14 +68,16 @@ class IconsTest : public HeadlessTest {
 TEST_F(IconsTest, EverySizeShowsTheBlocksInTheStartPaletteColours) {
     // The 4 x 4 grid: the tee (kind 3) on top, the square (kind 2) bottom left, the step
     // (kind 6) on the right; cell (0, 0) is empty.
-    for (int size : {32, 48, 64, 128, 256}) {
+    for (int size : {16, 24, 32, 48, 64, 128, 192, 256, 512}) {
         SCOPED_TRACE(size);
         const std::string name = std::to_string(size) + "x" + std::to_string(size);
         const Icon icon = ReadIcon(dir + "/hicolor/" + name + "/apps/vorna.png");
         ASSERT_EQ(icon.width, size);
         ASSERT_EQ(icon.height, size);
-        EXPECT_EQ(icon.At(0, 0).a, 0);  // rounded corners stay clear
-        EXPECT_EQ(icon.At(size - 1, size - 1).a, 0);
+        // Rounded corners stay clear (at 16 and 24 pixels the curve grazes the corner pixel).
+        const int clear = size >= 32 ? 1 : 64;
+        EXPECT_LT(icon.At(0, 0).a, clear);
+        EXPECT_LT(icon.At(size - 1, size - 1).a, clear);
         const int margin = static_cast<int>(size * 0.12 + 0.5);
         const int side = (size - 2 * margin) / 4;
         const int first = (size - 4 * side) / 2;

@@ -35,20 +35,86 @@ VIAddVersionKey "LegalCopyright" "See LICENSE.txt"
 !define MUI_ICON "${SOURCE}\vorna.ico"
 !define MUI_UNICON "${SOURCE}\vorna.ico"
 !define MUI_ABORTWARNING
+; The game's own picture (its icon and its title) beside the welcome and the finish.
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${SOURCE}\side.bmp"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${SOURCE}\side.bmp"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\vorna.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "Play Vorna now"
+; The finish page's second choice: a shortcut on the desktop, for those who want one.
+!define MUI_FINISHPAGE_SHOWREADME ""
+!define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
+!define MUI_FINISHPAGE_SHOWREADME_TEXT "Put a shortcut on the desktop"
+!define MUI_FINISHPAGE_SHOWREADME_FUNCTION MakeDesktopShortcut
 
 Var AllUsers        ; 1 when installing for everyone
 Var ForMe
 Var ForEveryone
+Var PlayerFiles     ; where the player's own files are, as the uninstaller names it
 
+!define MUI_WELCOMEPAGE_TEXT "This installs Vorna ${VERSION}, a falling-block puzzle game, on this \
+computer.$\r$\n$\r$\nYour settings and scores are kept in your own folder (%APPDATA%\Vorna), \
+so installing a newer version keeps them.$\r$\n$\r$\nClick Next to go on."
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_LICENSE "${SOURCE}\LICENSE.txt"
 Page custom ModePage ModePageLeave
+!define MUI_DIRECTORYPAGE_TEXT_TOP "Vorna will be installed in this folder. To choose another \
+one, click Browse. Click Install to start."
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE WhileRunning
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "Vorna will be removed from the folder below. Your own \
+files (settings, scores, replays, screenshots) stay in $PlayerFiles."
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE un.WhileRunning
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
+
+; A running game (or picture tool) holds its program file, so replacing or removing it would
+; stop with the system's raw "Error opening file for writing": it is said plainly first, and
+; the player may close the game and try again. Silent, the installer ends with status 2.
+!macro WHILE_RUNNING un
+Function ${un}WhileRunning
+  ${Do}
+    StrCpy $1 ""
+    ${If} ${FileExists} "$INSTDIR\vorna.exe"
+      ClearErrors
+      FileOpen $0 "$INSTDIR\vorna.exe" a
+      ${If} ${Errors}
+        StrCpy $1 "vorna.exe"
+      ${Else}
+        FileClose $0
+      ${EndIf}
+    ${EndIf}
+    ${If} $1 == ""
+    ${AndIf} ${FileExists} "$INSTDIR\vorna-pic.exe"
+      ClearErrors
+      FileOpen $0 "$INSTDIR\vorna-pic.exe" a
+      ${If} ${Errors}
+        StrCpy $1 "vorna-pic.exe"
+      ${Else}
+        FileClose $0
+      ${EndIf}
+    ${EndIf}
+    ${If} $1 == ""
+      Return
+    ${EndIf}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Vorna is running: close it and try again.$\r$\n$\r$\n(In use: $1)" /SD IDCANCEL IDRETRY again
+    ${If} ${Silent}
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
+    Abort
+    again:
+  ${Loop}
+FunctionEnd
+!macroend
+!insertmacro WHILE_RUNNING ""
+!insertmacro WHILE_RUNNING "un."
+
+Function MakeDesktopShortcut
+  CreateShortCut "$DESKTOP\Vorna.lnk" "$INSTDIR\vorna.exe" "" "$INSTDIR\vorna.exe" 0
+FunctionEnd
 
 ; Where and for whom: the registry, the Start menu and the folder follow the choice.
 Function UseMode
@@ -113,6 +179,8 @@ Function ModePageLeave
 FunctionEnd
 
 Section "Vorna"
+  ; Silent installs have no folder page to ask on.
+  Call WhileRunning
   SetOutPath "$INSTDIR"
   File "${SOURCE}\vorna.exe"
   File "${SOURCE}\vorna-pic.exe"
@@ -158,6 +226,9 @@ SectionEnd
 
 Function un.onInit
   StrCpy $AllUsers 0
+  ; The player's own folder, wherever the program was installed.
+  SetShellVarContext current
+  StrCpy $PlayerFiles "$APPDATA\Vorna"
   ${GetParameters} $R0
   ClearErrors
   ${GetOptions} $R0 "/ALLUSERS" $R1
@@ -173,6 +244,7 @@ FunctionEnd
 ; Only what the installer put there: the player's settings, scores and screenshots live in
 ; %APPDATA%\Vorna and stay.
 Section "Uninstall"
+  Call un.WhileRunning
   Delete "$INSTDIR\vorna.exe"
   Delete "$INSTDIR\vorna-pic.exe"
   Delete "$INSTDIR\README.txt"
@@ -185,6 +257,7 @@ Section "Uninstall"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\Vorna.lnk"
+  Delete "$DESKTOP\Vorna.lnk"
   ${If} $AllUsers == 1
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
   ${Else}

@@ -140,5 +140,8 @@ struct PlayerFilesLock {
 // ("\n", "\x1b"), so a file's line or a folder's name can never act on the terminal or hide
 // part of the message.
 void ReportProblem(std::string_view text);
+// The last six lines ReportProblem wrote ("vorna: ..."), the oldest first: what an error box
+// shows where standard error may lead nowhere.
+std::vector<std::string> RecentProblemLines();
 // The text as ReportProblem shows it.
 std::string EscapedText(std::string_view text);

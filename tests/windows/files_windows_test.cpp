@@ -223,6 +223,21 @@ TEST_F(WindowsFilesTest, FoldersBesideTheProgramOrInAppData) {
     std::ofstream(fs::path(game) / "vorna.ini") << "";
     ChooseFolders(game + "\\vorna.exe", "", "");
     EXPECT_EQ(PlayerFolder, game);
+    // The zip's folder: marked portable.txt, with no player's files, which the first start
+    // makes there (an update unpacked over it brings none to overwrite the player's).
+    fs::remove(fs::path(game) / "vorna.ini");
+    std::ofstream(fs::path(game) / "portable.txt") << "";
+    ChooseFolders(game + "\\vorna.exe", "", "");
+    EXPECT_EQ(PlayerFolder, game);
+    EXPECT_EQ(ReadFile("vorna.ini", kLongestFile).empty(), false);
+    EXPECT_TRUE(fs::exists(fs::path(game) / "vorna.scr"));
+    // An installed game's data folder marked so is no game folder of its own.
+    fs::remove(fs::path(game) / "vorna.pce");
+    fs::remove(fs::path(game) / "vorna.ini");
+    fs::remove(fs::path(game) / "vorna.scr");
+    std::ofstream(fs::path(game) / "data" / "portable.txt") << "";
+    ChooseFolders(game + "\\vorna.exe", "", "");
+    EXPECT_EQ(PlayerFolder, std::string(roaming) + "\\Vorna");
     // --save-dir is made on first use, with the first vorna.ini and vorna.scr.
     ChooseFolders(game + "\\vorna.exe", "", dir + "\\Saves\\Deeper");
     EXPECT_EQ(PlayerFolder, dir + "\\Saves\\Deeper");

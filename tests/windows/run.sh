@@ -19,6 +19,7 @@ xvfb_pid=
 
 . "$here/../desktop/verdicts.sh"
 . "$here/wine_session.sh"
+. "$here/player_view.sh"
 
 finish() {
     stop_wine
@@ -86,12 +87,12 @@ fi
 game=$work/game
 mkdir -p "$game"
 cp "$out/Vorna/"* "$game/"
-rm -f "$game/vorna.ini" "$game/vorna.scr"
+rm -f "$game/vorna.ini" "$game/vorna.scr" "$game/portable.txt"
 appdata=$(wine_appdata)/Vorna
 rm -rf "$appdata"
 # A table whose last place holds -1 points: a game of no rows (0 points) earns a place on it.
 mkdir -p "$appdata"
-sed '$!b; s/^ *0 /-1 /' "$out/Vorna/vorna.scr" > "$appdata/vorna.scr"
+sed '$!b; s/^ *0 /-1 /' "$out/data/vorna.scr" > "$appdata/vorna.scr"
 sed -i '19s/^ 0 /-1 /' "$appdata/vorna.scr"
 cd "$game" || exit 1
 
@@ -258,6 +259,8 @@ grep -q 'cannot read .*no-data.vorna.pce: File not found' "$work/error.err" &&
 wait_exit 15 && [ "$status" -eq 53 ] && pass "and the game ends with status 53" ||
     fail "after the error box: status $status"
 
+check_error_boxes
+
 # ---- The installer, silent, for the player alone -----------------------------------------------
 cd "$work" || exit 1
 local_programs=$(dirname "$(wine_appdata)")/Local/Programs/Vorna
@@ -314,6 +317,10 @@ wine reg query "$key_name" >/dev/null 2>&1 && fail "the Apps & Features entry is
     pass "the player's files stay after uninstalling" ||
     fail "the uninstaller took the player's files"
 
+# ---- The installer as a player clicks through it, and while the game runs -----------------------
+check_installer_pages
+check_while_running
+
 # ---- The zip, unpacked into a fresh folder, plays portable ---------------------------------------
 mkdir -p "$work/unpacked"
 (cd "$work/unpacked" && unzip -q "$zip_file") || fail "the zip does not unpack"
@@ -321,6 +328,11 @@ for text in README.txt LICENSE.txt; do
     [ "$(grep -c $'\r$' "$work/unpacked/Vorna/$text")" -eq "$(wc -l < "$work/unpacked/Vorna/$text")" ] ||
         fail "$text has lines without Windows line ends"
 done
+check_readme_table "$work/unpacked/Vorna/README.txt"
+check_icon_file "$out/vorna.ico"
+check_program_resources "$work/unpacked/Vorna/vorna.exe"
+check_program_resources "$work/unpacked/Vorna/vorna-pic.exe"
+check_zip_holds_no_player_files "$zip_file"
 ls "$appdata" > "$work/appdata.before"
 cp "$appdata/vorna.scr" "$work/appdata.scr.before"
 game=$work/unpacked/Vorna
@@ -341,6 +353,13 @@ wait_exit 15 && [ "$status" -eq 0 ] || fail "the unpacked game did not end clean
     cmp -s "$appdata/vorna.scr" "$work/appdata.scr.before" &&
     pass "portable: its files stay in its own folder, %APPDATA%\\Vorna untouched" ||
     fail "portable: desktop.ini beside it: $([ -f "$game/desktop.ini" ] && echo yes || echo no)"
+[ -s "$game/vorna.ini" ] && [ -s "$game/vorna.scr" ] &&
+    pass "portable: the first start makes vorna.ini and vorna.scr in the folder" ||
+    fail "portable: no vorna.ini or vorna.scr made beside the game"
+check_zip_update "$zip_file"
+
+# ---- Under a window manager ---------------------------------------------------------------------
+check_window_place
 
 [ "$failures" -eq 0 ] && echo "PASSED" || echo "$failures check(s) failed"
 [ "$failures" -eq 0 ]

@@ -182,7 +182,7 @@ void WritePhoneIcons(const std::string& directory) {
 void WriteIcons(const std::string& directory, const std::string& themeDirectory) {
     // The window's own icon, beside the data.
     WritePng(directory + "/" + kWindowIconName, PaintIcon(kWindowIconSize));
-    for (int size : {32, 48, 64, 128, 192, 256, 512}) {
+    for (int size : {16, 24, 32, 48, 64, 128, 192, 256, 512}) {
         const std::string folder =
             themeDirectory + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
         MakeFolders(folder);

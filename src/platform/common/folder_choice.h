@@ -6,8 +6,9 @@
 
 struct FolderChoice {
     bool chosen = false;
-    // The player's folder is the game's own to make and fill (per-user or --save-dir), not a
-    // portable game folder, which is used as it stands.
+    // The player's folder is the game's own to make and fill (per-user, --save-dir or, on
+    // Windows, a portable game folder), not a portable game folder of the build's, which is
+    // used as it stands.
     bool playerFolderOwn = false;
     bool prepared = false;
 };

@@ -128,9 +128,15 @@ void ChooseFolders(const std::string& executablePath, const std::string& dataDir
         Folders.playerFolderOwn = true;
         return;
     }
-    if (dataFromGameFolder && HasEntry(DataFolder, "vorna.ini") && FolderWritable(DataFolder)) {
+    // A portable game folder: the zip's carries portable.txt and none of the player's files, so
+    // a newer zip unpacked over it replaces the program and the data and leaves the settings
+    // and scores as they are; the game makes them at its first start. A folder whose own
+    // vorna.ini made it portable before keeps playing so.
+    if (dataFromGameFolder &&
+        (HasEntry(DataFolder, "portable.txt") || HasEntry(DataFolder, "vorna.ini")) &&
+        FolderWritable(DataFolder)) {
         PlayerFolder = DataFolder;
-        Folders.playerFolderOwn = false;
+        Folders.playerFolderOwn = true;
         return;
     }
     PlayerFolder = PerUserFolder();
@@ -145,5 +151,5 @@ std::string FolderRules() {
            "  the data folder beside it (as the installer lays it out). The settings\n"
            "  (vorna.ini), the scores (vorna.scr) and screenshots are kept in\n"
            "  %APPDATA%\\Vorna, or beside the program in a writable game folder that\n"
-           "  holds its own vorna.ini (as the zip unpacks it).\n";
+           "  holds portable.txt or its own vorna.ini (as the zip unpacks it).\n";
 }

@@ -1,11 +1,18 @@
 // What the program says on standard error when something goes wrong, made safe to show.
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
 namespace {
+
+// The game's own last lines, the newest last: a program started from a desktop's menu may have
+// no standard error that leads anywhere (on Windows none at all), so its error box shows these.
+constexpr size_t kKeptLines = 6;
+std::deque<std::string> keptLines;
 
 // The length of the UTF-8 sequence that starts at `at`, or 0 when the bytes there are none (or
 // one of the C1 controls, which some terminals act on).
@@ -83,7 +90,16 @@ std::string EscapedText(std::string_view text) {
 }
 
 void ReportProblem(std::string_view text) {
-    const std::string line = "vorna: " + EscapedText(text) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    const std::string line = "vorna: " + EscapedText(text);
+    keptLines.push_back(line);
+    if (keptLines.size() > kKeptLines) {
+        keptLines.pop_front();
+    }
+    const std::string written = line + "\n";  // one write: whole beside other programs' lines
+    std::fwrite(written.data(), 1, written.size(), stderr);
     std::fflush(stderr);
+}
+
+std::vector<std::string> RecentProblemLines() {
+    return {keptLines.begin(), keptLines.end()};
 }

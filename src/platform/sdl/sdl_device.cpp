@@ -179,8 +179,7 @@ void EnsureStarted() {
     EndOpeningDisplay();
     windowOpened = opened;
     if (!opened) {
-        std::fprintf(stderr, "vorna: cannot open the window: %s\n", reason.c_str());
-        std::fflush(stderr);
+        ReportProblem("cannot open the window: " + reason);
         RaiseError(kIllegalFunctionCall);
     }
     if (Options.fullScreen || (Desk.fullScreen && !Options.windowed)) {

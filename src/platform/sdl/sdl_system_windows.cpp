@@ -15,20 +15,17 @@
 #include <windows.h>
 // (after windows.h, which they build on)
 #include <dxgi.h>
-#include <fcntl.h>
-#include <io.h>
 #include <timeapi.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <limits>
-#include <mutex>
 #include <string>
-#include <thread>
+#include <vector>
 
+#include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_window.h"
 
@@ -61,68 +58,6 @@ struct ConsoleOfParent {
     }
 };
 const ConsoleOfParent consoleOfParent;
-
-// The reasons written to standard error ("vorna: cannot read ...") pass through a pipe of the
-// program's own on their way to wherever standard error leads, so the last one is known when
-// the error report comes.
-struct ReasonWatch {
-    int original = -1;
-    int reader = -1;
-    bool started = false;
-    std::mutex guard;
-    std::string partial;
-    std::deque<std::string> lines;  // the game's own lines ("vorna: ..."), the newest last
-};
-constexpr size_t kKeptLines = 6;
-// Never destroyed: the reader may still run while the program ends.
-ReasonWatch& watch = *new ReasonWatch;
-
-void ReadReasons() {
-    char buffer[512];
-    for (;;) {
-        const int got = _read(watch.reader, buffer, sizeof buffer);
-        if (got <= 0) {
-            return;
-        }
-        if (watch.original >= 0) {
-            [[maybe_unused]] const int put = _write(watch.original, buffer, got);
-        }
-        const std::lock_guard<std::mutex> hold(watch.guard);
-        for (int i = 0; i < got; ++i) {
-            if (buffer[i] == '\n') {
-                if (watch.partial.rfind("vorna: ", 0) == 0) {
-                    watch.lines.push_back(watch.partial);
-                    if (watch.lines.size() > kKeptLines) {
-                        watch.lines.pop_front();
-                    }
-                }
-                watch.partial.clear();
-            } else if (buffer[i] != '\r' && watch.partial.size() < 4096) {
-                watch.partial += buffer[i];
-            }
-        }
-    }
-}
-
-void StartReasonWatch() {
-    int ends[2];
-    if (_pipe(ends, 4096, _O_BINARY | _O_NOINHERIT) != 0) {
-        return;
-    }
-    std::fflush(stderr);
-    watch.original = _dup(_fileno(stderr));
-    if (_dup2(ends[1], _fileno(stderr)) != 0) {
-        _close(ends[0]);
-        _close(ends[1]);
-        return;
-    }
-    _close(ends[1]);
-    watch.reader = ends[0];
-    std::setvbuf(stderr, nullptr, _IONBF, 0);
-    // Never joined: it reads until the process ends.
-    std::thread(ReadReasons).detach();
-    watch.started = true;
-}
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
     stopSignal = true;
@@ -158,7 +93,6 @@ int32_t Clamp32(unsigned long long bytes) {
 }  // namespace
 
 void WatchStopSignals() {
-    StartReasonWatch();
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
     SDL_SetWindowsMessageHook(OnWindowMessage, nullptr);
     // The system's timer ticks every 15.6 ms unless asked for finer: the retrace (70 Hz) and
@@ -364,25 +298,60 @@ bool GpuProbeAnswer() {
 
 using namespace desktop;
 
-// After the error report: a windowed program's standard error goes nowhere a player looks, so
-// the box always shows the error, the game's last lines there and where the table of error
-// numbers is. VORNA_ERROR_BOX_RECORD (the tests') writes it to that file instead.
-void ExplainError(int16_t code) {
-    std::fflush(stderr);
-    Sleep(50);  // the reader passes the last line on
-    std::string text = "Vorna stopped with error " + std::to_string(code) + ".\n";
-    {
-        const std::lock_guard<std::mutex> hold(watch.guard);
-        if (!watch.lines.empty()) {
-            text += "\n";
+namespace {
+
+// README.txt beside the program, where the installer and the zip put it.
+std::string ReadmePlace() {
+    std::wstring own(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD got = GetModuleFileNameW(nullptr, own.data(), static_cast<DWORD>(own.size()));
+        if (got == 0) {
+            return "";
         }
-        for (const std::string& line : watch.lines) {
-            text += line + "\n";
+        if (got < own.size()) {
+            own.resize(got);
+            break;
         }
+        own.resize(own.size() * 2);
     }
-    text +=
-        "\nWhat each error number means and what to do about it is in README.txt beside "
-        "vorna.exe.\n";
+    own.resize(own.find_last_of(L"\\/") + 1);
+    own += L"README.txt";
+    if (GetFileAttributesW(own.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        return "";
+    }
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, own.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string path(static_cast<size_t>(std::max(length, 1)), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, own.c_str(), -1, path.data(), length, nullptr, nullptr);
+    path.resize(path.size() - 1);
+    return path;
+}
+
+std::wstring Wide(const std::string& utf8) {
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    std::wstring result(static_cast<size_t>(std::max(length, 1)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, result.data(), length);
+    return result;
+}
+
+}  // namespace
+
+// After the error report: a program of the window subsystem started from the Start menu or the
+// Explorer has no standard error at all, so the box always shows the error, the game's own last
+// lines (kept by the program as it writes them) and where the table of error numbers is.
+// VORNA_ERROR_BOX_RECORD (the tests') writes it to that file instead.
+void ExplainError(int16_t code) {
+    std::string text = "Vorna stopped with error " + std::to_string(code) + ".\n";
+    const std::vector<std::string> lines = RecentProblemLines();
+    if (!lines.empty()) {
+        text += "\n";
+    }
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    const std::string readme = ReadmePlace();
+    text += "\nWhat each error number means and what to do about it is in README.txt" +
+            (readme.empty() ? std::string(" beside vorna.exe.") : ":\n" + readme) + "\n";
     const std::string title = "Vorna: error " + std::to_string(code);
     const char* record = std::getenv("VORNA_ERROR_BOX_RECORD");
     if (record && *record) {
@@ -392,12 +361,6 @@ void ExplainError(int16_t code) {
         }
         return;
     }
-    const auto wide = [](const std::string& utf8) {
-        const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-        std::wstring result(static_cast<size_t>(std::max(length, 1)), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, result.data(), length);
-        return result;
-    };
-    MessageBoxW(nullptr, wide(text).c_str(), wide(title).c_str(),
+    MessageBoxW(nullptr, Wide(text).c_str(), Wide(title).c_str(),
                 MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }

@@ -100,11 +100,25 @@ bool OpenWindow(std::string& reason) {
     const int scale = InitialWindowScale(desktop.w, desktop.h);
     SDL_Rect place{0, 0, 320 * scale, 240 * scale};
     RememberedWindowPlace(place);
+    // The place kept is the frame's top left. An X window manager puts a new window's frame
+    // where it asks to be; Windows puts its client area there, so there it is made hidden and
+    // moved in by its frame's left and top before it shows, or it would creep up and to the
+    // left by the frame at every start.
+    const bool placedByClient = std::string(SDL_GetCurrentVideoDriver()) == "windows";
     window = SDL_CreateWindow("Vorna", place.x, place.y, place.w, place.h,
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                  (placedByClient ? SDL_WINDOW_HIDDEN : 0));
     if (!window) {
         reason = SDL_GetError();
         return false;
+    }
+    if (placedByClient) {
+        int top = 0;
+        int left = 0;
+        if (SDL_GetWindowBordersSize(window, &top, &left, nullptr, nullptr) == 0) {
+            SDL_SetWindowPosition(window, place.x + left, place.y + top);
+        }
+        SDL_ShowWindow(window);
     }
     // The picture's least, or the display's whole usable area where that is smaller.
     SDL_SetWindowMinimumSize(window, std::min(320, place.w), std::min(240, place.h));
