@@ -334,21 +334,24 @@ std::vector<RowSpan> ScaleIndexed(PictureScaler& scaler, const uint8_t* indices,
             continue;
         }
         uint32_t* row = out + static_cast<ptrdiff_t>(y) * outPitch;
-        if (previous && tap.first == previousTap.first && tap.weight == previousTap.weight) {
-            std::memcpy(row, previous, rowBytes);  // still in the cache
-        } else {
+        // Each new row is made in a row of its own that stays in the cache, then copied whole
+        // into the picture: wide copies write the picture's memory at a fraction of the cost of
+        // a store a pixel, and a row like the one before is the same copy again.
+        uint32_t* made = scaler.stretched.data();
+        if (!(previous && tap.first == previousTap.first && tap.weight == previousTap.weight)) {
             const uint32_t* upper = RowRunColours(scaler, indices, sourcePitch, colours, tap.first);
             if (tap.weight == 0) {
-                Expand(scaler, upper, row);
+                Expand(scaler, upper, made);
             } else {
                 const uint32_t* lower =
                     RowRunColours(scaler, indices, sourcePitch, colours, tap.first + 1);
                 uint32_t* mixed = scaler.runColours.data() + 2 * scaler.runTaps.size();
                 BlendRows(upper, lower, mixed, static_cast<int>(scaler.runTaps.size()),
                           static_cast<uint32_t>(tap.weight));
-                Expand(scaler, mixed, row);
+                Expand(scaler, mixed, made);
             }
         }
+        std::memcpy(row, made, rowBytes);
         previous = row;
         previousTap = tap;
         if (!written.empty() && written.back().end == y) {
