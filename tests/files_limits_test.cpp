@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -276,4 +277,31 @@ TEST_F(LimitsTest, AStopThatBreaksOffACallEndsTheProgramAsAStop) {
     for (int row = 1; row <= 25; ++row) {
         EXPECT_EQ(headless::ConsoleRow(row).find("Error Num"), std::string::npos) << row;
     }
+}
+
+// A file-size limit (ulimit -f) as the player's shell sets it, with the signal the system sends
+// at the limit left as a new process gets it: a save past the limit is a full disk (61), said
+// on standard error, with the old file whole and no temporary left; the game is not ended by
+// the signal.
+TEST_F(LimitsTest, ASaveOverTheFileSizeLimitIsAFullDisk) {
+    WriteFile("vorna.ini", "[VORNA]\r\n 3 , 0 , -1 , -1 \r\n");
+    const int status = InChild(
+        [] {
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 1024;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::testing::internal::CaptureStderr();
+            const int code = ErrorOf([] { ReplaceFile("vorna.ini", std::string(5000, 'x')); });
+            const std::string said = ::testing::internal::GetCapturedStderr();
+            return code == 61 && said.find("vorna: cannot write ") == 0 &&
+                           said.find("vorna.ini: File too large\n") != std::string::npos
+                       ? 0
+                       : 1;
+        },
+        10);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadBack("vorna.ini"), "[VORNA]\r\n 3 , 0 , -1 , -1 \r\n");
+    EXPECT_TRUE(HiddenEntries().empty());
 }

@@ -155,7 +155,7 @@ TEST_F(FoldersTest, RulesForTheDataAndThePlayersFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(dir);
-        fs::create_directories(dir);
+        fs::create_directories(dir + "/home");
         for (const std::string file : c.files) {
             const bool settings = ::strcasecmp(fs::path(file).filename().c_str(), "vorna.ini") == 0;
             Make(file, settings ? playerIni : "");
@@ -191,6 +191,20 @@ TEST_F(FoldersTest, RulesForTheDataAndThePlayersFolder) {
         EXPECT_EQ(ReadFile("vorna.pce", kLongestFile).size(), 0u);
         EXPECT_EQ(PlayerPath("desktop.ini"), dir + "/" + c.player + "/desktop.ini");
     }
+}
+
+// Without HOME, the home the user database names is the player's home when it is there.
+TEST_F(FoldersTest, WithoutHOMETheUserDatabasesHomeIsUsed) {
+    const passwd* user = ::getpwuid(::getuid());
+    if (!user || !user->pw_dir || !fs::is_directory(user->pw_dir)) {
+        GTEST_SKIP() << "this user's home in the user database is no folder";
+    }
+    Make("stage/bin/vorna");
+    Make("stage/share/vorna/vorna.pce");
+    ::unsetenv("HOME");
+    ::unsetenv("XDG_DATA_HOME");
+    ChooseFolders(dir + "/stage/bin/vorna", "", "");
+    EXPECT_EQ(PlayerFolder, std::string(user->pw_dir) + "/.local/share/vorna");
 }
 
 TEST_F(FoldersTest, FirstRunWritesTheDefaultBytes) {
@@ -304,8 +318,10 @@ int RunAsStranger(int (*body)()) {
 
 }  // namespace
 
-// A player without any home (a user with no passwd entry, no HOME, no XDG_DATA_HOME) still has
-// a folder of their own for the player's files: a private one among the temporary files.
+// A player without any home still has a folder of their own for the player's files: a private
+// one among the temporary files. No home is: no HOME and no passwd entry; a HOME that names no
+// folder; or the passwd entry's home that does not exist (the system user nobody's
+// /nonexistent), which is never made.
 TEST_F(FoldersTest, APlayerWithoutAHomeGetsAPrivateFolder) {
     ASSERT_EQ(::getpwuid(kStranger), nullptr);
     Make("stage/bin/vorna");
@@ -313,31 +329,63 @@ TEST_F(FoldersTest, APlayerWithoutAHomeGetsAPrivateFolder) {
     ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
     fs::create_directories(dir + "/tmp");
     ASSERT_EQ(::chmod((dir + "/tmp").c_str(), 01777), 0);
-    ::unsetenv("HOME");
     ::unsetenv("XDG_DATA_HOME");
     const char* tmpdir = std::getenv("TMPDIR");
     const std::string savedTmpdir = tmpdir ? tmpdir : "";
     ::setenv("TMPDIR", (dir + "/tmp").c_str(), 1);
     scratch = dir;
+    const passwd* nobody = ::getpwuid(kNobody);
+    const bool nobodyHasNoHome = nobody && nobody->pw_dir && !fs::exists(nobody->pw_dir);
+    struct Case {
+        const char* what;
+        uid_t player;
+        const char* home;  // nullptr: unset; else under the scratch folder
+    };
+    Make("a-file");
+    const Case cases[] = {
+        {"no HOME, no passwd entry", kStranger, nullptr},
+        {"a HOME that names no folder", kStranger, "nonexistent"},
+        {"a HOME that names a file", kStranger, "a-file"},
+        {"no HOME, and the passwd entry's home does not exist", kNobody, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.player == kNobody && !nobodyHasNoHome) {
+            continue;  // this system's nobody has a home that exists
+        }
+        if (c.home) {
+            ::setenv("HOME", (dir + "/" + c.home).c_str(), 1);
+        } else {
+            ::unsetenv("HOME");
+        }
+        const std::string name = "vorna-" + std::to_string(c.player);
+        const std::string folder = dir + "/tmp/" + name;
+        int (*body)() = [] {
+            ChooseFolders(scratch + "/stage/bin/vorna", "", "");
+            if (PlayerFolder != scratch + "/tmp/vorna-" + std::to_string(::getuid())) {
+                std::fprintf(stderr, "the player's folder: %s\n", PlayerFolder.c_str());
+                return 1;
+            }
+            if (ErrorOf([] { ReadFile("vorna.ini", kLongestFile); }) != 0) {
+                return 2;
+            }
+            ReplaceFile("vorna.ini", "kept");
+            return 0;
+        };
+        EXPECT_EQ(c.player == kNobody ? RunAsNobody(body) : RunAsStranger(body), 0);
+        EXPECT_EQ(ReadBack("tmp/" + name + "/vorna.ini"), "kept");
+        EXPECT_EQ(ReadBack("tmp/" + name + "/vorna.scr"), EmptyScoreFile());
+        struct stat info {};
+        ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, c.player);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        if (c.home) {
+            EXPECT_EQ(fs::exists(dir + "/" + c.home), std::string(c.home) == "a-file");
+        }
+        fs::remove_all(folder);
+    }
+    ::unsetenv("HOME");
     const std::string folder = dir + "/tmp/vorna-54321";
-    const int status = RunAsStranger([] {
-        ChooseFolders(scratch + "/stage/bin/vorna", "", "");
-        if (PlayerFolder != scratch + "/tmp/vorna-54321") {
-            return 1;
-        }
-        if (ErrorOf([] { ReadFile("vorna.ini", kLongestFile); }) != 0) {
-            return 2;
-        }
-        ReplaceFile("vorna.ini", "kept");
-        return 0;
-    });
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(ReadBack("tmp/vorna-54321/vorna.ini"), "kept");
-    EXPECT_EQ(ReadBack("tmp/vorna-54321/vorna.scr"), EmptyScoreFile());
-    struct stat info {};
-    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
-    EXPECT_EQ(info.st_uid, kStranger);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
 
     // The same name made first by someone else (here root, or another player with links
     // planted in it) is not used.

@@ -5,9 +5,14 @@
 #include <unistd.h>
 #endif
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 #include "frontend_fixture.h"
+#ifndef _WIN32
+#include "platform/common/system_calls.h"
+#endif
 
 namespace {
 
@@ -108,11 +113,67 @@ TEST_F(HighScoresTest, ReadingNamesAndScores) {
     }
 }
 
+// A table whose lines all end in LF alone, as a player's editor may leave it, is read as the
+// same table with CR LF; the next save writes CR LF again. A file with any CR in it is read with
+// CR line ends as ever (a LF inside a name stays part of it, see above).
+TEST_F(HighScoresTest, ATableWithLineFeedsAloneIsReadAsTheSameTable) {
+    const std::string written = ScoreFile(Scores({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+    std::string lfOnly;
+    for (char ch : written) {
+        if (ch != '\r') {
+            lfOnly.push_back(ch);
+        }
+    }
+    const std::string tight = "Ann\n12\nBo\n11,Cy\n10\n" + lfOnly.substr(lfOnly.find("P4"));
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<Score> entries;
+    } cases[] = {
+        {"as the game writes it, without the CRs", lfOnly, Scores({9, 8, 7, 6, 5, 4, 3, 2, 1, 0})},
+        {"no blanks around the scores, a comma after one",
+         tight,
+         {{"Ann", 12},
+          {"Bo", 11},
+          {"Cy", 10},
+          {"P4", 6},
+          {"P5", 5},
+          {"P6", 4},
+          {"P7", 3},
+          {"P8", 2},
+          {"P9", 1},
+          {"P10", 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile("vorna.scr", c.bytes);
+        HighScoreTable table{};
+        ReadHighScores(table);
+        EXPECT_EQ(EntriesOf(table), c.entries);
+        Restart();
+        Check(0);
+        EXPECT_EQ(ReadBack("vorna.scr"), ScoreFile(c.entries));
+    }
+}
+
+// A name line that runs on past the bytes any score file can have is said to be so, not taken
+// for a file that ends too early.
+TEST_F(HighScoresTest, ATableThatGoesOnPastItsReachSaysSo) {
+    WriteFile("vorna.scr", std::string(kLongestFile + 1, 'x'));
+    HighScoreTable table{};
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ErrorOf([&] { ReadHighScores(table); }), 62);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "vorna: " + dir +
+                  "/vorna.scr: line 1: the file goes on past the 32011 bytes a file of the game "
+                  "can have\n");
+}
+
 TEST_F(HighScoresTest, ReadFailures) {
     const std::string nine = ScoreFile(Scores({9, 8, 7, 6, 5, 4, 3, 2, 1}));
     const std::string ten = nine + ScoreEntry("P10", 0);
     std::string lfOnly;
-    for (char ch : ten) {
+    for (char ch : nine) {
         if (ch != '\r') {
             lfOnly.push_back(ch);
         }
@@ -128,8 +189,7 @@ TEST_F(HighScoresTest, ReadFailures) {
         {"empty", "", "", 62},
         {"nine entries", "", nine, 62},
         {"tenth name without its score", "", nine + "P10\r\n", 62},
-        // The first name line swallows the whole file; the first score finds nothing.
-        {"LF line ends", "", lfOnly, 62},
+        {"nine entries with LF line ends", "", lfOnly, 62},
         {"score too large", "", ten.substr(0, ten.size() - 5) + "32768 \r\n", 6},
         {"score too small", "", "P1\r\n-32769\r\n" + ten.substr(ScoreEntry("P1", 9).size()), 6},
     };
@@ -368,6 +428,22 @@ TEST_F(HighScoresTest, FailedWriteKeepsTheOldTable) {
 }
 #endif
 
+// A link planted under the lock file's name is never followed: nothing is made or opened
+// where it points, the player is told, and the score is saved all the same.
+TEST_F(HighScoresTest, ALinkPlantedAsTheLockIsNotFollowed) {
+    WriteFile("vorna.scr", ScoreFile(Scores({90, 80, 70, 60, 50, 40, 30, 20, 10, 0})));
+    std::filesystem::create_directory(dir + "/elsewhere");
+    std::filesystem::create_symlink(dir + "/elsewhere/made", dir + "/.vorna.lock");
+    ::testing::internal::CaptureStderr();
+    Check(100, "Linked\r");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(std::filesystem::exists(dir + "/elsewhere/made"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "/.vorna.lock"));
+    EXPECT_EQ(said, "vorna: cannot lock " + dir +
+                        "/.vorna.lock: Too many levels of symbolic links; saving without it\n");
+    EXPECT_EQ(ReadBack("vorna.scr").substr(0, 29), ScoreEntry("Linked", 100));
+}
+
 // Two games at once, each in a process of its own: fork and pipes are POSIX's.
 #ifndef _WIN32
 namespace {
@@ -389,6 +465,24 @@ void WaitAtTheNameEntry() {
     }
 }
 
+// The test's own hold of the lock: a forked game closes its copy, or the lock would stay for
+// as long as that game itself, which would then wait for its own copy.
+int heldByTheTest = -1;
+
+// A game's first try for the lock, told to the test: the game has its name and waits for the
+// lock from now on.
+int TellTheFirstLockTry(const char* call, const std::string&) {
+    static bool told = false;
+    if (!told && std::string(call) == "flock") {
+        told = true;
+        const char ready = 'l';
+        if (::write(toTest[1], &ready, 1) != 1) {
+            ::_exit(97);
+        }
+    }
+    return 0;
+}
+
 int StatusOf(pid_t child) {
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -404,6 +498,9 @@ class TwoGamesTest : public HighScoresTest {
         std::fflush(nullptr);
         const pid_t child = ::fork();
         if (child == 0) {
+            if (heldByTheTest >= 0) {
+                ::close(heldByTheTest);
+            }
             int status = 0;
             try {
                 headless::SetPollHook(poll);
@@ -483,7 +580,9 @@ TEST_F(TwoGamesTest, ASaveWaitsWhileAnotherGameHoldsThePlayersFiles) {
     {
         const PlayerFilesLock held;
         ASSERT_GE(held.handle, 0);
+        heldByTheTest = held.handle;
         waiting = PlayInAProcess(100, "Late", nullptr, {"Late                        100"});
+        heldByTheTest = -1;
         // However fast or slow the machine, the other game cannot have saved meanwhile.
         ::usleep(300000);
         int status = 0;
@@ -492,6 +591,67 @@ TEST_F(TwoGamesTest, ASaveWaitsWhileAnotherGameHoldsThePlayersFiles) {
                   ScoreFile(Scores({90, 80, 70, 60, 50, 40, 30, 20, 10, 0})));
     }
     EXPECT_EQ(StatusOf(waiting), 0);
+    EXPECT_EQ(ReadBack("vorna.scr").substr(0, 29), ScoreEntry("Late", 100));
+}
+
+// While a game waits for the lock, the other game that holds it saves its own table: what the
+// waiting game writes is decided by that table, read again once it has the lock. Its score
+// enters where it belongs now, or, pushed out by the other game's entries, not at all.
+TEST_F(TwoGamesTest, TheTableIsReadAgainOnceTheLockIsHeld) {
+    struct Case {
+        const char* what;
+        int points;
+        std::vector<int> othersTable;  // what the other game saves while it holds the lock
+        std::vector<Score> written;
+    };
+    const std::vector<Score> others = Scores({95, 85, 75, 65, 55, 45, 35, 25, 15, 11}, "O");
+    std::vector<Score> withLate = others;
+    withLate.insert(withLate.begin() + 3, Score{"Late", 70});
+    withLate.pop_back();
+    const Case cases[] = {
+        {"the score still fits", 70, {95, 85, 75, 65, 55, 45, 35, 25, 15, 11}, withLate},
+        {"the score no longer fits", 10, {95, 85, 75, 65, 55, 45, 35, 25, 15, 11}, others},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile("vorna.scr", ScoreFile(Scores({90, 80, 70, 60, 50, 40, 30, 20, 10, 0})));
+        ASSERT_EQ(::pipe(toTest), 0);
+        pid_t waiting = 0;
+        {
+            const PlayerFilesLock held;
+            ASSERT_GE(held.handle, 0);
+            heldByTheTest = held.handle;
+            WatchSystemCalls = TellTheFirstLockTry;
+            waiting = PlayInAProcess(c.points, "Late", nullptr, {});
+            WatchSystemCalls = nullptr;
+            heldByTheTest = -1;
+            char ready = 0;
+            ASSERT_EQ(::read(toTest[0], &ready, 1), 1);
+            WriteFile("vorna.scr", ScoreFile(Scores(c.othersTable, "O")));
+        }
+        EXPECT_EQ(StatusOf(waiting), 0);
+        EXPECT_EQ(ReadBack("vorna.scr"), ScoreFile(c.written));
+        ::close(toTest[0]);
+        ::close(toTest[1]);
+    }
+}
+
+// A stop while the save waits for another game's lock: the wait is the game's own, so the stop
+// cuts it short and the score is saved at once (without the lock), long before the patience
+// of seconds that a hung game gets.
+TEST_F(TwoGamesTest, AStopWhileTheSaveWaitsForTheLockSavesTheScoreAtOnce) {
+    WriteFile("vorna.scr", ScoreFile(Scores({90, 80, 70, 60, 50, 40, 30, 20, 10, 0})));
+    const PlayerFilesLock held;
+    ASSERT_GE(held.handle, 0);
+    heldByTheTest = held.handle;
+    const auto before = std::chrono::steady_clock::now();
+    const pid_t stopped = PlayInAProcess(100, "Late", [] { headless::RequestStop(); },
+                                         {"Late                        100"});
+    heldByTheTest = -1;
+    EXPECT_EQ(StatusOf(stopped), 0);
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    EXPECT_LT(took, 2.5);
     EXPECT_EQ(ReadBack("vorna.scr").substr(0, 29), ScoreEntry("Late", 100));
 }
 #endif

@@ -138,7 +138,7 @@ TEST(DesktopSettingsFile, LinesSetTheirKeysAndBadOnesFallBackWithOneReport) {
              return s;
          },
          0},
-        // Odd but fine: comments, blank lines, case, spaces, tabs, a repeated key (the last wins).
+        // Odd but fine: comments, blank lines, case, spaces, tabs, a repeated key.
         {"# volume = 10\n; volume = 20\n\n   \n", Defaults, 0},
         {"  VOLUME\t=\t55  \n",
          [] {
@@ -161,13 +161,13 @@ TEST(DesktopSettingsFile, LinesSetTheirKeysAndBadOnesFallBackWithOneReport) {
              return s;
          },
          0},
-        {"volume = 10\nvolume = 90\n",
+        {"volume = 10\nvolume = 90\n",  // the last wins, and the player is told
          [] {
              auto s = Defaults();
              s.volume = 90;
              return s;
          },
-         0},
+         1},
         {"fullscreen = ON",
          [] {
              auto s = Defaults();
@@ -224,6 +224,78 @@ TEST(DesktopSettingsFile, AProblemNamesItsLine) {
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("line 3"), std::string::npos) << problems[0];
     EXPECT_NE(problems[0].find("many"), std::string::npos) << problems[0];
+}
+
+// What each problem line says is what is then in force: a refused value leaves an earlier
+// line's, a repeated key's later line replaces the earlier one, and a key named for two
+// actions names the lines of both.
+TEST(DesktopSettingsFile, EachProblemSaysWhatIsInForce) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> said;
+        std::string left, right;  // the extra keys in force
+        int volume;
+    };
+    const Case cases[] = {
+        {"key_left = q\n",
+         {"desktop.ini line 1: \"q\" is no value for key_left, the default is used"},
+         "",
+         "",
+         70},
+        {"key_left = a\n\nkey_left = q\n",
+         {"desktop.ini line 3: \"q\" is no value for key_left, line 1's value stays"},
+         "a",
+         "",
+         70},
+        {"key_right = d\nkey_right = a\n",
+         {"desktop.ini line 2: key_right again: this line's value replaces line 1's"},
+         "",
+         "a",
+         70},
+        {"volume = 30\nvolume = 300\nvolume = 40\n",
+         {"desktop.ini line 2: \"300\" is no value for volume, line 1's value stays",
+          "desktop.ini line 3: volume again: this line's value replaces line 1's"},
+         "",
+         "",
+         40},
+        {"key_right = a\n# a comment\nkey_left = j, a\n",
+         {"desktop.ini line 3: \"a\" is named for both key_left (line 3) and key_right (line 1); "
+          "it does key_left"},
+         "j, a",
+         "a",
+         70},
+        {"key_left = a\nkey_right = b\nkey_right = a\n",
+         {"desktop.ini line 3: key_right again: this line's value replaces line 2's",
+          "desktop.ini line 3: \"a\" is named for both key_left (line 1) and key_right (line 3); "
+          "it does key_left"},
+         "a",
+         "a",
+         70},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> problems;
+        const DesktopSettings got = ParseDesktopSettings(c.text, problems);
+        EXPECT_EQ(problems, c.said) << c.text;
+        EXPECT_EQ(got.extraKeys[kGameLeft], c.left) << c.text;
+        EXPECT_EQ(got.extraKeys[kGameRight], c.right) << c.text;
+        EXPECT_EQ(got.volume, c.volume) << c.text;
+    }
+}
+
+// The game's own keys (an arrow, 4 5 6 8 on either row or the keypad, S, P, Q, Esc) and the
+// window's (F8, F11, F12) are never given to an action; their neighbours are.
+TEST(DesktopSettingsFile, TheGamesOwnKeysAreNoExtraKeys) {
+    std::vector<std::string> names;
+    for (const char* own : {"4", "5", "6",   "8",  "kp4",  "kp5",  "kp6",   "kp8", "s",   "S",  "p",
+                            "q", "Q", "esc", "up", "down", "left", "right", "f8",  "f11", "f12"}) {
+        EXPECT_FALSE(ParseExtraKeys(own, names)) << own;
+        EXPECT_FALSE(ParseExtraKeys(std::string("a, ") + own, names)) << own;
+        EXPECT_TRUE(names.empty()) << own;
+    }
+    for (const char* free : {"1", "2", "3", "7", "9", "0", "kp2", "kp7", "a", "r", "f9"}) {
+        EXPECT_TRUE(ParseExtraKeys(free, names)) << free;
+        EXPECT_EQ(names, std::vector<std::string>{free}) << free;
+    }
 }
 
 TEST(DesktopSettingsFile, WrittenSettingsReadBackTheSame) {

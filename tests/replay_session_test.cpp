@@ -44,6 +44,24 @@ TEST_F(ReplaySessionTest, AGameIsKeptAtItsRowAndTheRowsBelowMoveDown) {
     EXPECT_EQ(ReplayFigures(outcome, false), "score 70 rows 4 level 1\n");
 }
 
+// A missing palette reads as no bytes (its colours black) and nothing is made in its place, so
+// the same data folder, still without it, plays the game back; the palette put back is other data.
+TEST_F(ReplaySessionTest, AGamePlayedWithAMissingPaletteIsWatchedOnTheSameData) {
+    WriteFile("vorna.scr", TableOfTens());
+    fs::remove(dir + "/Lev1.pal");
+    ASSERT_EQ(RunSessionOfSeventy(), 0);
+    ASSERT_TRUE(FileExists("last.vrp"));
+    EXPECT_FALSE(FileExists("Lev1.pal"));
+    const ReplayOutcome outcome = Watch("last.vrp");
+    EXPECT_EQ(outcome.refusal, "");
+    EXPECT_TRUE(outcome.asRecorded) << outcome.difference;
+    EXPECT_EQ(outcome.stats.Points, 70);
+    EXPECT_FALSE(FileExists("Lev1.pal"));
+
+    WritePicture("Lev1", kLevelOneFill);
+    EXPECT_EQ(Watch("last.vrp").refusal, "it was made with other data files: Lev1.pal differs");
+}
+
 TEST_F(ReplaySessionTest, AScoreThatDoesNotEnterKeepsTheTableReplays) {
     std::string table;
     for (int i = 1; i <= 10; ++i) {

@@ -1,5 +1,6 @@
 // Serves one folder on the loopback interface, on the port given or on a free one, and prints
-// the address once it listens:   node web/serve.mjs FOLDER [PORT]
+// the address once it listens:   node web/serve.mjs FOLDER [PORT] [--log]
+// With --log, each request's method and address as it arrived follows, a line each.
 //
 // A file with a compressed copy beside it (NAME.br, NAME.gz, written by the build) goes out as
 // that copy to a browser that accepts it, with Content-Encoding; every answer has an ETag, so
@@ -8,8 +9,10 @@ import {createServer} from 'node:http';
 import {readFile, stat} from 'node:fs/promises';
 import {extname, join, normalize, resolve, sep} from 'node:path';
 
-const root = resolve(process.argv[2] || '.');
-const port = Number(process.argv[3] || 0);
+const log = process.argv.includes('--log');
+const [folder, portText] = process.argv.slice(2).filter((a) => a !== '--log');
+const root = resolve(folder || '.');
+const port = Number(portText || 0);
 const types = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
@@ -44,6 +47,9 @@ async function fileInfo(path) {
 }
 
 const server = createServer(async (request, response) => {
+  if (log) {
+    console.log(`${request.method} ${request.url}`);
+  }
   let path;
   try {
     path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);

@@ -67,20 +67,29 @@ bool TextReader::AtEnd() {
     return true;
 }
 
+bool TextReader::EndsLine(uint8_t ch) const {
+    return ch == '\r' || (lineFeedEndsLine && ch == '\n');
+}
+
+void TextReader::TakeLineEnd() {
+    // A CR with the LF after it, or a LF alone.
+    const bool cr = bytes[position++] == '\r';
+    ++line;
+    if (cr && !AtEnd() && bytes[position] == '\n') {
+        ++position;
+    }
+}
+
 std::string TextReader::ReadLine() {
     if (AtEnd()) {
         Fail("the file ends too early", kInputPastEnd, line);
     }
     std::string text;
-    while (!AtEnd() && bytes[position] != '\r') {
+    while (!AtEnd() && !EndsLine(bytes[position])) {
         text.push_back(static_cast<char>(bytes[position++]));
     }
     if (!AtEnd()) {
-        ++position;  // the CR
-        ++line;
-        if (!AtEnd() && bytes[position] == '\n') {
-            ++position;
-        }
+        TakeLineEnd();
     }
     return text;
 }
@@ -96,7 +105,7 @@ int16_t TextReader::ReadInteger() {
     const int tokenLine = line;
     std::string token;
     while (!AtEnd() && bytes[position] != ' ' && bytes[position] != ',' &&
-           bytes[position] != '\r') {
+           !EndsLine(bytes[position])) {
         token.push_back(static_cast<char>(bytes[position++]));
     }
     while (!AtEnd() && bytes[position] == ' ') {
@@ -105,12 +114,8 @@ int16_t TextReader::ReadInteger() {
     if (!AtEnd()) {
         if (bytes[position] == ',') {
             ++position;
-        } else if (bytes[position] == '\r') {
-            ++position;
-            ++line;
-            if (!AtEnd() && bytes[position] == '\n') {
-                ++position;
-            }
+        } else if (EndsLine(bytes[position])) {
+            TakeLineEnd();
         }
     }
     // The value as the input statement reads it: an optional sign and the leading digits;

@@ -39,6 +39,9 @@ struct TextReader {
     bool overlong = false;
     size_t reach = SIZE_MAX;
     int line = 1;
+    // A LF alone ends a line too (a file written by an editor that ends lines so); otherwise
+    // only a CR does, and a LF elsewhere is an ordinary character.
+    bool lineFeedEndsLine = false;
     // What the last read that raised an error found wrong, with its line ("line 7: ..."), for
     // the message that names the file.
     std::string problem;
@@ -48,11 +51,14 @@ struct TextReader {
     explicit TextReader(std::vector<uint8_t> data, size_t reach = SIZE_MAX);
     // Error 62 at the reach of a file that goes on past it.
     bool AtEnd();
-    // The characters up to the next CR or the end; error 62 when nothing is left to read.
+    // The characters up to the next line end or the end; error 62 when nothing is left to read.
     std::string ReadLine();
     // Skips blanks, takes a decimal integer up to a blank, comma or line end, skips blanks and
     // takes one comma or line end. Error 62 when nothing is left, 6 when it does not fit.
     int16_t ReadInteger();
+    // Whether the byte ends a line, and taking the line end at the position.
+    bool EndsLine(uint8_t ch) const;
+    void TakeLineEnd();
     // Notes what was wrong at line `at` and raises the code.
     [[noreturn]] void Fail(const std::string& what, int16_t code, int at);
 };

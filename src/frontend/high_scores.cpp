@@ -1,6 +1,8 @@
 // The high-score table: its file "vorna.scr", the table screen, and entering a new score.
+#include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/errors.h"
 #include "base/formats.h"
@@ -14,7 +16,13 @@ const std::string kScoreFile = "vorna.scr";
 }  // namespace
 
 void ReadHighScores(HighScoreTable& table) {
-    TextReader reader(ReadFile(kScoreFile, kLongestFile + 1), kLongestFile);
+    std::vector<uint8_t> bytes = ReadFile(kScoreFile, kLongestFile + 1);
+    // A table whose lines all end in LF alone (a player's editor writes them so) holds no CR at
+    // all, so it could never be read with CR line ends: there, and only there, LF ends its
+    // lines. The next save writes CR LF again.
+    const bool lineFeedsOnly = std::find(bytes.begin(), bytes.end(), '\r') == bytes.end();
+    TextReader reader(std::move(bytes), kLongestFile);
+    reader.lineFeedEndsLine = lineFeedsOnly;
     try {
         for (int i = 1; i <= 10; ++i) {
             table[i].Name = NameField(reader.ReadLine());

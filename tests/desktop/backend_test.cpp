@@ -1,14 +1,22 @@
 // The desktop backend's own input handling, fed with the window system's events as SDL hands
 // them over: keys on several keyboard layouts and gamepads (SDL's virtual joystick). No window
-// is opened.
+// is opened. Also the lines the error's box keeps, and a stop's deadline.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/common/files.h"
+#include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 
 using namespace desktop;
@@ -342,6 +350,32 @@ TEST(DesktopKeys, KeysOfThePlayersOwnTypeTheGamesKeysWhileAGameRuns) {
     Desk = DesktopSettings{};
 }
 
+// A key named for two actions does the one the warning names, whichever line comes first.
+TEST(DesktopKeys, AKeyNamedForTwoActionsDoesWhatTheWarningSays) {
+    const struct {
+        const char* text;
+        const char* does;  // the action the warning ends with
+        std::string typed;
+    } cases[] = {
+        {"key_right = a\nkey_left = a\n", "it does key_left", Ext(75)},
+        {"key_left = a\nkey_right = a\n", "it does key_left", Ext(75)},
+        {"key_end = a\nkey_swap = a\n", "it does key_swap", "s"},
+        {"key_pause = a\nkey_drop = a, b\n", "it does key_drop", Ext(80)},
+    };
+    SetGameKeysInForce(true);
+    for (const auto& c : cases) {
+        std::vector<std::string> problems;
+        Desk = ParseDesktopSettings(c.text, problems);
+        ASSERT_EQ(problems.size(), 1u) << c.text;
+        EXPECT_TRUE(problems[0].ends_with(c.does)) << problems[0];
+        Keys = Keyboard{};
+        Press(SDL_SCANCODE_A, SDLK_a, KMOD_NONE, "a");
+        EXPECT_EQ(Drain(), std::vector<std::string>{c.typed}) << c.text;
+    }
+    SetGameKeysInForce(false);
+    Desk = DesktopSettings{};
+}
+
 // The game's own window on SDL's window-less display: the smallest size it allows is kept for
 // the next start like any other.
 TEST(DesktopWindow, TheSmallestWindowTheGameAllowsIsRemembered) {
@@ -373,4 +407,110 @@ TEST(DesktopWindow, TheSmallestWindowTheGameAllowsIsRemembered) {
     CloseWindow();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     Desk = DesktopSettings{};
+}
+
+// What the error's box says for a player who cannot see standard error: the game's own last
+// six lines there, in order. Lines of other programs (a library's, SDL's) are not the game's,
+// and a seventh line of the game's pushes out the oldest.
+TEST(DesktopErrorBox, KeepsTheGamesOwnLastSixLines) {
+    if (::isatty(STDERR_FILENO)) {
+        GTEST_SKIP() << "standard error is a terminal, which shows the lines itself: no box";
+    }
+    char folder[] = "/tmp/vorna-box-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string record = std::string(folder) + "/box.txt";
+    ::setenv("VORNA_ERROR_BOX_RECORD", record.c_str(), 1);
+    for (int line = 1; line <= 7; ++line) {
+        ReportProblem("line " + std::to_string(line));
+        std::fputs("ALSA lib pcm.c: a library's own line\n", stderr);
+        // Another program's line that happens to contain the game's mark later on.
+        std::fputs("CRITICAL: vorna: not at the start\n", stderr);
+    }
+    // A line of the game's that reaches standard error in two writes is still one line.
+    std::fputs("vorna: in two", stderr);
+    std::fputs(" parts\n", stderr);
+    std::fflush(stderr);
+    ExplainError(53);
+    ::unsetenv("VORNA_ERROR_BOX_RECORD");
+    std::ifstream in(record);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::filesystem::remove_all(folder);
+    const std::string said = text.str();
+    const std::string lines =
+        "Vorna stopped with error 53.\n\n"
+        "vorna: line 3\nvorna: line 4\nvorna: line 5\nvorna: line 6\nvorna: line 7\n"
+        "vorna: in two parts\n\nWhat each error number means";
+    EXPECT_EQ(said.rfind("Vorna: error 53\n", 0), 0u) << said;
+    EXPECT_NE(said.find(lines), std::string::npos) << said;
+}
+
+// A stop's deadline, which ends a game held up where it cannot look (a display that never
+// answers) within a second of the signal. Each case in a process of its own, which the
+// deadline ends with 128 + 15; the seconds that took. Further signals do not push the deadline
+// back, and the opening of the display (with a deadline of its own) neither moves nor drops it.
+TEST(DesktopStop, AStopsDeadlineHoldsFromTheFirstSignal) {
+    struct Case {
+        const char* what;
+        void (*held)();  // what the process does, held up, from its start
+    };
+    const Case cases[] = {
+        {"one stop",
+         [] {
+             WatchStopSignals();
+             ::kill(::getpid(), SIGTERM);
+         }},
+        {"a stop signalled again and again",
+         [] {
+             WatchStopSignals();
+             for (int i = 0; i < 30; ++i) {
+                 ::kill(::getpid(), SIGTERM);
+                 ::usleep(100000);
+             }
+         }},
+        {"a stop, then the display's opening begins",
+         [] {
+             WatchStopSignals();
+             ::kill(::getpid(), SIGTERM);
+             BeginOpeningDisplay();
+         }},
+        {"a stop while the display opens, then it is open",
+         [] {
+             WatchStopSignals();
+             BeginOpeningDisplay();
+             ::kill(::getpid(), SIGTERM);
+             ::usleep(500000);
+             EndOpeningDisplay();
+         }},
+    };
+    for (const Case& c : cases) {
+        std::fflush(nullptr);
+        const auto before = std::chrono::steady_clock::now();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            c.held();
+            for (;;) {
+                ::pause();  // held up for good, but for the deadline
+            }
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        pid_t done = 0;
+        while ((done = ::waitpid(child, &status, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() - before < std::chrono::seconds(8)) {
+            ::usleep(10000);
+        }
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+        if (done == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ADD_FAILURE() << c.what << ": still there after 8 s";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << c.what;
+        // 0.75 s after the first signal: within the second a stop promises, never as late as
+        // the display's 5 s or the last signal.
+        EXPECT_LT(took, 1.0) << c.what;
+    }
 }

@@ -118,6 +118,35 @@ else
     fail "no box appeared: $(head -3 "$work/real.err")"
 fi
 
+# The box goes with the game, however the game ends: by a signal it does not handle, or by
+# SIGKILL.
+# shown NAME: starts the game and waits for its box; false when none appeared
+shown() {
+    vorna "$1"
+    box=
+    for _ in $(seq 200); do
+        box=$(box_window)
+        [ -n "$box" ] && return 0
+        sleep 0.1
+    done
+    fail "$1: no box appeared: $(head -3 "$work/$1.err")"
+    return 1
+}
+for signal in USR1 KILL; do
+    shown "killed-$signal" || continue
+    kill "-$signal" "$game_pid"
+    wait_exit 2
+    left=$box
+    for _ in $(seq 50); do
+        left=$(box_window)
+        [ -z "$left" ] && break
+        sleep 0.1
+    done
+    [ "$status" = $((128 + $(kill -l "$signal"))) ] && [ -z "$left" ] &&
+        pass "the game ended by SIG$signal while the box was shown: the box went with it" ||
+        fail "SIG$signal while the box was shown: status $status, the box still there: ${left:-no}"
+done
+
 # Under openbox the box has the focus: Enter takes its OK, and the game ends with its code, its
 # own connection to the display unharmed by the box's.
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
@@ -148,6 +177,20 @@ if [ -n "$box" ]; then
     fi
 else
     fail "no box under openbox: $(head -3 "$work/ok.err")"
+fi
+
+# The display goes while the box is shown: the game ends with the error's code all the same.
+if shown display-gone; then
+    kill "$xvfb_pid"
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=
+    if wait_exit 5; then
+        [ "$status" = 70 ] &&
+            pass "the display gone while the box was shown: the game ends with 70" ||
+            fail "the display gone while the box was shown: status $status"
+    else
+        fail "the display gone while the box was shown: the game did not end"
+    fi
 fi
 
 [ "$failures" -eq 0 ] && echo "PASSED" || echo "$failures check(s) failed"

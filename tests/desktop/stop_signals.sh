@@ -174,6 +174,85 @@ if window hangup; then
     fi
 fi
 
+# Standard output into a pipe whose reader goes after two lines (vorna | head -2): the game
+# plays on past the report's last line ("InitVGA", after its wait of 4 s) and a stop ends it
+# with 0 as ever.
+mkfifo "$work/report.pipe"
+head -2 <"$work/report.pipe" >"$work/head.out" &
+reader_pid=$!
+SDL_AUDIODRIVER=dummy env --default-signal=HUP,INT,TERM,PIPE ./vorna >"$work/report.pipe" \
+    2>"$work/closed-pipe.err" &
+game_pid=$!
+wait "$reader_pid"
+if window closed-pipe; then
+    sleep 6
+    if kill -0 "$game_pid" 2>/dev/null; then
+        kill -TERM "$game_pid"
+        if wait_gone 3; then
+            [ "$status" -eq 0 ] && [ "$(head -1 "$work/head.out")" = "Main()" ] &&
+                pass "standard output into a closed pipe: the game plays on, SIGTERM ends it with 0" ||
+                fail "standard output into a closed pipe: status $status after SIGTERM, $(said closed-pipe)"
+        else
+            fail "standard output into a closed pipe: still running 3 s after SIGTERM"
+        fi
+    else
+        wait_gone 1
+        fail "standard output into a closed pipe ended the game (status $status): $(said closed-pipe)"
+    fi
+else
+    wait_gone 1
+fi
+
+# No display at all: the window cannot be opened, error 5 with the drivers' reasons (and no
+# word of open files, which there are enough of).
+SDL_AUDIODRIVER=dummy env -u DISPLAY -u WAYLAND_DISPLAY ./vorna >"$work/no-display.out" \
+    2>"$work/no-display.err" &
+game_pid=$!
+if wait_gone 20; then
+    [ "$status" -eq 5 ] && grep -qx "Error Num:  5 " "$work/no-display.out" &&
+        grep -q "^vorna: cannot open the window: " "$work/no-display.err" &&
+        ! grep -q "Too many open files" "$work/no-display.err" &&
+        pass "no display: error 5, and why" ||
+        fail "no display: status $status, $(said no-display)"
+else
+    fail "no display: the game still ran after 20 s"
+fi
+
+# Short of open files (ulimit -n 6): the window cannot be opened, and the game says that this
+# is why (its drivers only say that they are not available), with the code of too many files.
+SDL_AUDIODRIVER=dummy bash -c 'ulimit -n 6 && exec ./vorna' >"$work/few-files.out" \
+    2>"$work/few-files.err" &
+game_pid=$!
+if wait_gone 20; then
+    [ "$status" -eq 67 ] && grep -qx "Error Num:  67 " "$work/few-files.out" &&
+        grep -qx "vorna: cannot open the window: Too many open files (ulimit -n)" "$work/few-files.err" &&
+        pass "short of open files: error 67, and the reason says so" ||
+        fail "short of open files: status $status, $(said few-files)"
+else
+    fail "short of open files: the game still ran after 20 s"
+fi
+
+# Under a limit on file sizes (ulimit -f 1, 1 KiB): desktop.ini, which is longer, cannot be
+# written on the way out. The game says so and ends as ever, with no temporary left behind.
+rm -f desktop.ini
+SDL_AUDIODRIVER=dummy bash -c 'ulimit -f 1 && exec env --default-signal=TERM,XFSZ ./vorna' \
+    >"$work/size-limit.out" 2>"$work/size-limit.err" &
+game_pid=$!
+if window size-limit; then
+    kill -TERM "$game_pid"
+    if wait_gone 3; then
+        temporaries=$(ls -a | grep -c 'vorna-save-')
+        [ "$status" -eq 0 ] && [ ! -e desktop.ini ] && [ "$temporaries" -eq 0 ] &&
+            grep -q "^vorna: cannot write .*/desktop.ini: File too large$" "$work/size-limit.err" &&
+            pass "over the limit on file sizes: desktop.ini not written, said so, status 0" ||
+            fail "over the limit on file sizes: status $status, $temporaries temporaries, $(said size-limit)"
+    else
+        fail "over the limit on file sizes: still running 3 s after SIGTERM"
+    fi
+else
+    wait_gone 1
+fi
+
 # Held up in a file: desktop.ini is a pipe nobody writes into, so opening it may wait for ever
 # (unless the game refuses such a file). A stop breaks off the wait and ends the game as usual.
 rm -f desktop.ini
@@ -228,6 +307,60 @@ if window report-window; then
     fi
 fi
 mv Title_1.vrn.away Title_1.vrn
+
+# A stop while the save of a score waits for the lock another game holds (here flock(1), as
+# long as the test wants): the wait is the game's own, so the stop ends the game as a stop
+# does: status 0, the score and the window's settings saved.
+if command -v flock >/dev/null; then
+    cp vorna.scr "$work/vorna.scr.kept"
+    for _ in $(seq 10); do printf '%-20s\r\n-1 \r\n' Low; done >vorna.scr
+    rm -f desktop.ini
+    exec 7<>"$game/.vorna.lock"
+    flock -x 7
+    start lock-wait
+    if window lock-wait; then
+        for _ in $(seq 200); do
+            grep -qx InitVGA "$work/lock-wait.out" && break
+            sleep 0.05
+        done
+        # The title, the menu's first item (Play), the game ended at once with Q, the game-over
+        # box; then the name entry of a score of 0 over a table of -1s.
+        sleep 2.5
+        xdotool key --delay 120 space
+        sleep 2
+        xdotool key --delay 120 Return
+        sleep 2.5
+        xdotool key --delay 120 q
+        sleep 2
+        xdotool key --delay 120 space
+        sleep 2
+        xdotool type --delay 120 Zed
+        xdotool key --delay 120 Return
+        waiting=
+        for _ in $(seq 100); do
+            ls -l "/proc/$game_pid/fd" 2>/dev/null | grep -q '/\.vorna\.lock$' && waiting=yes && break
+            sleep 0.05
+        done
+        if [ -n "$waiting" ]; then
+            sent=$EPOCHREALTIME
+            kill -TERM "$game_pid"
+            if wait_gone 3; then
+                took=$(seconds "$sent" "$ended")
+                [ "$status" -eq 0 ] && at_most "$took" 1.0 &&
+                    head -c 3 vorna.scr | grep -qx Zed && [ -f desktop.ini ] &&
+                    pass "SIGTERM while the save waits for the lock: status 0 in $took s, the score and desktop.ini saved" ||
+                    fail "SIGTERM while the save waits for the lock: status $status after $took s, vorna.scr $(head -c 20 vorna.scr), desktop.ini $([ -f desktop.ini ] && echo saved || echo missing): $(said lock-wait)"
+            else
+                fail "SIGTERM while the save waits for the lock: still running 3 s after the signal"
+            fi
+        else
+            fail "the save never waited for the lock: $(said lock-wait)"
+            wait_gone 1
+        fi
+    fi
+    exec 7>&-
+    cp "$work/vorna.scr.kept" vorna.scr
+fi
 
 # Held up by the display in the middle of a run: its server stands still (stopped), so every
 # request that waits for an answer waits for ever, the ones of the way out included. Last, on a

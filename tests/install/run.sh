@@ -109,6 +109,11 @@ codes=$(sed -n '/^| Error Num |/,/^$/s/^| \([0-9][0-9]*\) | .*/\1/p' "$source_di
 for code in 0 2 $codes; do
     section "EXIT STATUS" | grep -Eq "^       $code {4,}[^ ]" || lacking="$lacking status:$code"
 done
+# And the other way: every error code the manual lists (from 5 on; 1 to 3 belong to --replay
+# and the command line) is in the README's table, where a player looks it up.
+for code in $(section "EXIT STATUS" | sed -n 's/^       \([0-9][0-9]*\) \{4,\}[^ ].*/\1/p'); do
+    [ "$code" -lt 5 ] || echo "$codes" | grep -qx "$code" || lacking="$lacking README-table:$code"
+done
 for tool in vorna-pic vorna-replay; do
     section "SEE ALSO" | grep -q "$tool(6)" || lacking="$lacking see-also:$tool(6)"
 done

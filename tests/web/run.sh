@@ -33,4 +33,6 @@ node "$here/storage_test.mjs" "$root/build-web/page" "$root/build-web/data" || s
 # Where the page used to fail its player: a tap while it is busy, the replay buttons, the notes,
 # a cut deploy, refused and full storage, a private window, a take-over at the name entry.
 node "$here/page_faults_test.mjs" "$root/build-web/page" "$root/build-web/data" || status=1
+# A game shared by a link: made, opened (offline too), refused when it carries no replay of it.
+node "$here/share_test.mjs" "$root/build-web/page" || status=1
 exit $status

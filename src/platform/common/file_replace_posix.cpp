@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 
@@ -119,6 +120,10 @@ struct Keep {
 std::string WriteTemporary(const std::string& path, std::string_view content, const Keep& keep) {
     const std::string folder = ParentOf(path);
     RemoveStaleTemporaries(folder);
+    // Over a file-size limit (ulimit -f) the system would end the game on the spot with
+    // SIGXFSZ, its temporary half written; ignored, the write fails with EFBIG instead, which
+    // is a full disk to the player.
+    std::signal(SIGXFSZ, SIG_IGN);
     // A name of its own, made exclusively: nothing planted in the folder is ever written
     // through.
     std::string temporary = folder + "/." + BaseOf(path) + kTemporaryMarker + "XXXXXX";

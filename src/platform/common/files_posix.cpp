@@ -183,6 +183,9 @@ namespace {
 // A save takes milliseconds; a game that holds the lock this long is hung, and a score is
 // better saved unguarded than lost with it.
 constexpr double kLockPatienceSeconds = 5.0;
+// After a stop, which must end the game within a second: long enough for another game's save to
+// end, short enough to leave the time for this one's and the way out.
+constexpr double kLockPatienceAfterStop = 0.25;
 
 double Seconds() {
     timespec now{};
@@ -205,13 +208,14 @@ PlayerFilesLock::PlayerFilesLock() {
         ReportProblem("cannot lock " + path + ": " + std::strerror(errno) + "; saving without it");
         return;
     }
-    const double giveUp = Seconds() + kLockPatienceSeconds;
+    double giveUp = Seconds() + kLockPatienceSeconds;
     while (SysLock(handle, LOCK_EX | LOCK_NB, path) != 0) {
         const int error = errno;
-        if (error == EINTR && StopRequested()) {
-            ::close(handle);
-            handle = -1;
-            OnInterrupted();  // ends the program as a stop
+        // Waiting for the lock is the game's own wait, and a stop cuts it short: the score is
+        // saved without the lock, and the game then ends as a stop does. The patience after
+        // the stop counts from the first look after it.
+        if (StopRequested()) {
+            giveUp = std::min(giveUp, Seconds() + kLockPatienceAfterStop);
         }
         if (error != EINTR && (error != EWOULDBLOCK || Seconds() > giveUp)) {
             ReportProblem(

@@ -70,11 +70,20 @@ std::string ExecutableFolder(const std::string& executablePath) {
     return fs::path(Absolute(executablePath)).parent_path().string();
 }
 
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The player's home: HOME, else the user database's. A home that is not there is none (the
+// database's /nonexistent for a system user): the game makes folders in a home, never the home
+// itself.
 std::string HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/' && IsFolder(home)) {
         return home;
     }
-    if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) {
+    if (const passwd* user = ::getpwuid(::getuid());
+        user && user->pw_dir && user->pw_dir[0] == '/' && IsFolder(user->pw_dir)) {
         return user->pw_dir;
     }
     return "";

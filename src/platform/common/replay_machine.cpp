@@ -1,6 +1,8 @@
 // PollKey and Clock as the game sees them: the backend's answers, noted while a game is
 // recorded, or the answers of a replay while one plays back.
+#include <cctype>
 #include <cmath>
+#include <string_view>
 
 #include "base/errors.h"
 #include "platform/common/replay.h"
@@ -9,6 +11,21 @@
 #include "shell/version.h"
 
 namespace {
+
+// The palettes are the files the game opens for raw bytes (vorna.pal, save.pal, NAME.pal).
+bool IsPaletteName(const std::string& name) {
+    constexpr std::string_view kEnding = ".pal";
+    if (name.size() <= kEnding.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < kEnding.size(); ++i) {
+        const char c = name[name.size() - kEnding.size() + i];
+        if (static_cast<char>(std::tolower(static_cast<unsigned char>(c))) != kEnding[i]) {
+            return false;
+        }
+    }
+    return true;
+}
 
 enum class Mode { kLive, kFast, kPaced };
 
@@ -122,7 +139,12 @@ std::string CheckReplayFits(const Replay& replay) {
     for (const ReplayDataFile& file : replay.files) {
         bool same = false;
         try {
-            const std::vector<uint8_t> bytes = ReadFile(file.name, file.reach);
+            // A palette the game read as no bytes may have been missing, and a missing palette
+            // reads as no bytes again; any other file must be there as it was.
+            const bool missingPalette =
+                file.digest == Digest64(nullptr, 0) && IsPaletteName(file.name);
+            const std::vector<uint8_t> bytes = missingPalette ? ReadRawFile(file.name, file.reach)
+                                                              : ReadFile(file.name, file.reach);
             same = Digest64(bytes.data(), bytes.size()) == file.digest;
         } catch (const VornaError&) {
             return "it was made with other data files: " + file.name + " cannot be read here";

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <map>
 
 namespace pc {
 namespace {
@@ -149,6 +150,8 @@ std::string YesNo(bool value) {
 DesktopSettings ParseDesktopSettings(std::string_view text, std::vector<std::string>& problems) {
     DesktopSettings settings;
     const DesktopSettings defaults;
+    // The line each key's value in force came from.
+    std::map<std::string, int> setAt;
     int number = 0;
     while (!text.empty()) {
         const size_t end = text.find('\n');
@@ -168,11 +171,22 @@ DesktopSettings ParseDesktopSettings(std::string_view text, std::vector<std::str
         const std::string key = Lower(Trim(line.substr(0, equals)));
         const std::string_view value = Trim(line.substr(equals + 1));
         bool bad = false;
+        const auto before = setAt.find(key);
+        const std::string earlier =
+            before == setAt.end() ? "" : "line " + std::to_string(before->second);
         if (!ApplySetting(settings, key, value, bad)) {
             problems.push_back(where + "unknown key \"" + key + "\", left out");
         } else if (bad) {
-            problems.push_back(where + "\"" + std::string(value) + "\" is no value for " + key +
-                               ", the default is used");
+            // A value refused leaves what was in force: an earlier line's, or the default.
+            problems.push_back(
+                where + "\"" + std::string(value) + "\" is no value for " + key +
+                (earlier.empty() ? ", the default is used" : ", " + earlier + "'s value stays"));
+        } else {
+            if (!earlier.empty()) {
+                problems.push_back(where + key + " again: this line's value replaces " + earlier +
+                                   "'s");
+            }
+            setAt[key] = number;
         }
     }
     // A size needs both halves; a window smaller than the picture's least is not kept.
@@ -181,15 +195,20 @@ DesktopSettings ParseDesktopSettings(std::string_view text, std::vector<std::str
         settings.windowHeight = defaults.windowHeight;
     }
     // A key named for two of the game's actions does the first of them (in the order of the
-    // file's comment); the player is told which.
+    // file's comment); the player is told which, at the later of the two lines.
     for (int first = 0; first < kGameActions; ++first) {
         for (int later = first + 1; later < kGameActions; ++later) {
             for (const std::string& name : KeyNames(settings.extraKeys[first])) {
                 const std::vector<std::string> others = KeyNames(settings.extraKeys[later]);
                 if (std::find(others.begin(), others.end(), name) != others.end()) {
-                    problems.push_back("desktop.ini: \"" + name + "\" is named for both " +
-                                       kExtraKeyNames[first] + " and " + kExtraKeyNames[later] +
-                                       "; it does " + kExtraKeyNames[first]);
+                    const int firstLine = setAt[kExtraKeyNames[first]];
+                    const int laterLine = setAt[kExtraKeyNames[later]];
+                    problems.push_back(
+                        "desktop.ini line " + std::to_string(std::max(firstLine, laterLine)) +
+                        ": \"" + name + "\" is named for both " + kExtraKeyNames[first] +
+                        " (line " + std::to_string(firstLine) + ") and " + kExtraKeyNames[later] +
+                        " (line " + std::to_string(laterLine) + "); it does " +
+                        kExtraKeyNames[first]);
                 }
             }
         }

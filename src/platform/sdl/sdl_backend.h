@@ -82,6 +82,9 @@ bool WaitOnWindowSystem(double seconds, bool& nothingCame);
 // ---- sdl_x11.cpp ---------------------------------------------------------------------------
 // The X connection's socket: -1 when there is none.
 int WindowSystemSocket();
+// The exit status for a connection lost from now on: once the error report has its code, the
+// game ends with that code, whatever becomes of the display.
+void SetDisplayLostStatus(int status);
 // True when the screen memory or the window changed since the frame last shown.
 bool FrameChanged();
 // When the next frame may be shown: one refresh after the last one.

@@ -1,9 +1,18 @@
 // The desktop machine's device half: retrace, keyboard, clock, speaker, memory figures, and
 // the quiet waits that keep it from spinning.
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "base/errors.h"
 #include "platform/common/replay.h"
@@ -149,6 +158,31 @@ void WaitForEvents(double limit) {
     Service();
 }
 
+// Whether the process is short of file descriptors (ulimit -n): a window needs several of its
+// own (the display's connection, SDL's), and without them every driver only says that it is
+// not available. A few more than a window takes are tried and given back.
+bool OutOfFileDescriptors() {
+#ifdef _WIN32
+    return false;
+#else
+    constexpr size_t kTried = 16;
+    std::vector<int> opened;
+    bool ranOut = false;
+    while (opened.size() < kTried) {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            ranOut = errno == EMFILE || errno == ENFILE;
+            break;
+        }
+        opened.push_back(fd);
+    }
+    for (const int fd : opened) {
+        ::close(fd);
+    }
+    return ranOut;
+#endif
+}
+
 }  // namespace
 
 double RealSeconds() {
@@ -179,8 +213,12 @@ void EnsureStarted() {
     EndOpeningDisplay();
     windowOpened = opened;
     if (!opened) {
+        const bool outOfFiles = OutOfFileDescriptors();
+        if (outOfFiles) {
+            reason = std::string(std::strerror(EMFILE)) + " (ulimit -n)";
+        }
         ReportProblem("cannot open the window: " + reason);
-        RaiseError(kIllegalFunctionCall);
+        RaiseError(outOfFiles ? kTooManyFiles : kIllegalFunctionCall);
     }
     if (Options.fullScreen || (Desk.fullScreen && !Options.windowed)) {
         ToggleFullScreen();
@@ -229,6 +267,13 @@ bool StopRequested() {
 }
 
 void OnConsoleLine(std::string_view line) {
+#ifdef SIGPIPE
+    // A reader of the report that goes away (vorna | head -2) is no reason to end the game:
+    // the system's signal for it is ignored from the first line on, and what nobody reads is
+    // dropped.
+    static const bool readerMayGo = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+    static_cast<void>(readerMayGo);
+#endif
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);

@@ -2,6 +2,7 @@
 // desktop's menu has it going nowhere anybody reads. The lines the game writes there are kept
 // as they go out, and after the report a message box shows them with where to read on.
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,12 +92,18 @@ std::string ReadmePlace() {
     return "";
 }
 
+// The box's process group, its own and SDL's for the box, ended as a whole.
+void EndTheBox(int) {
+    ::kill(0, SIGKILL);
+}
+
 // Shows the box in a process of its own and waits for the player's OK, or for a stop signal,
 // which closes the box and ends the wait at once. The box's process (and the one SDL starts
 // for it) is a group of its own, so it goes as a whole; it leaves without any clean-up of this
 // process's, whose window and connection it shares.
 void ShowBox(const std::string& title, const std::string& text) {
     std::fflush(nullptr);
+    const pid_t game = ::getpid();
     const pid_t box = ::fork();
     if (box < 0) {
         return;
@@ -106,6 +113,12 @@ void ShowBox(const std::string& title, const std::string& text) {
         std::signal(SIGTERM, SIG_DFL);
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGHUP, SIG_DFL);
+        // The box goes with the game, however the game ends (a signal it does not handle,
+        // SIGKILL): the system tells this process, which then ends its whole group.
+        std::signal(SIGUSR1, EndTheBox);
+        if (::prctl(PR_SET_PDEATHSIG, SIGUSR1) != 0 || ::getppid() != game) {
+            EndTheBox(0);
+        }
         // The box talks to the display on a connection of its own; what SDL sends around it (the
         // cursor, raising the window) would go down this process's connection, which is the
         // game's too, and break it there. It goes nowhere instead, and so does what this process
@@ -164,6 +177,9 @@ std::string ErrorBoxText(int16_t code) {
 using namespace desktop;
 
 void ExplainError(int16_t code) {
+    // A display that goes from now on (while the box shows, or at the way out) ends the game
+    // with the error's own code.
+    SetDisplayLostStatus(code);
     if (!keepingLines) {
         return;  // a terminal has shown the reason already
     }

@@ -22,6 +22,7 @@ namespace desktop {
 namespace {
 
 Display* x11Display = nullptr;
+volatile int displayLostStatus = kDisplayLostStatus;
 
 // The connection to the X server is gone (the server ended, or its desktop was closed). Xlib
 // would call exit, whose clean-up would hand the window back to SDL, which then waits on the
@@ -33,7 +34,7 @@ int OnDisplayLost(Display*) {
     static constexpr char kReason[] = "vorna: the connection to the display was lost\n";
     const ssize_t written = write(STDERR_FILENO, kReason, sizeof kReason - 1);
     static_cast<void>(written);
-    _exit(kDisplayLostStatus);
+    _exit(displayLostStatus);
 }
 
 // The window's pixels shared with the X server. SDL's own shared pixels wait for the server's
@@ -220,6 +221,10 @@ void WatchWindowSystem(SDL_Window* window) {
         x11Display = system.info.x11.display;
         XSetIOErrorHandler(OnDisplayLost);
     }
+}
+
+void SetDisplayLostStatus(int status) {
+    displayLostStatus = status;
 }
 
 int WindowSystemSocket() {

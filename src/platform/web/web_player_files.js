@@ -188,9 +188,11 @@
     }
   }
 
-  async function loadPlayerFiles() {
+  async function loadPlayerFiles(quietly = false) {
     if (typeof indexedDB === 'undefined' || !indexedDB) {
-      sayNotKept('no IndexedDB');
+      if (!quietly) {
+        sayNotKept('no IndexedDB');
+      }
       return;
     }
     let db = null;
@@ -213,7 +215,9 @@
         opening.then((late) => late.close(), () => {});
       }
       // Nothing was read, so nothing may be written over what the browser may still hold.
-      sayNotKept(error && error.name ? `${error.name}: ${error.message}` : String(error));
+      if (!quietly) {
+        sayNotKept(error && error.name ? `${error.name}: ${error.message}` : String(error));
+      }
       return;
     }
     database = db;
@@ -582,6 +586,19 @@
   Module.preRun.push(() => {
     FS.mkdir(folder);
     addRunDependency('vorna-player-files');
+    if (Module.vornaSharedLink) {
+      // A page opened by a shared link only watches it: the player's files are read (the last
+      // game is there to watch or download) and never saved, and a game in another tab keeps
+      // them.
+      loadPlayerFiles(true).finally(() => {
+        if (database) {
+          database.close();
+          database = null;
+        }
+        removeRunDependency('vorna-player-files');
+      });
+      return;
+    }
     ownPlayerFiles().then(loadPlayerFiles).catch((error) => {
       sayNotKept(String(error));
     }).finally(() => {
