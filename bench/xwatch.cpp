@@ -11,17 +11,30 @@
 //   xwatch latency WINDOW COUNT           presses Left and Right in turn (XTest), each on a
 //                                         still picture, and times each press until the
 //                                         server draws the window's next picture
+//   xwatch floor WIDTH HEIGHT SECONDS XPID  the floor of a changing picture: a window of that
+//                                         size whose every pixel is written once and sent
+//                                         through shared memory 70 times a second (as the
+//                                         game's window is drawn); the processor share of
+//                                         this writer and of the X server
 //
-// A picture is one batch of drawing requests: the game sends the changed rows of one picture
-// back to back, and pictures are a retrace (14 ms) apart.
+// A picture is one present of the game: it sends the changed rows of a picture top to bottom,
+// one request a run of rows. So a drawing whose top is not below the bottom of the drawing
+// before begins a new picture, as does one that comes more than kPictureGap after it (pictures
+// are a retrace, 14 ms, apart); a busy machine that delays the server's drawing neither merges
+// two pictures nor splits one.
 //
 // Build: g++ -O2 -std=c++20 xwatch.cpp -lX11 -lXdamage -lXfixes -lXtst (libx11-dev,
 // libxdamage-dev, libxtst-dev).
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,8 +49,8 @@
 
 namespace {
 
-// Requests of one picture come within this of one another.
-constexpr double kSamePicture = 0.004;
+// Requests of one picture come within this of one another (see above).
+constexpr double kPictureGap = 0.010;
 // A burst of pictures (a fade) ends after this long without one.
 constexpr double kBurstEnd = 0.25;
 
@@ -62,22 +75,39 @@ double RunSeconds(int pid) {
     return ns / 1e9;
 }
 
+// One drawing request the server reported: when, and the rows it covered.
+struct Drawing {
+    double time = -1.0;
+    int top = 0;
+    int bottom = 0;
+};
+
 struct Watch {
     Display* display = nullptr;
     Window window = 0;
     int damageEvent = 0;
     double lastDrawn = -1.0;  // when the last drawing request was reported
+    Drawing last;             // that request
+    bool held = false;        // a drawing seen that begins the next picture
+    Drawing heldDrawing;
 };
 
 // Waits until the server reports a drawing request on the window or `until` passes; returns
 // the time it was seen, or a negative number when none came.
 double NextDrawing(Watch& w, double until) {
+    if (w.held) {
+        w.held = false;
+        w.last = w.heldDrawing;
+        return w.last.time;
+    }
     while (true) {
         while (XPending(w.display) > 0) {
             XEvent event;
             XNextEvent(w.display, &event);
             if (event.type == w.damageEvent + XDamageNotify) {
+                const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
                 w.lastDrawn = Now();
+                w.last = {w.lastDrawn, damage.area.y, damage.area.y + damage.area.height};
                 return w.lastDrawn;
             }
         }
@@ -97,7 +127,15 @@ double NextPicture(Watch& w, double until) {
     if (first < 0.0) {
         return first;
     }
-    while (NextDrawing(w, w.lastDrawn + kSamePicture) >= 0.0) {
+    Drawing before = w.last;
+    while (NextDrawing(w, before.time + kPictureGap) >= 0.0) {
+        if (w.last.top < before.bottom) {
+            w.held = true;  // the next picture's first rows
+            w.heldDrawing = w.last;
+            w.lastDrawn = before.time;
+            break;
+        }
+        before = w.last;
     }
     return first;
 }
@@ -189,12 +227,74 @@ int Latency(Watch& w, int count) {
     return 0;
 }
 
+// The floor: a window of the given size, every pixel written once a picture into an image in
+// shared memory and sent, 70 pictures a second, each waited for as the game's are.
+int Floor(Display* display, int width, int height, double seconds, int serverPid) {
+    if (!XShmQueryExtension(display)) {
+        std::fprintf(stderr, "xwatch: the X server has no MIT-SHM extension\n");
+        return 2;
+    }
+    const int screen = DefaultScreen(display);
+    const Window window =
+        XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0,
+                            static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0, 0);
+    XMapWindow(display, window);
+    XShmSegmentInfo segment{};
+    XImage* image =
+        XShmCreateImage(display, DefaultVisual(display, screen),
+                        static_cast<unsigned>(DefaultDepth(display, screen)), ZPixmap, nullptr,
+                        &segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (!image) {
+        return 2;
+    }
+    segment.shmid =
+        shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height, IPC_CREAT | 0600);
+    segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
+    segment.readOnly = False;
+    XShmAttach(display, &segment);
+    XSync(display, False);
+    shmctl(segment.shmid, IPC_RMID, nullptr);
+    const GC gc = XCreateGC(display, window, 0, nullptr);
+    const double begin = Now();
+    timespec ownBegin{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ownBegin);
+    const double serverBegin = RunSeconds(serverPid);
+    int pictures = 0;
+    for (double next = begin; next < begin + seconds; next += 1.0 / 70.086) {
+        const double wait = next - Now();
+        if (wait > 0.0) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+        }
+        const auto value = static_cast<uint32_t>(pictures * 0x010203u);
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(image->data + y * image->bytes_per_line);
+            std::fill(row, row + width, value);
+        }
+        XShmPutImage(display, window, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),
+                     static_cast<unsigned>(height), False);
+        XSync(display, False);
+        ++pictures;
+    }
+    const double span = Now() - begin;
+    timespec ownEnd{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ownEnd);
+    const double own = static_cast<double>(ownEnd.tv_sec - ownBegin.tv_sec) +
+                       (ownEnd.tv_nsec - ownBegin.tv_nsec) / 1e9;
+    std::printf("floor: %.1f pictures a second, writer CPU %.2f %%, X server CPU %.2f %%\n",
+                pictures / span, Share(own, span),
+                Share(RunSeconds(serverPid) - serverBegin, span));
+    XShmDetach(display, &segment);
+    shmdt(segment.shmaddr);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 4) {
         std::fprintf(stderr,
-                     "usage: xwatch fades|rate WINDOW SECONDS PID XPID | latency WINDOW COUNT\n");
+                     "usage: xwatch fades|rate WINDOW SECONDS PID XPID | latency WINDOW COUNT | "
+                     "floor WIDTH HEIGHT SECONDS XPID\n");
         return 2;
     }
     Watch w;
@@ -202,6 +302,10 @@ int main(int argc, char** argv) {
     if (!w.display) {
         std::fprintf(stderr, "xwatch: no display\n");
         return 2;
+    }
+    if (std::string(argv[1]) == "floor" && argc == 6) {
+        return Floor(w.display, std::atoi(argv[2]), std::atoi(argv[3]), std::atof(argv[4]),
+                     std::atoi(argv[5]));
     }
     int damageError = 0;
     if (!XDamageQueryExtension(w.display, &w.damageEvent, &damageError)) {

@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "platform/pc/dac.h"
 #include "platform/pc/frame_compose.h"
 #include "platform/pc/picture_rect.h"
 #include "platform/pc/picture_scale.h"
@@ -192,5 +195,128 @@ TEST(PictureScale, ChangedRowsRewriteOnlyTheOutputRowsThatShowThem) {
         EXPECT_LE(rows, 3 * (h / 200 + 2)) << w << " x " << h;
         EXPECT_EQ(written.front().first, 0);
         EXPECT_EQ(written.back().end, h);
+    }
+}
+
+namespace {
+
+// A frame of noise indices, so a colour taken from the wrong index or place shows.
+std::vector<uint8_t> NoiseIndices(uint32_t seed) {
+    std::vector<uint8_t> indices(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+    uint32_t state = seed;
+    for (uint8_t& index : indices) {
+        state = state * 1664525u + 1013904223u;
+        index = static_cast<uint8_t>(state >> 24);
+    }
+    return indices;
+}
+
+// The colour table as the screen saver shows it after `step` rotations of a palette of its
+// own, or as a fade shows the same palette at step `fade` of 64.
+std::vector<uint32_t> PaletteColours(int step, int fade) {
+    ScreenMemory screen;
+    for (int i = 0; i < 256; ++i) {
+        const int from = (i + step) & 255;
+        const uint8_t rgb[3] = {static_cast<uint8_t>((from * 5) % 64),
+                                static_cast<uint8_t>((from * 11 + 7) % 64),
+                                static_cast<uint8_t>((255 - from) % 64)};
+        for (int c = 0; c < 3; ++c) {
+            screen.colours[i][c] = static_cast<uint8_t>(rgb[c] * fade / 63);
+        }
+    }
+    std::vector<uint32_t> colours(256);
+    for (int i = 0; i < 256; ++i) {
+        colours[static_cast<size_t>(i)] = DacColour(screen.colours[i]);
+    }
+    return colours;
+}
+
+// The composed frame of those indices and colours, scaled the way every other picture is.
+std::vector<uint32_t> ComposedAndScaled(const std::vector<uint8_t>& indices,
+                                        const std::vector<uint32_t>& colours, int width,
+                                        int height) {
+    HostFrame frame;
+    frame.width = kScreenWidth;
+    frame.height = kScreenHeight;
+    for (uint8_t index : indices) {
+        frame.pixels.push_back(colours[index]);
+    }
+    return Scale(frame, width, height);
+}
+
+}  // namespace
+
+TEST(PictureScale, IndexedFrameIsTheComposedFrameScaledBitForBit) {
+    const int windows[][2] = {
+        {960, 720},    // the usual first window: 720 / 200 no whole multiple
+        {3840, 2160},  // full screen at 4K: 2880 x 2160
+        {1000, 750},   // no whole multiple either way: blended columns too
+        {321, 241},    // one pixel past a multiple
+        {1366, 768},   // bars left and right
+        {3839, 2159},  // odd both ways
+        {333, 997},    // tall: bars above and below, blends across
+    };
+    const std::vector<uint8_t> indices = NoiseIndices(5);
+    const struct {
+        int step, fade;
+    } palettes[] = {{1, 63}, {2, 63}, {130, 63}, {0, 0}, {0, 9}, {0, 62}};
+    for (const auto& [w, h] : windows) {
+        const Rect picture = PictureRect(w, h);
+        PictureScaler scaler;
+        PlanScale(scaler, kScreenWidth, kScreenHeight, picture.w, picture.h);
+        std::vector<uint32_t> out(static_cast<size_t>(picture.w) * picture.h, 0x12345678u);
+        for (const auto& palette : palettes) {
+            const std::vector<uint32_t> colours = PaletteColours(palette.step, palette.fade);
+            const std::vector<RowSpan> written = ScaleIndexed(
+                scaler, indices.data(), kScreenWidth, colours.data(), out.data(), picture.w);
+            const std::string what = std::to_string(w) + " x " + std::to_string(h) + ", step " +
+                                     std::to_string(palette.step) + ", fade " +
+                                     std::to_string(palette.fade);
+            ASSERT_EQ(written.size(), 1u) << what;
+            EXPECT_EQ(written[0].first, 0) << what;
+            EXPECT_EQ(written[0].end, picture.h) << what;
+            const std::vector<uint32_t> expected =
+                ComposedAndScaled(indices, colours, picture.w, picture.h);
+            ASSERT_EQ(out.size(), expected.size());
+            size_t wrong = 0;
+            for (size_t i = 0; i < out.size() && wrong < 5; ++i) {
+                if (out[i] != expected[i]) {
+                    ADD_FAILURE() << what << ": pixel " << i % picture.w << ", " << i / picture.w
+                                  << " is " << std::hex << out[i] << ", expected " << expected[i];
+                    ++wrong;
+                }
+            }
+        }
+    }
+}
+
+TEST(PictureScale, IndexedFrameRewritesOnlyTheChangedRows) {
+    std::vector<uint8_t> indices = NoiseIndices(9);
+    const std::vector<uint32_t> colours = PaletteColours(3, 63);
+    for (const auto& [w, h] : {std::pair{960, 720}, {1000, 750}, {2880, 2160}}) {
+        PictureScaler scaler;
+        PlanScale(scaler, kScreenWidth, kScreenHeight, w, h);
+        std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+        std::vector<uint8_t> after = indices;
+        for (int x = 0; x < kScreenWidth; ++x) {
+            after[100 * kScreenWidth + x] ^= 0x55;
+        }
+        after[199 * kScreenWidth + 5] ^= 1;
+        ScaleIndexed(scaler, indices.data(), kScreenWidth, colours.data(), out.data(), w);
+        std::vector<uint8_t> changed(kScreenHeight, 0);
+        changed[100] = changed[199] = 1;
+        const std::vector<RowSpan> written = ScaleIndexed(scaler, after.data(), kScreenWidth,
+                                                          colours.data(), out.data(), w, &changed);
+        EXPECT_EQ(out, ComposedAndScaled(after, colours, w, h)) << w << " x " << h;
+        ASSERT_EQ(written.size(), 2u) << w << " x " << h;
+        EXPECT_EQ(written.back().end, h);
+        EXPECT_LE(written[0].end - written[0].first, h / 200 + 2);
+        // Flags that are not one a source row say nothing: every row is written.
+        const std::vector<uint8_t> unfit(kScreenHeight - 1, 0);
+        const std::vector<RowSpan> all = ScaleIndexed(scaler, indices.data(), kScreenWidth,
+                                                      colours.data(), out.data(), w, &unfit);
+        ASSERT_EQ(all.size(), 1u) << w << " x " << h;
+        EXPECT_EQ(all[0].end - all[0].first, h);
+        EXPECT_EQ(out, ComposedAndScaled(indices, colours, w, h)) << w << " x " << h;
     }
 }

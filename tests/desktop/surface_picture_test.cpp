@@ -97,6 +97,10 @@ TEST_F(SurfacePicture, EveryWindowSizeShowsTheScaledPictureBetweenBlackBars) {
     std::memset(Screen.consoleColours, 14, sizeof Screen.consoleColours);
     PresentSurfacePicture(false);
     ExpectWindowShowsScreen("the text console at 2240 x 1680");
+    // A line of the console written again: it changes in the window, the rest stays.
+    std::memset(Screen.consoleChars[12], 'A', sizeof Screen.consoleChars[12]);
+    PresentSurfacePicture(false);
+    ExpectWindowShowsScreen("a line of the console changed");
 }
 
 TEST_F(SurfacePicture, ChangedRowsAndColoursReachTheWindow) {
@@ -118,6 +122,21 @@ TEST_F(SurfacePicture, ChangedRowsAndColoursReachTheWindow) {
     }
     PresentSurfacePicture(false);
     ExpectWindowShowsScreen("colour table changed");
+    // One colour that shows in a single pixel of one row: that pixel changes with it.
+    std::memset(Screen.frame, 7, sizeof Screen.frame);
+    Screen.frame[60][10] = 9;
+    PresentSurfacePicture(false);
+    ExpectWindowShowsScreen("one colour everywhere but a pixel");
+    Screen.colours[9][0] = static_cast<uint8_t>(Screen.colours[9][0] ^ 32);
+    PresentSurfacePicture(false);
+    ExpectWindowShowsScreen("the colour of one pixel changed");
+    // The text console in between: the graphics frame comes back whole, though its indices
+    // and colours are those it had.
+    Screen.graphics = false;
+    PresentSurfacePicture(false);
+    Screen.graphics = true;
+    PresentSurfacePicture(false);
+    ExpectWindowShowsScreen("back from the text console");
 }
 
 TEST_F(SurfacePicture, AnotherScalingMovesTheBarsAndClearsWhereThePictureWas) {

@@ -3,13 +3,15 @@
 // rows within one refresh), while loops that only read rest between clock ticks.
 //
 //   vorna-waits        prints one line per check; exit status 0 when all hold
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <vector>
 
-#include "platform/platform.h"
 #include "base/errors.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -35,6 +37,13 @@ double WaitedForProcessor() {
     unsigned long long running = 0;
     unsigned long long waiting = 0;
     return stat >> running >> waiting ? static_cast<double>(waiting) * 1e-9 : 0.0;
+}
+
+// Seconds this thread has run on a processor.
+double RanOnProcessor() {
+    std::ifstream stat("/proc/thread-self/schedstat");
+    unsigned long long running = 0;
+    return stat >> running ? static_cast<double>(running) * 1e-9 : 0.0;
 }
 
 // The game's drop, from the poll that took the key: the piece redrawn in place, a reading to
@@ -78,6 +87,27 @@ int ReadClockWhileWaiting(double seconds) {
     return reads;
 }
 
+// The screen saver's loop: a colour written after each retrace, then a look at the keyboard.
+// Returns how late each retrace wait came back after its boundary (less the first one's, and
+// less any time spent waiting for a processor meanwhile, which is the machine's).
+std::vector<double> CycleColours(int retraces) {
+    WaitRetrace();
+    const double start = Seconds();
+    std::vector<double> late;
+    for (int i = 1; i <= retraces; ++i) {
+        const double waitedBefore = WaitedForProcessor();
+        WaitRetrace();
+        late.push_back(Seconds() - start - i / kRetraceHz - (WaitedForProcessor() - waitedBefore));
+        WriteColour(1 + i % 255, static_cast<uint8_t>(i % 64), 0, 0);
+        PollKey();
+    }
+    const double earliest = *std::min_element(late.begin(), late.end());
+    for (double& each : late) {
+        each -= earliest;
+    }
+    return late;
+}
+
 }  // namespace
 
 int main() {
@@ -101,6 +131,26 @@ int main() {
         const int reads = ReadClockWhileWaiting(span);
         Check(reads < 200, "a loop of clock readings rests between ticks", reads / span,
               "readings a second");
+        // A tone handed over while another sounds waits for it, resting: a fraction of the
+        // wait on a processor, where a spinning wait would take all of it.
+        Tone(0, 9.1f);
+        const double toneStart = Seconds();
+        const double ranBefore = RanOnProcessor();
+        Tone(0, 0.0f);
+        const double toneWait = Seconds() - toneStart;
+        const double ran = RanOnProcessor() - ranBefore;
+        Check(toneWait > 0.4 && ran < 0.25 * toneWait, "the wait for a tone's end rests", ran * 1e3,
+              "ms on a processor");
+        // A colour changed every retrace, as the screen saver does: each frame is shown at its
+        // boundary and the waits keep 70 a second, every one of them on time.
+        const double cycleStart = Seconds();
+        std::vector<double> late = CycleColours(140);
+        const double cycle = Seconds() - cycleStart;
+        Check(cycle > 1.985 && cycle < 2.06, "140 retraces with a colour each take two seconds",
+              140.0 / cycle, "a second");
+        std::nth_element(late.begin(), late.begin() + 70, late.end());
+        Check(late[70] < 0.004, "half the retrace waits return within 4 ms of their retrace",
+              late[70] * 1e3, "ms");
     } catch (const VornaError& error) {
         std::printf("FAILED: error %d\n", error.code);
         return 1;

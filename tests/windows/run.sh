@@ -203,6 +203,10 @@ fi
 grep -q "Wine" "$appdata/vorna.scr" && pass "the name is still in the table" ||
     fail "the name was lost"
 
+# ---- A waiting game's cost (rest_cost.sh) -------------------------------------------------------
+. "$here/rest_cost.sh"
+check_menu_rest
+
 # ---- Stopped from outside, and an error ---------------------------------------------------------
 # Ctrl+C in the terminal the game was started from (Wine hands it on as the console's Ctrl+C):
 # a clean end, status 0, the desktop's settings saved on the way out.

@@ -128,6 +128,81 @@ const uint32_t* StretchedRow(PictureScaler& scaler, const uint32_t* source, int 
     return into;
 }
 
+// Each run's colour in source row `indices`: one colour-table entry, or where the run is a
+// column between two source pixels, the blend of two.
+void RunColours(const PictureScaler& scaler, const uint8_t* indices, const uint32_t* colours,
+                uint32_t* out) {
+    const size_t runs = scaler.runTaps.size();
+    for (size_t r = 0; r < runs; ++r) {
+        const ScaleTap tap = scaler.runTaps[r];
+        out[r] = tap.weight == 0
+                     ? colours[indices[tap.first]] | 0xFF000000u
+                     : Blend(colours[indices[tap.first]], colours[indices[tap.first + 1]],
+                             static_cast<uint32_t>(tap.weight));
+    }
+}
+
+// The runs' colours across the output row.
+template <int kFactor>
+void ExpandBy(const uint32_t* runs, int count, uint32_t* out) {
+    for (int r = 0; r < count; ++r, out += kFactor) {
+        for (int i = 0; i < kFactor; ++i) {
+            out[i] = runs[r];
+        }
+    }
+}
+
+void Expand(const PictureScaler& scaler, const uint32_t* runs, uint32_t* out) {
+    const int count = static_cast<int>(scaler.runTaps.size());
+    switch (scaler.wholeFactor) {
+        case 1:
+            return ExpandBy<1>(runs, count, out);
+        case 2:
+            return ExpandBy<2>(runs, count, out);
+        case 3:
+            return ExpandBy<3>(runs, count, out);
+        case 4:
+            return ExpandBy<4>(runs, count, out);
+        case 5:
+            return ExpandBy<5>(runs, count, out);
+        case 6:
+            return ExpandBy<6>(runs, count, out);
+        case 7:
+            return ExpandBy<7>(runs, count, out);
+        case 8:
+            return ExpandBy<8>(runs, count, out);
+        case 9:
+            return ExpandBy<9>(runs, count, out);
+        case 10:
+            return ExpandBy<10>(runs, count, out);
+        case 11:
+            return ExpandBy<11>(runs, count, out);
+        case 12:
+            return ExpandBy<12>(runs, count, out);
+        default:
+            break;
+    }
+    int x = 0;
+    for (int r = 0; r < count; ++r) {
+        for (const int end = scaler.runEnds[static_cast<size_t>(r)]; x < end; ++x) {
+            out[x] = runs[r];
+        }
+    }
+}
+
+// The run colours of source row `row`, kept for the next output row that shows it (rows r and
+// r + 1 in different halves, so a blended row finds both).
+const uint32_t* RowRunColours(PictureScaler& scaler, const uint8_t* indices, int sourcePitch,
+                              const uint32_t* colours, int row) {
+    const int slot = row & 1;
+    uint32_t* into = scaler.runColours.data() + static_cast<size_t>(slot) * scaler.runTaps.size();
+    if (scaler.runColoursRow[slot] != row) {
+        RunColours(scaler, indices + static_cast<ptrdiff_t>(row) * sourcePitch, colours, into);
+        scaler.runColoursRow[slot] = row;
+    }
+    return into;
+}
+
 }  // namespace
 
 std::vector<ScaleTap> ScaleTaps(int out, int source) {
@@ -180,6 +255,19 @@ void PlanScale(PictureScaler& scaler, int sourceWidth, int sourceHeight, int wid
             scaler.blendedColumns.push_back(static_cast<int>(x));
         }
     }
+    scaler.runTaps.clear();
+    scaler.runEnds.clear();
+    for (size_t x = 0; x < scaler.columns.size(); ++x) {
+        const ScaleTap tap = scaler.columns[x];
+        if (scaler.runTaps.empty() || tap.first != scaler.runTaps.back().first ||
+            tap.weight != scaler.runTaps.back().weight) {
+            scaler.runTaps.push_back(tap);
+            scaler.runEnds.push_back(0);
+        }
+        scaler.runEnds.back() = static_cast<int>(x) + 1;
+    }
+    scaler.runColours.assign(scaler.runTaps.size() * 3, 0);
+    scaler.runColoursRow[0] = scaler.runColoursRow[1] = -1;
     for (size_t s = 1; s < scaler.columnRunEnd.size(); ++s) {
         // A source pixel no column starts at (a picture narrower than its source) has none.
         scaler.columnRunEnd[s] = std::max(scaler.columnRunEnd[s], scaler.columnRunEnd[s - 1]);
@@ -215,6 +303,57 @@ std::vector<RowSpan> ScalePicture(PictureScaler& scaler, const uint32_t* source,
             const uint32_t* lower = StretchedRow(scaler, source, sourcePitch, tap.first + 1);
             BlendRows(upper, lower, row, scaler.width, static_cast<uint32_t>(tap.weight));
         }
+        if (!written.empty() && written.back().end == y) {
+            written.back().end = y + 1;
+        } else {
+            written.push_back({y, y + 1});
+        }
+    }
+    return written;
+}
+
+std::vector<RowSpan> ScaleIndexed(PictureScaler& scaler, const uint8_t* indices, int sourcePitch,
+                                  const uint32_t* colours, uint32_t* out, int outPitch,
+                                  const std::vector<uint8_t>* changedRows) {
+    std::vector<RowSpan> written;
+    if (scaler.width <= 0 || scaler.sourceWidth <= 0 || scaler.sourceHeight <= 0) {
+        return written;
+    }
+    if (changedRows && changedRows->size() != static_cast<size_t>(scaler.sourceHeight)) {
+        changedRows = nullptr;
+    }
+    const size_t rowBytes = static_cast<size_t>(scaler.width) * sizeof(uint32_t);
+    scaler.runColoursRow[0] = scaler.runColoursRow[1] = -1;  // new colours, maybe new indices
+    const uint32_t* previous = nullptr;  // the output row just written, with its tap
+    ScaleTap previousTap{-1, -1};
+    for (int y = 0; y < scaler.height; ++y) {
+        const ScaleTap tap = scaler.rows[static_cast<size_t>(y)];
+        if (changedRows && !(*changedRows)[static_cast<size_t>(tap.first)] &&
+            !(tap.weight != 0 && (*changedRows)[static_cast<size_t>(tap.first) + 1])) {
+            previous = nullptr;
+            continue;
+        }
+        uint32_t* row = out + static_cast<ptrdiff_t>(y) * outPitch;
+        // Each new row is made in a row of its own that stays in the cache, then copied whole
+        // into the picture: wide copies write the picture's memory at a fraction of the cost of
+        // a store a pixel, and a row like the one before is the same copy again.
+        uint32_t* made = scaler.stretched.data();
+        if (!(previous && tap.first == previousTap.first && tap.weight == previousTap.weight)) {
+            const uint32_t* upper = RowRunColours(scaler, indices, sourcePitch, colours, tap.first);
+            if (tap.weight == 0) {
+                Expand(scaler, upper, made);
+            } else {
+                const uint32_t* lower =
+                    RowRunColours(scaler, indices, sourcePitch, colours, tap.first + 1);
+                uint32_t* mixed = scaler.runColours.data() + 2 * scaler.runTaps.size();
+                BlendRows(upper, lower, mixed, static_cast<int>(scaler.runTaps.size()),
+                          static_cast<uint32_t>(tap.weight));
+                Expand(scaler, mixed, made);
+            }
+        }
+        std::memcpy(row, made, rowBytes);
+        previous = row;
+        previousTap = tap;
         if (!written.empty() && written.back().end == y) {
             written.back().end = y + 1;
         } else {

@@ -32,6 +32,13 @@ struct PictureScaler {
     std::vector<int> columnRunEnd;
     int wholeFactor = 0;  // the width a whole multiple of the source's: that multiple, else 0
     std::vector<int> blendedColumns;
+    // The columns as runs of equal taps: a run shows one colour all along, so a picture made
+    // from colour-table indices works its colour out once a run, not once a column.
+    std::vector<ScaleTap> runTaps;
+    std::vector<int> runEnds;  // the run ends before this output column
+    // The colours of the runs of two source rows and of a blend of them.
+    std::vector<uint32_t> runColours;
+    int runColoursRow[2] = {-1, -1};  // which source row each of the first two holds
     std::vector<uint32_t> stretched;  // two stretched source rows
     int stretchedRow[2] = {-1, -1};   // which source row each holds
 };
@@ -55,6 +62,14 @@ struct RowSpan {
 // Returns the output rows written, as few runs as possible.
 std::vector<RowSpan> ScalePicture(PictureScaler& scaler, const uint32_t* source, int sourcePitch,
                                   uint32_t* out, int outPitch,
+                                  const std::vector<uint8_t>* changedRows = nullptr);
+
+// The same picture as ScalePicture of the frame composed through `colours` (one 0xFFRRGGBB per
+// colour-table index), bit for bit, made straight from the frame's indices (`sourcePitch` bytes
+// a row): each output row takes its colours from the indices at once, a row equal to the one
+// above is a copy of it, and only the rows and columns where two source pixels meet blend.
+std::vector<RowSpan> ScaleIndexed(PictureScaler& scaler, const uint8_t* indices, int sourcePitch,
+                                  const uint32_t* colours, uint32_t* out, int outPitch,
                                   const std::vector<uint8_t>* changedRows = nullptr);
 
 // The rows of two frames of equal size that differ: one flag per row.

@@ -77,6 +77,18 @@ void Doze(double until) {
     if (span <= 0.0) {
         return;
     }
+    // One wait on the window system's own connection where there is one (never past SDL's own
+    // periodic work): it ends on time to a fraction of a millisecond, or as soon as something
+    // comes, which the next look takes.
+    bool nothingCame = false;
+    if (HaveWindow() &&
+        WaitOnWindowSystem(std::min(span, std::max(0.0, lastFullPump + FullPumpSeconds() - now)),
+                           nothingCame)) {
+        if (nothingCame) {
+            lastPump = Now();  // no need to ask
+        }
+        return;
+    }
     if (HaveWindow() && span >= 0.002) {
         // The event wait counts whole milliseconds; the rest is slept precisely afterwards.
         SDL_Event event;
@@ -90,6 +102,22 @@ void Doze(double until) {
         return;
     }
     SleepFor(span);
+}
+
+// Waits for a retrace boundary: one sleep on the clock alone, woken for nothing else. Nothing
+// the program can see changes before then (keys wait in the buffer until it looks, window
+// events until the boundary, never more than a refresh away), and the frame it drew is shown
+// at the boundary itself rather than a moment before it, which would take a second wake-up.
+// A held key that falls due first is repeated on time.
+void RestUntilRetrace(double boundary) {
+    for (;;) {
+        Service();
+        const double now = Now();
+        if (now >= boundary) {
+            return;
+        }
+        SleepFor(std::min(boundary, NextRepeatDue(Keys)) - now);
+    }
 }
 
 // Waits quietly until the given moment, keeping the window alive meanwhile.
@@ -261,7 +289,7 @@ void WaitRetrace() {
         lastRetrace = next - 1;
         return;
     }
-    IdleUntil(RetraceTime(next));
+    RestUntilRetrace(RetraceTime(next));
     lastRetrace = next;
     if (HaveWindow() && FrameChanged()) {
         PresentFrame(Now());

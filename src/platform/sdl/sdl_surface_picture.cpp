@@ -1,12 +1,17 @@
 // The picture drawn by the processor straight into the window's own pixels, for a display no
-// graphics card drives. The colour table turns the frame into pixels once per changed frame;
-// the scaler writes each output row as a copy of one stretched source row (blending only where
-// two source rows meet); and only the rows that changed go to the display.
+// graphics card drives. The graphics frame goes from its colour-table indices straight into the
+// window's pixels (a fade or the screen saver changes only the colours, so nothing in between
+// is worth keeping); the text console is composed first, then scaled. Only the rows that changed
+// go to the display.
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/common/screen_memory.h"
+#include "platform/pc/dac.h"
 #include "platform/pc/frame_compose.h"
 #include "platform/pc/picture_rect.h"
 #include "platform/pc/picture_scale.h"
@@ -28,6 +33,14 @@ void* lastPixels = nullptr;
 int lastWidth = 0;
 int lastHeight = 0;
 Rect lastPicture{};
+// The graphics frame last shown: its indices, its colours, and which indices each row uses (so
+// a change of colours finds its rows without looking at every pixel).
+using IndexSet = std::array<uint64_t, 4>;
+uint8_t shownIndices[kScreenHeight][kScreenWidth];
+uint32_t shownColours[256];
+IndexSet rowIndices[kScreenHeight];
+// The window's pixels are shared with the X server by the game itself.
+bool sharing = false;
 // Where the window's pixels are not 32-bit RGB, the picture is scaled here and converted.
 SDL_Surface* converted = nullptr;
 
@@ -42,12 +55,36 @@ std::pair<int, int> SourceSize() {
                            : std::pair{kTextPixelWidth, kTextPixelHeight};
 }
 
-void Compose(int width) {
-    if (Screen.graphics) {
-        ComposeGraphics(Screen, composed.data(), width);
-    } else {
-        ComposeText(Screen, composed.data(), width);
+// The rows of the graphics frame that look different from the frame last shown (all of them
+// after `whole`), noting the frame and its colours as shown.
+std::vector<uint8_t> GraphicsChanges(const uint32_t* colours, bool whole) {
+    std::vector<uint8_t> changed(kScreenHeight, 1);
+    IndexSet recoloured{};
+    bool anyRecoloured = false;
+    for (int i = 0; i < 256; ++i) {
+        if (colours[i] != shownColours[i]) {
+            recoloured[static_cast<size_t>(i / 64)] |= uint64_t{1} << (i % 64);
+            anyRecoloured = true;
+        }
     }
+    for (int y = 0; y < kScreenHeight; ++y) {
+        const uint8_t* row = Screen.frame[y];
+        if (whole || std::memcmp(row, shownIndices[y], kScreenWidth) != 0) {
+            std::memcpy(shownIndices[y], row, kScreenWidth);
+            IndexSet used{};
+            for (int x = 0; x < kScreenWidth; ++x) {
+                used[row[x] / 64] |= uint64_t{1} << (row[x] % 64);
+            }
+            rowIndices[y] = used;
+            continue;
+        }
+        const IndexSet& used = rowIndices[y];
+        changed[static_cast<size_t>(y)] =
+            anyRecoloured && ((used[0] & recoloured[0]) | (used[1] & recoloured[1]) |
+                              (used[2] & recoloured[2]) | (used[3] & recoloured[3])) != 0;
+    }
+    std::memcpy(shownColours, colours, sizeof shownColours);
+    return changed;
 }
 
 SDL_Surface* ConversionSurface(const Rect& picture) {
@@ -65,15 +102,22 @@ SDL_Surface* ConversionSurface(const Rect& picture) {
 }  // namespace
 
 bool OpenSurfacePicture(SDL_Window* window, std::string& reason) {
+    shownOn = window;
+    shownWidth = shownHeight = 0;
+    lastSurface = nullptr;
+    lastPixels = nullptr;
+    // The window's pixels shared with the X server by the game itself where it can; else SDL's.
+    sharing = OpenSharedPixels(window);
+    if (sharing) {
+        return true;
+    }
     // Otherwise SDL would put an OpenGL texture of its own behind the window's pixels.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!SDL_GetWindowSurface(window)) {
         reason = SDL_GetError();
+        shownOn = nullptr;
         return false;
     }
-    shownOn = window;
-    shownWidth = shownHeight = 0;
-    lastSurface = nullptr;
     return true;
 }
 
@@ -82,6 +126,8 @@ void CloseSurfacePicture() {
         SDL_FreeSurface(converted);
         converted = nullptr;
     }
+    CloseSharedPixels();
+    sharing = false;
     shownOn = nullptr;
     lastSurface = nullptr;
     shownWidth = shownHeight = 0;
@@ -91,25 +137,56 @@ void CloseSurfacePicture() {
 }
 
 void PresentSurfacePicture(bool whole) {
-    SDL_Surface* surface = shownOn ? SDL_GetWindowSurface(shownOn) : nullptr;
-    if (!surface || surface->w <= 0 || surface->h <= 0) {
+    if (!shownOn) {
         return;
     }
+    // Where the picture goes: the shared pixels, or SDL's surface of the window.
+    SDL_Surface* surface = nullptr;
+    SharedPixelsView view;
+    int windowWidth = 0;
+    int windowHeight = 0;
+    if (sharing) {
+        SDL_GetWindowSize(shownOn, &windowWidth, &windowHeight);
+        if (!SharedPixels(windowWidth, windowHeight, view)) {
+            return;
+        }
+        whole = whole || view.fresh;
+    } else {
+        surface = SDL_GetWindowSurface(shownOn);
+        if (!surface || surface->w <= 0 || surface->h <= 0) {
+            return;
+        }
+        windowWidth = surface->w;
+        windowHeight = surface->h;
+        if (surface != lastSurface || surface->pixels != lastPixels) {
+            whole = true;
+        }
+    }
     const auto [width, height] = SourceSize();
-    composed.resize(static_cast<size_t>(width) * height);
-    Compose(width);
-    if (surface != lastSurface || surface->pixels != lastPixels || surface->w != lastWidth ||
-        surface->h != lastHeight || width != shownWidth || height != shownHeight) {
+    if (windowWidth != lastWidth || windowHeight != lastHeight || width != shownWidth ||
+        height != shownHeight) {
         whole = true;
     }
-    const Rect picture = PictureRect(surface->w, surface->h, Desk.scaling);
+    const Rect picture = PictureRect(windowWidth, windowHeight, Desk.scaling);
     if (!(picture == lastPicture)) {
         whole = true;  // the bars moved
     }
     PlanScale(scaler, width, height, picture.w, picture.h);
     std::vector<uint8_t> changed;
+    uint32_t colours[256];
+    if (Screen.graphics) {
+        for (int i = 0; i < 256; ++i) {
+            colours[i] = DacColour(Screen.colours[i]);
+        }
+        changed = GraphicsChanges(colours, whole);
+    } else {
+        composed.resize(static_cast<size_t>(width) * height);
+        ComposeText(Screen, composed.data(), width);
+        if (!whole) {
+            changed = ChangedRows(shown.data(), composed.data(), width, height);
+        }
+    }
     if (!whole) {
-        changed = ChangedRows(shown.data(), composed.data(), width, height);
         bool any = false;
         for (uint8_t row : changed) {
             any = any || row != 0;
@@ -118,48 +195,74 @@ void PresentSurfacePicture(bool whole) {
             return;  // written again as it was: the display has it already
         }
     }
-    const bool direct = Direct(surface);
+    const bool direct = sharing || Direct(surface);
     SDL_Surface* into = direct ? surface : ConversionSurface(picture);
-    if (!into) {
+    if (!direct && !into) {
+        shownWidth = 0;  // nothing drawn: the next picture is drawn whole
         return;
     }
     if (whole) {
         // The bars; a resized window's pixels start undefined.
-        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        if (sharing) {
+            for (int y = 0; y < windowHeight; ++y) {
+                uint32_t* row = view.pixels + static_cast<ptrdiff_t>(y) * view.pitch;
+                std::fill(row, row + windowWidth, 0xFF000000u);
+            }
+        } else {
+            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        }
     }
-    if (SDL_MUSTLOCK(into) && SDL_LockSurface(into) != 0) {
+    if (into && SDL_MUSTLOCK(into) && SDL_LockSurface(into) != 0) {
+        shownWidth = 0;
         return;
     }
-    const int pitch = into->pitch / 4;
-    uint32_t* pixels = static_cast<uint32_t*>(into->pixels);
+    int pitch = view.pitch;
+    uint32_t* pixels = view.pixels;
+    if (!sharing) {
+        pitch = into->pitch / 4;
+        pixels = static_cast<uint32_t*>(into->pixels);
+    }
     if (direct) {
         pixels += static_cast<ptrdiff_t>(picture.y) * pitch + picture.x;
     }
+    const std::vector<uint8_t>* rows = whole ? nullptr : &changed;
     const std::vector<RowSpan> written =
-        ScalePicture(scaler, composed.data(), width, pixels, pitch, whole ? nullptr : &changed);
-    if (SDL_MUSTLOCK(into)) {
+        Screen.graphics
+            ? ScaleIndexed(scaler, &Screen.frame[0][0], kScreenWidth, colours, pixels, pitch, rows)
+            : ScalePicture(scaler, composed.data(), width, pixels, pitch, rows);
+    if (into && SDL_MUSTLOCK(into)) {
         SDL_UnlockSurface(into);
     }
-    std::vector<SDL_Rect> rows;
-    for (const RowSpan& span : written) {
-        rows.push_back({picture.x, picture.y + span.first, picture.w, span.end - span.first});
-    }
-    if (!direct) {
-        SDL_Rect where{picture.x, picture.y, picture.w, picture.h};
-        SDL_BlitSurface(into, nullptr, surface, &where);
-    }
-    if (whole || !direct) {
-        SDL_UpdateWindowSurface(shownOn);
+    std::vector<SDL_Rect> rects;
+    if (whole) {
+        rects.push_back({0, 0, windowWidth, windowHeight});
     } else {
-        SDL_UpdateWindowSurfaceRects(shownOn, rows.data(), static_cast<int>(rows.size()));
+        for (const RowSpan& span : written) {
+            rects.push_back({picture.x, picture.y + span.first, picture.w, span.end - span.first});
+        }
     }
-    std::swap(shown, composed);
+    if (sharing) {
+        SendSharedPixels(rects.data(), static_cast<int>(rects.size()));
+    } else {
+        if (!direct) {
+            SDL_Rect where{picture.x, picture.y, picture.w, picture.h};
+            SDL_BlitSurface(into, nullptr, surface, &where);
+        }
+        if (whole || !direct) {
+            SDL_UpdateWindowSurface(shownOn);
+        } else {
+            SDL_UpdateWindowSurfaceRects(shownOn, rects.data(), static_cast<int>(rects.size()));
+        }
+        lastSurface = surface;
+        lastPixels = surface->pixels;
+    }
+    if (!Screen.graphics) {
+        std::swap(shown, composed);
+    }
     shownWidth = width;
     shownHeight = height;
-    lastSurface = surface;
-    lastPixels = surface->pixels;
-    lastWidth = surface->w;
-    lastHeight = surface->h;
+    lastWidth = windowWidth;
+    lastHeight = windowHeight;
     lastPicture = picture;
 }
 

@@ -162,10 +162,37 @@ MemoryFigures SystemMemoryFigures() {
 
 void WatchWindowSystem(SDL_Window*) {}
 
-bool WaitOnWindowSystem(double, bool& nothingCame) {
+// One wait on the thread's message queue and the high-resolution timer together. SDL's own
+// event wait looks at the queue and the keys' states every time round and the whole
+// milliseconds it waits were followed by a second, timed sleep for the rest; each of those is a
+// call into the system (under Wine a trip to its server, which wakes the game each time), so a
+// rest between two polls of the menu took a dozen wake-ups instead of one.
+bool WaitOnWindowSystem(double seconds, bool& nothingCame) {
     nothingCame = false;
+    if (!sleepTimer) {
+        return false;
+    }
+    LARGE_INTEGER due{};
+    due.QuadPart = -static_cast<LONGLONG>(std::max(0.0, seconds) * 1e7);
+    if (!SetWaitableTimer(sleepTimer, &due, 0, nullptr, nullptr, FALSE)) {
+        return false;
+    }
+    // Input already in the queue, seen but not taken, ends the wait at once too.
+    const DWORD woke =
+        MsgWaitForMultipleObjectsEx(1, &sleepTimer, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    nothingCame = woke == WAIT_OBJECT_0;
+    return woke != WAIT_FAILED;
+}
+
+// No X server to share the window's pixels with: SDL's window surface draws them.
+bool OpenSharedPixels(SDL_Window*) {
     return false;
 }
+void CloseSharedPixels() {}
+bool SharedPixels(int, int, SharedPixelsView&) {
+    return false;
+}
+void SendSharedPixels(const SDL_Rect*, int) {}
 
 namespace {
 

@@ -37,4 +37,20 @@ bool OpenSurfacePicture(SDL_Window* window, std::string& reason);
 void CloseSurfacePicture();
 void PresentSurfacePicture(bool whole);
 
+// ---- sdl_x11.cpp, sdl_system_windows.cpp ---------------------------------------------------
+// The window's pixels in memory shared with the X server, drawn by the processor and sent
+// without waiting for the server (false, and SDL's window surface is used, where the server is
+// on another machine, cannot share memory, or the window's pixels are not 32-bit RGB).
+bool OpenSharedPixels(SDL_Window* window);
+void CloseSharedPixels();
+struct SharedPixelsView {
+    uint32_t* pixels = nullptr;
+    int pitch = 0;       // in pixels
+    bool fresh = false;  // new memory: whatever was drawn before is not in it
+};
+// The pixels for a window of the given size, once the server has read what was sent last.
+bool SharedPixels(int width, int height, SharedPixelsView& view);
+// Sends these parts of the pixels to the window.
+void SendSharedPixels(const SDL_Rect* rects, int count);
+
 }  // namespace desktop
