@@ -54,7 +54,8 @@ measure_menu_rest() {
 
 # check_menu_rest: the menu rests between its polls, as it does on Linux (about 22 wake-ups a
 # second: one a clock tick and SDL's periodic work); a rest that is many calls into the system
-# each time round shows as hundreds. The shares are reported beside it.
+# each time round shows as hundreds. The figure is reported for the note; the bound is set well
+# above what a resting game reaches on a busy machine (26 to 72), so only a rest that spins fails.
 check_menu_rest() {
     local line game_cpu server_cpu wakeups
     if ! line=$(measure_menu_rest 6); then
@@ -62,7 +63,7 @@ check_menu_rest() {
         return
     fi
     read -r game_cpu server_cpu wakeups <<<"$line"
-    [ "$wakeups" -lt 80 ] &&
+    [ "$wakeups" -lt 200 ] &&
         pass "the menu rests: $wakeups wake-ups a second, game $game_cpu %, Wine server $server_cpu % of a core" ||
         fail "the menu does not rest: $wakeups wake-ups a second, game $game_cpu %, Wine server $server_cpu %"
 }
