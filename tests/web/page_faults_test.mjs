@@ -12,7 +12,7 @@ import {tmpdir} from 'node:os';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {check, columns, dataReader, failed, frameOf, openPage, shape, sleep, startPage,
-        waitForFrame} from './page_watch.mjs';
+        waitFor, waitForFrame} from './page_watch.mjs';
 
 const [pageFolder, dataFolder] = process.argv.slice(2);
 if (!pageFolder || !dataFolder) {
@@ -208,16 +208,6 @@ try {
     const box = document.getElementById('storage-notice');
     return box && box.style.display !== 'none' ? box.textContent : '';
   }).catch(() => '');
-  const waitFor = async (seconds, test) => {
-    const end = Date.now() + seconds * 1000;
-    for (;;) {
-      const result = await test();
-      if (result || Date.now() > end) {
-        return result;
-      }
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
-  };
   const table = (name) => {
     let text = name.padEnd(20) + '\r\n 500 \r\n';
     for (let i = 1; i < 10; i++) {

@@ -2,7 +2,7 @@
 // compared with the game's own data files, the well's blocks, and a watch on every picture and
 // tone the page gives out.
 import {spawn} from 'node:child_process';
-import {readFileSync} from 'node:fs';
+import {readdirSync, readFileSync} from 'node:fs';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
@@ -290,6 +290,53 @@ export async function waitForFrame(page, seconds, test) {
 }
 
 export const sleep = (page, seconds) => page.waitForTimeout(seconds * 1000);
+
+// The first true answer of `test` (asked every 0.1 s), or its last answer after `seconds`.
+export async function waitFor(seconds, test) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    const result = await test();
+    if (result || Date.now() > end) {
+      return result;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+// Processor time (user and system, in clock ticks of 1/100 s) used so far by each process below
+// this one, by pid, read from /proc.
+export function descendantTicks() {
+  const parents = new Map();
+  const used = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^[0-9]+$/.test(entry)) {
+      continue;
+    }
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(entry), Number(fields[1]));
+      used.set(Number(entry), Number(fields[11]) + Number(fields[12]));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const mine = (pid) => {
+    for (let p = pid; p > 1; p = parents.get(p) ?? 0) {
+      if (p === process.pid) {
+        return true;
+      }
+    }
+    return false;
+  };
+  const ticks = new Map();
+  for (const [pid, t] of used) {
+    if (pid !== process.pid && mine(pid)) {
+      ticks.set(pid, t);
+    }
+  }
+  return ticks;
+}
 
 // ---- The server and the browser ----------------------------------------------------------------
 export async function startPage(pageFolder) {

@@ -16,6 +16,8 @@ import {fileURLToPath} from 'node:url';
 import {deflateRawSync, inflateRawSync} from 'node:zlib';
 import {chromium} from 'playwright-core';
 
+import {check, failed} from './page_watch.mjs';
+
 const [pageFolder] = process.argv.slice(2);
 if (!pageFolder) {
   console.error('usage: share_test.mjs PAGE_FOLDER');
@@ -23,13 +25,6 @@ if (!pageFolder) {
 }
 const here = dirname(fileURLToPath(import.meta.url));
 const kept = join(here, '../replays');
-
-let failures = 0;
-function check(ok, text) {
-  console.log((ok ? 'ok: ' : 'FAILED: ') + text);
-  failures += ok ? 0 : 1;
-  return ok;
-}
 
 const base64url = (bytes) => Buffer.from(bytes).toString('base64url');
 const linkFragment = (bytes) => base64url(deflateRawSync(bytes));
@@ -346,5 +341,5 @@ try {
   await browser.close();
   server.kill();
 }
-console.log(failures === 0 ? 'every share check passed' : `${failures} share checks failed`);
-process.exit(failures === 0 ? 0 : 1);
+console.log(failed() === 0 ? 'every share check passed' : `${failed()} share checks failed`);
+process.exit(failed() === 0 ? 0 : 1);
