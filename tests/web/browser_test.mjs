@@ -12,8 +12,8 @@ import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
 
-import {check, dataReader, descendantTicks, failed, findToneRun, frameOf, kTickSeconds, sleep, toneSteps,
-        waitForFrame, watchPage} from './page_watch.mjs';
+import {check, dataReader, descendantTicks, findToneRun, finish, frameOf, kTickSeconds,
+        sleep, toneSteps, waitForFrame, watchPage} from './page_watch.mjs';
 
 const [pageFolder, dataFolder] = process.argv.slice(2);
 if (!pageFolder || !dataFolder) {
@@ -350,5 +350,4 @@ try {
   await browser.close();
   server.kill();
 }
-console.log(failed() === 0 ? 'PASSED' : `${failed()} check(s) failed`);
-process.exit(failed() === 0 ? 0 : 1);
+finish();

@@ -11,7 +11,7 @@ import {cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs'
 import {tmpdir} from 'node:os';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
-import {check, columns, dataReader, failed, frameOf, openPage, shape, sleep, startPage,
+import {check, columns, dataReader, finish, frameOf, openPage, shape, sleep, startPage,
         waitFor, waitForFrame} from './page_watch.mjs';
 
 const [pageFolder, dataFolder] = process.argv.slice(2);
@@ -433,5 +433,4 @@ try {
 } finally {
   await stop();
 }
-console.log(failed() === 0 ? 'PASSED' : `${failed()} check(s) failed`);
-process.exit(failed() === 0 ? 0 : 1);
+finish();

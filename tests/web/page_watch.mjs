@@ -20,6 +20,11 @@ export function check(ok, text) {
   return ok;
 }
 export const failed = () => failures;
+// The verdict of the run, and its exit status: 0 when every check passed.
+export function finish() {
+  console.log(failures === 0 ? 'PASSED' : `${failures} check(s) failed`);
+  process.exit(failures === 0 ? 0 : 1);
+}
 
 // ---- The game's data ---------------------------------------------------------------------------
 const level = (c) => Math.floor(((c & 63) * 255 + 31) / 63);  // a DAC component as 8 bits
