@@ -343,6 +343,29 @@ export function descendantTicks() {
   return ticks;
 }
 
+// Records put into the page's store of files (before a reload): [name, contents] pairs, the
+// contents text or bytes, stamped `time` (milliseconds since 1970) or, without it, now.
+export const plant = (page, records, time = null) => page.evaluate(([records, time]) =>
+  new Promise((resolve, reject) => {
+    const open = indexedDB.open('/player', 21);
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      const transaction = db.transaction(['FILE_DATA'], 'readwrite');
+      for (const [key, contents] of records) {
+        const bytes = typeof contents === 'string' ? new TextEncoder().encode(contents)
+                                                   : new Uint8Array(contents);
+        transaction.objectStore('FILE_DATA').put(
+            {timestamp: time === null ? new Date() : new Date(time), mode: 33188, contents: bytes},
+            key);
+      }
+      transaction.oncomplete = () => {
+        db.close();
+        resolve();
+      };
+    };
+  }), [records, time]);
+
 // ---- The server and the browser ----------------------------------------------------------------
 export async function startPage(pageFolder) {
   const server = spawn(process.execPath, [join(here, '../../web/serve.mjs'), pageFolder],

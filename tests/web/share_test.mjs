@@ -16,7 +16,7 @@ import {fileURLToPath} from 'node:url';
 import {deflateRawSync, inflateRawSync} from 'node:zlib';
 import {chromium} from 'playwright-core';
 
-import {check, failed} from './page_watch.mjs';
+import {check, failed, plant} from './page_watch.mjs';
 
 const [pageFolder] = process.argv.slice(2);
 if (!pageFolder) {
@@ -126,24 +126,6 @@ const keptByVisitor = (page) => page.evaluate(() => new Promise((resolve, reject
     };
   };
 }));
-const plant = (page, records) => page.evaluate((records) => new Promise((resolve, reject) => {
-  const open = indexedDB.open('/player', 21);
-  open.onerror = () => reject(open.error);
-  open.onsuccess = () => {
-    const db = open.result;
-    const transaction = db.transaction(['FILE_DATA'], 'readwrite');
-    for (const [key, contents] of records) {
-      const bytes = typeof contents === 'string' ? new TextEncoder().encode(contents)
-                                                 : new Uint8Array(contents);
-      transaction.objectStore('FILE_DATA').put({timestamp: new Date(1e12), mode: 33188,
-                                                contents: bytes}, key);
-    }
-    transaction.oncomplete = () => {
-      db.close();
-      resolve();
-    };
-  };
-}), records);
 
 // The replay a link carries, as any inflater unpacks it.
 function carriedBy(link) {
@@ -178,7 +160,7 @@ try {
   // The visitor's own files: scores, settings and a last game, as earlier visits left them.
   const table = 'Keeper'.padEnd(20) + '\r\n 500 \r\n' +
                 (' '.repeat(20) + '\r\n-1 \r\n').repeat(9);
-  await plant(page, [['/player/vorna.scr', table], ['/player/last.vrp', [...levelNine]]]);
+  await plant(page, [['/player/vorna.scr', table], ['/player/last.vrp', [...levelNine]]], 1e12);
   await page.reload();
   await firstPicture(page);
   const own = await keptByVisitor(page);
