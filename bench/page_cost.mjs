@@ -12,10 +12,12 @@
 // brackets) of the whole browser and of its browser, renderer and GPU processes, and the
 // pictures a second.
 import {spawn} from 'node:child_process';
-import {readdirSync, readFileSync} from 'node:fs';
+import {readFileSync} from 'node:fs';
 import {createRequire} from 'node:module';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
+
+import {descendantTicks} from '../tests/web/page_watch.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const require = createRequire(join(here, '../tests/web/package.json'));
@@ -44,40 +46,20 @@ const viewport = {width: option('-w', 1280), height: option('-h', 1024)};
 
 // Processor seconds so far of every process below this one but the server, by kind.
 function processorSeconds(servers) {
-  const parents = new Map();
-  const used = new Map();
-  const kinds = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^[0-9]+$/.test(entry)) {
+  const total = {};
+  for (const [pid, ticks] of descendantTicks()) {
+    if (servers.has(pid)) {
       continue;
     }
+    let type;
     try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parents.set(Number(entry), Number(fields[1]));
-      used.set(Number(entry), Number(fields[11]) + Number(fields[12]));
-      const command = readFileSync(`/proc/${entry}/cmdline`, 'utf8');
-      const type = /--type=([a-z-]+)/.exec(command);
-      kinds.set(Number(entry), type ? type[1] : 'browser');
+      type = /--type=([a-z-]+)/.exec(readFileSync(`/proc/${pid}/cmdline`, 'utf8'));
     } catch {
-      // gone meanwhile
+      continue;  // gone meanwhile
     }
-  }
-  const mine = (pid) => {
-    for (let p = pid; p > 1; p = parents.get(p) ?? 0) {
-      if (p === process.pid) {
-        return true;
-      }
-    }
-    return false;
-  };
-  const total = {};
-  for (const [pid, ticks] of used) {
-    if (pid !== process.pid && !servers.has(pid) && mine(pid)) {
-      const kind = kinds.get(pid) === 'gpu-process' ? 'gpu' : kinds.get(pid);
-      total[kind] = (total[kind] || 0) + ticks / 100;  // USER_HZ
-      total.all = (total.all || 0) + ticks / 100;
-    }
+    const kind = !type ? 'browser' : type[1] === 'gpu-process' ? 'gpu' : type[1];
+    total[kind] = (total[kind] || 0) + ticks / 100;  // USER_HZ
+    total.all = (total.all || 0) + ticks / 100;
   }
   return total;
 }

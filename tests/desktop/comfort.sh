@@ -46,12 +46,7 @@ start_display || skip "Xvfb did not start"
 # The other window that takes the focus, there from the start.
 xlogo -geometry 200x200+1000+700 &
 other_pid=$!
-other=
-for _ in $(seq 50); do
-    other=$(xdotool search --onlyvisible --name '^xlogo$' 2>/dev/null | head -1)
-    [ -n "$other" ] && break
-    sleep 0.1
-done
+other=$(find_window 50 --onlyvisible --name '^xlogo$')
 [ -n "$other" ] || skip "the other window did not appear"
 
 game=$work/game

@@ -149,13 +149,7 @@ done
 
 # Under openbox the box has the focus: Enter takes its OK, and the game ends with its code, its
 # own connection to the display unharmed by the box's.
-# Its cache and log go into the work folder, not into the home of whoever runs the tests.
-XDG_CACHE_HOME=$work/cache openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
+start_openbox
 vorna ok
 box=
 for _ in $(seq 200); do

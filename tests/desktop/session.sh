@@ -24,6 +24,32 @@ start_display() {
     return 1
 }
 
+# start_openbox: the window manager (openbox) on our display, its output in $work/openbox.log;
+# sets wm_pid. Fails when it has not taken the display within 10 seconds.
+start_openbox() {
+    # Its cache and log go into the work folder, not into the home of whoever runs the tests.
+    XDG_CACHE_HOME=$work/cache openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# find_window TRIES SEARCH...: the first window `xdotool search SEARCH...` finds, asked every
+# tenth of a second, TRIES times at most; nothing when none is found.
+find_window() {
+    local tries=$1 found=
+    shift
+    for _ in $(seq "$tries"); do
+        found=$(xdotool search "$@" 2>/dev/null | head -1)
+        [ -n "$found" ] && break
+        sleep 0.1
+    done
+    echo "$found"
+}
+
 # start_vorna NAME: runs ./vorna with its sound recorded into $work/NAME.raw and its output in
 # $work/NAME.out and NAME.err; sets game_pid and window. Fails when no window appears.
 # Its standard error is a file, not a terminal: an error's message box (which nobody would

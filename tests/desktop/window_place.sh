@@ -79,15 +79,7 @@ run() {
 
 # ---- Under openbox ---------------------------------------------------------------------------
 start_display || skip "Xvfb did not start"
-# Its cache and log go into the work folder, not into the home of whoever runs the tests.
-XDG_CACHE_HOME=$work/cache openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
-    skip "openbox did not take the display"
+start_openbox || skip "openbox did not take the display"
 
 # Left somewhere, started three times: the same place each time, in the window and in the file.
 printf 'window_x = 100\nwindow_y = 180\nwindow_width = 640\nwindow_height = 480\n' >desktop.ini
@@ -174,12 +166,7 @@ fi
 # never under the panel.
 xlogo -name vorna-panel -geometry 1280x40+0+0 >/dev/null 2>&1 &
 panel_pid=$!
-panel=
-for _ in $(seq 50); do
-    panel=$(xdotool search --classname '^vorna-panel$' 2>/dev/null | head -1)
-    [ -n "$panel" ] && break
-    sleep 0.1
-done
+panel=$(find_window 50 --classname '^vorna-panel$')
 [ -n "$panel" ] && xprop -id "$panel" -f _NET_WM_STRUT 32c -set _NET_WM_STRUT "0, 0, 200, 0"
 area=
 for _ in $(seq 50); do

@@ -153,12 +153,7 @@ setpriv --reuid=65534 --regid=65534 --clear-groups \
     env -i HOME="$player_home" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin "$stage/bin/vorna" --nosound \
     >"$work/play.out" 2>"$work/play.err" &
 game_pid=$!
-window=
-for _ in $(seq 100); do
-    window=$(xdotool search --name '^Vorna$' 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    sleep 0.1
-done
+window=$(find_window 100 --name '^Vorna$')
 if [ -z "$window" ]; then
     fail "the installed game opened no window: $(head -3 "$work/play.err")"
     exit 1
@@ -304,12 +299,7 @@ rm "$work/lacking/share/vorna/Menu.pal"
 "${as_player[@]}" SDL_AUDIODRIVER=dummy "$work/lacking/bin/vorna" \
     >"$work/lacking.out" 2>"$work/lacking.err" &
 game_pid=$!
-window=
-for _ in $(seq 100); do
-    window=$(xdotool search --name '^Vorna$' 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    sleep 0.1
-done
+window=$(find_window 100 --name '^Vorna$')
 xdotool windowfocus --sync "$window" 2>/dev/null
 for _ in $(seq 200); do
     grep -qx "InitVGA" "$work/lacking.out" 2>/dev/null && break

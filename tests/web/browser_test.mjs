@@ -7,13 +7,13 @@
 //
 // Prints one line per check and the figures; exit status 0 when every check passed.
 import {spawn} from 'node:child_process';
-import {readdirSync, readFileSync} from 'node:fs';
+import {readFileSync} from 'node:fs';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
 
-import {check, dataReader, failed, findToneRun, frameOf, kTickSeconds, sleep, toneSteps,
-        waitForFrame, watchPage} from './page_watch.mjs';
+import {check, dataReader, descendantTicks, findToneRun, finish, frameOf, kTickSeconds,
+        sleep, toneSteps, waitForFrame, watchPage} from './page_watch.mjs';
 
 const [pageFolder, dataFolder] = process.argv.slice(2);
 if (!pageFolder || !dataFolder) {
@@ -69,33 +69,9 @@ async function waitForStill(page, seconds) {
 // Processor seconds used so far by the browser and every process it started: the processes
 // this test started, but for the server.
 function browserSeconds() {
-  const root = process.pid;
-  const parents = new Map();
-  const used = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^[0-9]+$/.test(entry)) {
-      continue;
-    }
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parents.set(Number(entry), Number(fields[1]));
-      used.set(Number(entry), Number(fields[11]) + Number(fields[12]));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const inTree = (pid) => {
-    for (let p = pid; p > 1; p = parents.get(p) ?? 0) {
-      if (p === root) {
-        return true;
-      }
-    }
-    return false;
-  };
   let ticks = 0;
-  for (const [pid, t] of used) {
-    if (pid !== root && pid !== server.pid && inTree(pid)) {
+  for (const [pid, t] of descendantTicks()) {
+    if (pid !== server.pid) {
       ticks += t;
     }
   }
@@ -374,5 +350,4 @@ try {
   await browser.close();
   server.kill();
 }
-console.log(failed() === 0 ? 'PASSED' : `${failed()} check(s) failed`);
-process.exit(failed() === 0 ? 0 : 1);
+finish();

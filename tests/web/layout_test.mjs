@@ -12,7 +12,7 @@
 import {readFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {inflateSync} from 'node:zlib';
-import {check, dataReader, failed, openPage, sleep, startPage, waitForFrame} from './page_watch.mjs';
+import {check, dataReader, finish, openPage, sleep, startPage, waitForFrame} from './page_watch.mjs';
 
 const [pageFolder, dataFolder] = process.argv.slice(2);
 if (!pageFolder || !dataFolder) {
@@ -278,5 +278,4 @@ try {
 } finally {
   await stop();
 }
-console.log(failed() === 0 ? 'PASSED' : `${failed()} check(s) failed`);
-process.exit(failed() === 0 ? 0 : 1);
+finish();

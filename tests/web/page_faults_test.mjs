@@ -11,8 +11,8 @@ import {cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs'
 import {tmpdir} from 'node:os';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
-import {check, columns, dataReader, failed, frameOf, openPage, shape, sleep, startPage,
-        waitForFrame} from './page_watch.mjs';
+import {check, columns, dataReader, finish, frameOf, openPage, plant, shape, sleep,
+        startPage, waitFor, waitForFrame} from './page_watch.mjs';
 
 const [pageFolder, dataFolder] = process.argv.slice(2);
 if (!pageFolder || !dataFolder) {
@@ -176,24 +176,6 @@ try {
   const titleShown = (page) => waitForFrame(page, 20, (f) => pictureMismatches(f, 'Title') === 0);
   const navigates = (page, seconds) => page.waitForNavigation({timeout: seconds * 1000})
       .then(() => true, () => false);
-  // Stored records put in place before a reload, contents as text or bytes.
-  const plant = (page, records) => page.evaluate((records) => new Promise((resolve, reject) => {
-    const open = indexedDB.open('/player', 21);
-    open.onerror = () => reject(open.error);
-    open.onsuccess = () => {
-      const db = open.result;
-      const transaction = db.transaction(['FILE_DATA'], 'readwrite');
-      for (const [key, contents] of records) {
-        const bytes = typeof contents === 'string' ? new TextEncoder().encode(contents)
-                                                   : new Uint8Array(contents);
-        transaction.objectStore('FILE_DATA').put({timestamp: new Date(), mode: 33188, contents: bytes}, key);
-      }
-      transaction.oncomplete = () => {
-        db.close();
-        resolve();
-      };
-    };
-  }), records);
   const storedText = (page, name) => page.evaluate((name) => new Promise((resolve) => {
     const open = indexedDB.open('/player', 21);
     open.onsuccess = () => {
@@ -208,16 +190,6 @@ try {
     const box = document.getElementById('storage-notice');
     return box && box.style.display !== 'none' ? box.textContent : '';
   }).catch(() => '');
-  const waitFor = async (seconds, test) => {
-    const end = Date.now() + seconds * 1000;
-    for (;;) {
-      const result = await test();
-      if (result || Date.now() > end) {
-        return result;
-      }
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
-  };
   const table = (name) => {
     let text = name.padEnd(20) + '\r\n 500 \r\n';
     for (let i = 1; i < 10; i++) {
@@ -443,5 +415,4 @@ try {
 } finally {
   await stop();
 }
-console.log(failed() === 0 ? 'PASSED' : `${failed()} check(s) failed`);
-process.exit(failed() === 0 ? 0 : 1);
+finish();

@@ -6,7 +6,7 @@
 //   node tests/web/page_input_test.mjs PAGE_FOLDER DATA_FOLDER
 //
 // Prints one line per check; exit status 0 when every check passed.
-import {check, columns, dataReader, failed, frameOf, kTickSeconds, openPage, shape, sleep,
+import {check, columns, dataReader, finish, frameOf, kTickSeconds, openPage, shape, sleep,
         startPage, toneSteps, waitForFrame} from './page_watch.mjs';
 
 const [pageFolder, dataFolder] = process.argv.slice(2);
@@ -317,5 +317,4 @@ try {
 } finally {
   await stop();
 }
-console.log(failed() === 0 ? 'PASSED' : `${failed()} check(s) failed`);
-process.exit(failed() === 0 ? 0 : 1);
+finish();

@@ -2,7 +2,7 @@
 // compared with the game's own data files, the well's blocks, and a watch on every picture and
 // tone the page gives out.
 import {spawn} from 'node:child_process';
-import {readFileSync} from 'node:fs';
+import {readdirSync, readFileSync} from 'node:fs';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
@@ -20,6 +20,11 @@ export function check(ok, text) {
   return ok;
 }
 export const failed = () => failures;
+// The verdict of the run, and its exit status: 0 when every check passed.
+export function finish() {
+  console.log(failures === 0 ? 'PASSED' : `${failures} check(s) failed`);
+  process.exit(failures === 0 ? 0 : 1);
+}
 
 // ---- The game's data ---------------------------------------------------------------------------
 const level = (c) => Math.floor(((c & 63) * 255 + 31) / 63);  // a DAC component as 8 bits
@@ -290,6 +295,76 @@ export async function waitForFrame(page, seconds, test) {
 }
 
 export const sleep = (page, seconds) => page.waitForTimeout(seconds * 1000);
+
+// The first true answer of `test` (asked every 0.1 s), or its last answer after `seconds`.
+export async function waitFor(seconds, test) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    const result = await test();
+    if (result || Date.now() > end) {
+      return result;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+// Processor time (user and system, in clock ticks of 1/100 s) used so far by each process below
+// this one, by pid, read from /proc.
+export function descendantTicks() {
+  const parents = new Map();
+  const used = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^[0-9]+$/.test(entry)) {
+      continue;
+    }
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(entry), Number(fields[1]));
+      used.set(Number(entry), Number(fields[11]) + Number(fields[12]));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const mine = (pid) => {
+    for (let p = pid; p > 1; p = parents.get(p) ?? 0) {
+      if (p === process.pid) {
+        return true;
+      }
+    }
+    return false;
+  };
+  const ticks = new Map();
+  for (const [pid, t] of used) {
+    if (pid !== process.pid && mine(pid)) {
+      ticks.set(pid, t);
+    }
+  }
+  return ticks;
+}
+
+// Records put into the page's store of files (before a reload): [name, contents] pairs, the
+// contents text or bytes, stamped `time` (milliseconds since 1970) or, without it, now.
+export const plant = (page, records, time = null) => page.evaluate(([records, time]) =>
+  new Promise((resolve, reject) => {
+    const open = indexedDB.open('/player', 21);
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      const transaction = db.transaction(['FILE_DATA'], 'readwrite');
+      for (const [key, contents] of records) {
+        const bytes = typeof contents === 'string' ? new TextEncoder().encode(contents)
+                                                   : new Uint8Array(contents);
+        transaction.objectStore('FILE_DATA').put(
+            {timestamp: time === null ? new Date() : new Date(time), mode: 33188, contents: bytes},
+            key);
+      }
+      transaction.oncomplete = () => {
+        db.close();
+        resolve();
+      };
+    };
+  }), [records, time]);
 
 // ---- The server and the browser ----------------------------------------------------------------
 export async function startPage(pageFolder) {

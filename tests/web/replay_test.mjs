@@ -11,6 +11,8 @@ import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
 
+import {check, failed} from './page_watch.mjs';
+
 const [pageFolder] = process.argv.slice(2);
 if (!pageFolder) {
   console.error('usage: replay_test.mjs PAGE_FOLDER');
@@ -18,13 +20,6 @@ if (!pageFolder) {
 }
 const here = dirname(fileURLToPath(import.meta.url));
 const kept = join(here, '../replays');
-
-let failures = 0;
-function check(ok, text) {
-  console.log((ok ? 'ok: ' : 'FAILED: ') + text);
-  failures += ok ? 0 : 1;
-  return ok;
-}
 
 // The figures each kept replay ended with on the desktop.
 const expected = new Map();
@@ -142,5 +137,5 @@ try {
   await browser.close();
   server.kill();
 }
-console.log(failures === 0 ? 'every replay check passed' : `${failures} replay checks failed`);
-process.exit(failures === 0 ? 0 : 1);
+console.log(failed() === 0 ? 'every replay check passed' : `${failed()} replay checks failed`);
+process.exit(failed() === 0 ? 0 : 1);

@@ -16,6 +16,8 @@ import {fileURLToPath} from 'node:url';
 import {deflateRawSync, inflateRawSync} from 'node:zlib';
 import {chromium} from 'playwright-core';
 
+import {check, failed, plant} from './page_watch.mjs';
+
 const [pageFolder] = process.argv.slice(2);
 if (!pageFolder) {
   console.error('usage: share_test.mjs PAGE_FOLDER');
@@ -23,13 +25,6 @@ if (!pageFolder) {
 }
 const here = dirname(fileURLToPath(import.meta.url));
 const kept = join(here, '../replays');
-
-let failures = 0;
-function check(ok, text) {
-  console.log((ok ? 'ok: ' : 'FAILED: ') + text);
-  failures += ok ? 0 : 1;
-  return ok;
-}
 
 const base64url = (bytes) => Buffer.from(bytes).toString('base64url');
 const linkFragment = (bytes) => base64url(deflateRawSync(bytes));
@@ -131,24 +126,6 @@ const keptByVisitor = (page) => page.evaluate(() => new Promise((resolve, reject
     };
   };
 }));
-const plant = (page, records) => page.evaluate((records) => new Promise((resolve, reject) => {
-  const open = indexedDB.open('/player', 21);
-  open.onerror = () => reject(open.error);
-  open.onsuccess = () => {
-    const db = open.result;
-    const transaction = db.transaction(['FILE_DATA'], 'readwrite');
-    for (const [key, contents] of records) {
-      const bytes = typeof contents === 'string' ? new TextEncoder().encode(contents)
-                                                 : new Uint8Array(contents);
-      transaction.objectStore('FILE_DATA').put({timestamp: new Date(1e12), mode: 33188,
-                                                contents: bytes}, key);
-    }
-    transaction.oncomplete = () => {
-      db.close();
-      resolve();
-    };
-  };
-}), records);
 
 // The replay a link carries, as any inflater unpacks it.
 function carriedBy(link) {
@@ -183,7 +160,7 @@ try {
   // The visitor's own files: scores, settings and a last game, as earlier visits left them.
   const table = 'Keeper'.padEnd(20) + '\r\n 500 \r\n' +
                 (' '.repeat(20) + '\r\n-1 \r\n').repeat(9);
-  await plant(page, [['/player/vorna.scr', table], ['/player/last.vrp', [...levelNine]]]);
+  await plant(page, [['/player/vorna.scr', table], ['/player/last.vrp', [...levelNine]]], 1e12);
   await page.reload();
   await firstPicture(page);
   const own = await keptByVisitor(page);
@@ -346,5 +323,5 @@ try {
   await browser.close();
   server.kill();
 }
-console.log(failures === 0 ? 'every share check passed' : `${failures} share checks failed`);
-process.exit(failures === 0 ? 0 : 1);
+console.log(failed() === 0 ? 'every share check passed' : `${failed()} share checks failed`);
+process.exit(failed() === 0 ? 0 : 1);

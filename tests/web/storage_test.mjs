@@ -15,6 +15,8 @@ import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
 
+import {check, finish, waitFor} from './page_watch.mjs';
+
 const [pageFolder, dataFolder] = process.argv.slice(2);
 if (!pageFolder || !dataFolder) {
   console.error('usage: storage_test.mjs PAGE_FOLDER DATA_FOLDER');
@@ -22,15 +24,6 @@ if (!pageFolder || !dataFolder) {
 }
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, '../..');
-
-let failures = 0;
-function check(ok, text) {
-  console.log(ok ? `ok: ${text}` : `FAILED: ${text}`);
-  if (!ok) {
-    failures++;
-  }
-  return ok;
-}
 
 // ---- What the screen shows, from the game's data files ------------------------------------------
 const level = (c) => Math.floor(((c & 63) * 255 + 31) / 63);
@@ -110,17 +103,6 @@ async function frameOf(page) {
     return {width: canvas.width, height: canvas.height, data: btoa(text)};
   });
   return {width: shot.width, height: shot.height, data: Buffer.from(shot.data, 'base64')};
-}
-
-async function waitFor(seconds, test) {
-  const end = Date.now() + seconds * 1000;
-  for (;;) {
-    const result = await test();
-    if (result || Date.now() > end) {
-      return result;
-    }
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
 }
 
 const waitForFrame = (page, seconds, test) => waitFor(seconds, async () => {
@@ -791,5 +773,4 @@ try {
     extra.close();
   }
 }
-console.log(failures === 0 ? 'PASSED' : `${failures} check(s) failed`);
-process.exit(failures === 0 ? 0 : 1);
+finish();

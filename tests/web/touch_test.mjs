@@ -8,7 +8,7 @@
 // Prints one line per check; exit status 0 when every check passed.
 import {mkdirSync} from 'node:fs';
 import {join} from 'node:path';
-import {check, columns, dataReader, failed, frameOf, kTickSeconds, openPage, shape, sleep,
+import {check, columns, dataReader, finish, frameOf, kTickSeconds, openPage, shape, sleep,
         startPage, toneSteps, waitForFrame} from './page_watch.mjs';
 
 const [pageFolder, dataFolder, shots] = process.argv.slice(2);
@@ -307,5 +307,4 @@ try {
 } finally {
   await stop();
 }
-console.log(failed() === 0 ? 'PASSED' : `${failed()} check(s) failed`);
-process.exit(failed() === 0 ? 0 : 1);
+finish();
