@@ -174,7 +174,7 @@ check_window_place() {
     mkdir -p "$folder"
     cp "$out/Vorna/"* "$folder/"
     cd "$folder" || return
-    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    XDG_CACHE_HOME=$work/cache openbox --sm-disable >"$work/openbox.log" 2>&1 &
     wm_pid=$!
     for _ in $(seq 100); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
