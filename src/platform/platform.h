@@ -1,10 +1,18 @@
 // The machine the game runs on: display, text, keyboard, clock, speaker, random numbers, files.
 //
-// Two backends implement the device half of this header and are chosen at link time:
-// platform/sdl (a real window, real time, real sound, over the PC model of platform/pc) and
-// platform/headless (memory only, a virtual clock, scripted keys, recorded tones). The memory half
-// (frame buffer, colour table, text grid, files, random numbers, line entry) is shared by both in
-// platform/common.
+// Three backends implement the device half of this header and one is chosen at link time:
+// platform/headless (memory only, a virtual clock, scripted keys, recorded tones: the tests and
+// the replay tool), platform/sdl (the desktop, Linux and Windows: a real window, real time, real
+// sound) and platform/web (the browser page). The two with a real screen and speaker build on
+// the PC models of platform/pc (colour levels, tick clock, key buffer, tone synthesis, frame
+// composition). All three share the rest:
+//   platform/memory  the PC's memory: screen memory (frame buffer, colour table, text grid, line
+//                    entry), the font, the random numbers, the game keys;
+//   platform/system  the system layer: files, their safe replacement, the two folders, the
+//                    system calls and the problem report, each part _posix or _windows where
+//                    the systems differ;
+//   platform/replay  the replays: their format, the answer stream, the file, the recorder, and
+//                    the machine's answers of a game played back.
 #pragma once
 
 #include <cstddef>

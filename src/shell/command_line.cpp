@@ -5,12 +5,12 @@
 #include <cstdio>
 
 #include "base/errors.h"
-#include "platform/common/files.h"
-#include "platform/common/replay.h"
+#include "base/version.h"
 #include "platform/platform.h"
+#include "platform/replay/replay.h"
+#include "platform/system/files.h"
 #include "shell/replay_playback.h"
 #include "shell/shell.h"
-#include "shell/version.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "base/errors.h"
 #include "display/display.h"
 #include "frontend/frontend.h"
-#include "platform/common/files.h"
-#include "platform/common/replay.h"
 #include "platform/platform.h"
+#include "platform/replay/replay.h"
+#include "platform/system/files.h"
 #include "shell/shell.h"
 
 namespace {

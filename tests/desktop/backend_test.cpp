@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/files.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/system/files.h"
 
 using namespace desktop;
 

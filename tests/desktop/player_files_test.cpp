@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/files.h"
-#include "platform/common/system_calls.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/system/files.h"
+#include "platform/system/system_calls.h"
 
 namespace fs = std::filesystem;
 using namespace desktop;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/files.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/system/files.h"
 
 namespace fs = std::filesystem;
 

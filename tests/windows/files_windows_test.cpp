@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "fixture.h"
-#include "platform/common/files.h"
 #include "platform/platform.h"
+#include "platform/system/files.h"
+#include "support/fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "datagen/art.h"
-#include "platform/common/font.h"
+#include "platform/memory/font.h"
 
 bool TextPixel(const std::string& text, int column, int row) {
     if (column < 0 || row < 0 || row > 7) {

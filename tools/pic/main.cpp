@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/version.h"
 #include "pic/png_picture.h"
-#include "shell/version.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/common/files.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "platform/system/files.h"
 #include "shell/replay_playback.h"
 
 namespace {

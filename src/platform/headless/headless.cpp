@@ -6,9 +6,9 @@
 #include <cmath>
 #include <deque>
 
-#include "platform/common/files.h"
-#include "platform/common/replay.h"
 #include "platform/platform.h"
+#include "platform/replay/replay.h"
+#include "platform/system/files.h"
 
 namespace headless {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/screen_memory.h"
+#include "platform/memory/screen_memory.h"
 #include "platform/platform.h"
 
 namespace headless {

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "platform/common/font.h"
+#include "platform/memory/font.h"
 #include "platform/pc/dac.h"
 #include "platform/pc/picture_scale.h"
 

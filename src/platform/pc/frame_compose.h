@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/common/screen_memory.h"
+#include "platform/memory/screen_memory.h"
 
 namespace pc {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "platform/common/files.h"
 #include "platform/pc/window_place.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/system/files.h"
 
 namespace desktop {
 

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "platform/common/replay.h"
-#include "platform/common/screen_memory.h"
+#include "platform/memory/screen_memory.h"
 #include "platform/pc/tick_clock.h"
 #include "platform/platform.h"
+#include "platform/replay/replay.h"
 #include "platform/sdl/sdl_backend.h"
 
 namespace desktop {

@@ -15,9 +15,9 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/common/files.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/system/files.h"
 
 namespace desktop {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "base/errors.h"
-#include "platform/common/files.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/system/files.h"
 
 namespace desktop {
 namespace {

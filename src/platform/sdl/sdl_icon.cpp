@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "platform/common/files.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/system/files.h"
 
 namespace desktop {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/common/screen_memory.h"
+#include "platform/memory/screen_memory.h"
 #include "platform/pc/frame_compose.h"
 #include "platform/pc/picture_rect.h"
 #include "platform/sdl/sdl_backend.h"

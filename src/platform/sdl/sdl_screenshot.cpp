@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "platform/common/files.h"
-#include "platform/common/screen_memory.h"
+#include "platform/memory/screen_memory.h"
 #include "platform/pc/frame_compose.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/system/files.h"
 
 namespace desktop {
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/common/screen_memory.h"
+#include "platform/memory/screen_memory.h"
 #include "platform/pc/dac.h"
 #include "platform/pc/frame_compose.h"
 #include "platform/pc/picture_rect.h"

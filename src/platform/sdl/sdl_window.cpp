@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/common/screen_memory.h"
+#include "platform/memory/screen_memory.h"
 #include "platform/pc/picture_rect.h"
 #include "platform/sdl/sdl_backend.h"
 

@@ -1,7 +1,9 @@
-# The browser build: the game with the browser machine, as vorna.js and vorna.wasm, and its
-# data packed into vorna-data.tar.gz. The page (web/index.html), its manifest and icons, and the
-# worker that keeps it all for visits without the network go beside them, each with a
-# compressed copy for servers that send one.
+# The browser's machine: this folder holds its C++ backend and this build; what runs in the
+# page itself (the page, its scripts, the worker, the manifest, the local server) is in web/.
+# The game with the browser machine, as vorna.js and vorna.wasm, the page's scripts (web/*.js)
+# put in front of the program, and its data packed into vorna-data.tar.gz. The page
+# (web/index.html), its manifest and icons, and the worker that keeps it all for visits without
+# the network go beside them, each with a compressed copy for servers that send one.
 #
 #   VORNA_WEB_DATA   the folder with the game's data files (written by the native data tool)
 #   VORNA_WEB_ICONS  the icon folder the data tool writes (hicolor/SIZExSIZE/apps/vorna.png)
@@ -22,13 +24,12 @@ target_compile_options(platform_pc PRIVATE -fexceptions)
 target_compile_options(platform_headless PRIVATE -fexceptions)
 
 file(GLOB VORNA_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp)
-list(REMOVE_ITEM VORNA_WEB_SOURCES ${CMAKE_SOURCE_DIR}/src/platform/web/web_entry.cpp)
 add_library(platform_web OBJECT ${VORNA_WEB_SOURCES})
 target_include_directories(platform_web PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_compile_options(platform_web PRIVATE -fexceptions)
 target_link_libraries(platform_web PUBLIC platform_pc)
 
-add_executable(vorna ${CMAKE_SOURCE_DIR}/src/platform/web/web_entry.cpp)
+add_executable(vorna ${CMAKE_SOURCE_DIR}/src/shell/page_entry.cpp)
 target_compile_options(vorna PRIVATE -fexceptions)
 target_link_libraries(vorna PRIVATE platform_web platform_pc vorna_core)
 
@@ -37,7 +38,7 @@ target_link_libraries(vorna PRIVATE platform_web platform_pc vorna_core)
 # (web_waits.py) and left as they are in the page's program, which is a third smaller for it.
 find_program(VORNA_WASM_DIS wasm-dis REQUIRED)
 find_program(VORNA_PYTHON python3 REQUIRED)
-add_executable(vorna_wait_graph ${CMAKE_SOURCE_DIR}/src/platform/web/web_entry.cpp)
+add_executable(vorna_wait_graph ${CMAKE_SOURCE_DIR}/src/shell/page_entry.cpp)
 target_compile_options(vorna_wait_graph PRIVATE -fexceptions)
 target_link_libraries(vorna_wait_graph PRIVATE platform_web platform_pc vorna_core)
 set(VORNA_WAIT_GRAPH ${CMAKE_BINARY_DIR}/wait_graph)
@@ -55,13 +56,13 @@ add_dependencies(vorna vorna_never_waits)
 # link, the player's files, the offline worker, then keys, waits, canvas and speaker, then the
 # touch controls and the gamepads, which press its keys.
 set(VORNA_WEB_PAGE_JS
-  ${CMAKE_SOURCE_DIR}/src/platform/web/web_data.js
-  ${CMAKE_SOURCE_DIR}/src/platform/web/web_share.js
-  ${CMAKE_SOURCE_DIR}/src/platform/web/web_player_files.js
-  ${CMAKE_SOURCE_DIR}/src/platform/web/web_offline.js
-  ${CMAKE_SOURCE_DIR}/src/platform/web/web_page.js
-  ${CMAKE_SOURCE_DIR}/src/platform/web/web_touch.js
-  ${CMAKE_SOURCE_DIR}/src/platform/web/web_gamepad.js)
+  ${CMAKE_SOURCE_DIR}/web/web_data.js
+  ${CMAKE_SOURCE_DIR}/web/web_share.js
+  ${CMAKE_SOURCE_DIR}/web/web_player_files.js
+  ${CMAKE_SOURCE_DIR}/web/web_offline.js
+  ${CMAKE_SOURCE_DIR}/web/web_page.js
+  ${CMAKE_SOURCE_DIR}/web/web_touch.js
+  ${CMAKE_SOURCE_DIR}/web/web_gamepad.js)
 foreach(script ${VORNA_WEB_PAGE_JS})
   target_link_options(vorna PRIVATE "SHELL:--pre-js ${script}")
   target_link_options(vorna_wait_graph PRIVATE "SHELL:--pre-js ${script}")
@@ -124,7 +125,8 @@ if(EXISTS ${VORNA_GTEST_SOURCE}/src/gtest-all.cc)
   target_include_directories(vorna_web_gtest SYSTEM PUBLIC ${VORNA_GTEST_SOURCE}/include
     PRIVATE ${VORNA_GTEST_SOURCE})
   target_compile_options(vorna_web_gtest PRIVATE -fexceptions -w)
-  file(GLOB VORNA_PC_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/pc_*_test.cpp)
+  file(GLOB VORNA_PC_TEST_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/tests/platform/pc/*_test.cpp)
   add_executable(vorna_pc_tests EXCLUDE_FROM_ALL ${VORNA_PC_TEST_SOURCES})
   target_include_directories(vorna_pc_tests PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(vorna_pc_tests PRIVATE -fexceptions)

@@ -11,10 +11,10 @@
 #include <limits>
 
 #include "base/errors.h"
-#include "platform/common/replay.h"
-#include "platform/common/screen_memory.h"
+#include "platform/memory/screen_memory.h"
 #include "platform/pc/tick_clock.h"
 #include "platform/platform.h"
+#include "platform/replay/replay.h"
 #include "platform/web/web_backend.h"
 
 // The page's half of a wait: resolves at the given moment of the browser's clock (ms), or at

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/common/screen_memory.h"
+#include "platform/memory/screen_memory.h"
 #include "platform/pc/dac.h"
 #include "platform/pc/frame_compose.h"
 #include "platform/web/web_backend.h"
