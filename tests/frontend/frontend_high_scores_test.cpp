@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "frontend/frontend_fixture.h"
+#include "platform/system/files.h"
 #ifndef _WIN32
 #include "platform/system/system_calls.h"
 #endif
@@ -164,9 +165,8 @@ TEST_F(HighScoresTest, ATableThatGoesOnPastItsReachSaysSo) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(ErrorOf([&] { ReadHighScores(table); }), 62);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "vorna: " + dir +
-                  "/vorna.scr: line 1: the file goes on past the 32011 bytes a file of the game "
-                  "can have\n");
+              "vorna: " + ResolveFileName("vorna.scr", false) +
+                  ": line 1: the file goes on past the 32011 bytes a file of the game can have\n");
 }
 
 TEST_F(HighScoresTest, ReadFailures) {
@@ -429,7 +429,9 @@ TEST_F(HighScoresTest, FailedWriteKeepsTheOldTable) {
 #endif
 
 // A link planted under the lock file's name is never followed: nothing is made or opened
-// where it points, the player is told, and the score is saved all the same.
+// where it points, the player is told, and the score is saved all the same. (Links a player can
+// plant are POSIX's; Windows' lock is tested with its own file rules.)
+#ifndef _WIN32
 TEST_F(HighScoresTest, ALinkPlantedAsTheLockIsNotFollowed) {
     WriteFile("vorna.scr", ScoreFile(Scores({90, 80, 70, 60, 50, 40, 30, 20, 10, 0})));
     std::filesystem::create_directory(dir + "/elsewhere");
@@ -443,6 +445,7 @@ TEST_F(HighScoresTest, ALinkPlantedAsTheLockIsNotFollowed) {
                         "/.vorna.lock: Too many levels of symbolic links; saving without it\n");
     EXPECT_EQ(ReadBack("vorna.scr").substr(0, 29), ScoreEntry("Linked", 100));
 }
+#endif
 
 // Two games at once, each in a process of its own: fork and pipes are POSIX's.
 #ifndef _WIN32
