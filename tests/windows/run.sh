@@ -62,9 +62,21 @@ fi
 # ---- The machine's timing on Windows: the retrace, the clock, two tones -------------------------
 timing=$out/tests/tests/vorna_timing.exe
 if [ -f "$timing" ]; then
-    (cd "$work" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=timing.raw \
-        timeout 60 wine "$timing" >"$work/timing.out" 2>"$work/timing.err")
+    time_machine() {
+        (cd "$work" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=timing.raw \
+            timeout 60 wine "$timing" >"$work/timing.out" 2>"$work/timing.err")
+    }
+    time_machine
     timed=$?
+    # A client that reaches the prefix's server just as the one before it ends loses it ("wine
+    # client error: recvmsg"): Wine's doing, before the program ran. Once that server has ended,
+    # the same run again.
+    if [ "$timed" -ne 0 ] && grep -q "^wine client error" "$work/timing.err"; then
+        echo "    (Wine lost its server before the program started; run again)"
+        timeout 30 wineserver -w
+        time_machine
+        timed=$?
+    fi
     tr -d '\r' < "$work/timing.out" | sed 's/^/    /'
     [ "$timed" -eq 0 ] && pass "the retrace keeps 70 a second and the clock 18.2 under Windows" ||
         fail "the machine's timing under Windows (status $timed)"
