@@ -148,8 +148,14 @@ int main() {
         const double cycle = Seconds() - cycleStart;
         Check(cycle > 1.985 && cycle < 2.06, "140 retraces with a colour each take two seconds",
               140.0 / cycle, "a second");
+        // A wait that misses its boundary comes back a whole refresh late; one that keeps it
+        // comes back within a fraction of one, and within half a refresh on a machine busy
+        // enough to make the X server and the sanitizers slow (a median of 4.1 ms was seen on
+        // two processors shared with three other builds' tests).
         std::nth_element(late.begin(), late.begin() + 70, late.end());
-        Check(late[70] < 0.004, "half the retrace waits return within 4 ms of their retrace",
+        Check(late[70] < refresh / 2,
+              "half the retrace waits return within half a refresh of "
+              "their retrace",
               late[70] * 1e3, "ms");
     } catch (const VornaError& error) {
         std::printf("FAILED: error %d\n", error.code);
