@@ -154,8 +154,7 @@ int main() {
         // two processors shared with three other builds' tests).
         std::nth_element(late.begin(), late.begin() + 70, late.end());
         Check(late[70] < refresh / 2,
-              "half the retrace waits return within half a refresh of "
-              "their retrace",
+              "half the retrace waits return within half a refresh of their retrace",
               late[70] * 1e3, "ms");
     } catch (const VornaError& error) {
         std::printf("FAILED: error %d\n", error.code);
