@@ -34,6 +34,7 @@ struct ReplayDataFile {
 
 struct Replay {
     std::string version;       // the game's, as "1.0.0"
+    std::string day;           // a game of the day: its date in UTC, "2027-01-02"; else ""
     uint32_t randomState = 0;  // the generator's state as the game began
     int32_t startTicks = 0;    // the first clock reading of the game, in ticks since midnight
     std::string settings;      // vorna.ini as the game read or last wrote it: its settings
@@ -102,6 +103,20 @@ constexpr uint32_t kLongestClockStep = 1092;
 
 // The clock value a reading of `ticks` shows.
 float TicksClock(uint32_t ticks);
+
+// ---- The game of the day (replay_daily.cpp) -----------------------------------------------
+// Every player's game of one day starts the generator from the same state, made from the date
+// alone, so its pieces are the same wherever it is played; an ordinary game keeps its seed from
+// the clock.
+// Today's date in UTC, "2027-01-02".
+std::string TodayUtc();
+// Whether `day` is a real date written as TodayUtc writes one.
+bool IsDayText(std::string_view day);
+// The generator's state a game of `day` starts from (24 bits, as the generator keeps it).
+uint32_t DailyRandomState(std::string_view day);
+// "" when the replay is an ordinary game, or a game of the day it names played as every
+// player's game of that day is; else why not, in words for the player.
+std::string DailyReplayProblem(const Replay& replay);
 
 // ---- Recording --------------------------------------------------------------------------
 // Off until the program's entry turns it on (the tests' machine records nothing unless asked).

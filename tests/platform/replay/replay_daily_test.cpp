@@ -1,0 +1,58 @@
+// The game of the day: which texts are dates, and the state a day's game starts from.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/replay/replay.h"
+
+namespace {
+
+TEST(DailyGameTest, OnlyRealDatesWrittenInFullAreDays) {
+    struct Case {
+        const char* text;
+        bool day;
+    };
+    const Case cases[] = {
+        {"2027-01-02", true},  {"2028-02-29", true},  {"2000-02-29", true},
+        {"2027-02-29", false}, {"2100-02-29", false}, {"2027-04-31", false},
+        {"2027-13-01", false}, {"2027-00-10", false}, {"2027-01-00", false},
+        {"2027-1-02", false},  {"2027/01/02", false}, {"2027-01-02 ", false},
+        {"", false},           {"1999-12-31", false}, {"20a7-01-02", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsDayText(c.text), c.day) << c.text;
+    }
+}
+
+TEST(DailyGameTest, TodayIsADay) {
+    EXPECT_TRUE(IsDayText(TodayUtc())) << TodayUtc();
+}
+
+TEST(DailyGameTest, EachDayStartsFromItsOwnStateTheSameEverywhere) {
+    // Every copy of the game, on every machine, must start a day's game from this state: a
+    // change here makes every kept replay of a day's game refuse to play.
+    EXPECT_EQ(DailyRandomState("2027-01-02"), DailyRandomState(std::string("2027-01-02")));
+    std::set<uint32_t> states;
+    for (int date = 1; date <= 31; ++date) {
+        const std::string day = "2027-01-" + std::string(date < 10 ? "0" : "") +
+                                std::to_string(date);
+        const uint32_t state = DailyRandomState(day);
+        EXPECT_LE(state, 0xFFFFFFu);
+        states.insert(state);
+    }
+    EXPECT_EQ(states.size(), 31u);
+}
+
+TEST(DailyGameTest, AReplayNamingADayMustStartFromThatDaysState) {
+    Replay replay;
+    replay.randomState = 12345;
+    EXPECT_EQ(DailyReplayProblem(replay), "");
+    replay.day = "2027-01-02";
+    EXPECT_EQ(DailyReplayProblem(replay), "it is no game of 2027-01-02");
+    replay.randomState = DailyRandomState("2027-01-02");
+    EXPECT_EQ(DailyReplayProblem(replay), "");
+    replay.day = "2027-02-30";
+    EXPECT_EQ(DailyReplayProblem(replay), "its day is no date");
+}
+
+}  // namespace
