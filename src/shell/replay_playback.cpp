@@ -60,6 +60,11 @@ ReplayOutcome WatchReplay(const std::string& path, bool paced) {
         outcome.refusal = problem;
         return outcome;
     }
+    if (std::string problem = DailyReplayProblem(replay); !problem.empty()) {
+        outcome.refusal = problem;
+        return outcome;
+    }
+    outcome.day = replay.day;
     if (std::string problem = CheckReplayFits(replay); !problem.empty()) {
         outcome.refusal = problem;
         return outcome;
@@ -136,7 +141,8 @@ std::string OutcomeLine(const std::string& player, const std::string& path,
 }
 
 std::string ReplayFigures(const ReplayOutcome& outcome, bool withPicture) {
-    std::string text = "score " + std::to_string(outcome.stats.Points) + " rows " +
+    std::string text = outcome.day.empty() ? "" : "game of " + outcome.day + "\n";
+    text += "score " + std::to_string(outcome.stats.Points) + " rows " +
                        std::to_string(outcome.stats.Lines) + " level " +
                        std::to_string(outcome.stats.Level) + "\n";
     if (withPicture) {

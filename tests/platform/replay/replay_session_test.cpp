@@ -138,6 +138,14 @@ TEST_F(ReplaySessionTest, RefusalsNameTheirCauseAndChangeNothing) {
         {"no replay", "[VORNA]\r\n", "not a Vorna replay"},
         {"a random state over 24 bits", changed([](Replay& r) { r.randomState = 1u << 24; }),
          "malformed: the start state is out of range"},
+        {"a day that is no date", changed([](Replay& r) { r.day = "2027-02-30"; }),
+         "malformed: its day is no date"},
+        {"a day of eleven characters", changed([](Replay& r) { r.day = "2027-01-022"; }),
+         "malformed: its day is no date"},
+        {"a day of 255 characters", changed([](Replay& r) { r.day = std::string(255, '1'); }),
+         "malformed: its day is no date"},
+        {"a day written otherwise", changed([](Replay& r) { r.day = "2027/01/02"; }),
+         "malformed: its day is no date"},
         {"settings of 1025 bytes", changed([](Replay& r) {
              r.settings = kSettings + std::string(1025 - kSettings.size(), ' ');
          }),
