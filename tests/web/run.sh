@@ -58,6 +58,8 @@ page_test storage_test.mjs "$root/build-web/page" "$root/build-web/data"
 page_test page_faults_test.mjs "$root/build-web/page" "$root/build-web/data"
 # A game shared by a link: made, opened (offline too), refused when it carries no replay of it.
 page_test share_test.mjs "$root/build-web/page"
+# The game of the day: "Today's game", two players' same pieces, its replay watched and shared.
+page_test day_game_test.mjs "$root/build-web/page"
 while [ ${#page_log[@]} -gt 0 ]; do
     page_test_ended
 done
