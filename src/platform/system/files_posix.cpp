@@ -97,8 +97,8 @@ std::string ReadOpened(int fd, const std::string& path, size_t size, size_t reac
 
 }  // namespace
 
-bool ReadRegularFile(const std::string& path, bool missingIsQuiet, size_t reach,
-                     std::string& bytes, bool& longer) {
+bool ReadRegularFile(const std::string& path, bool missingIsQuiet, size_t reach, std::string& bytes,
+                     bool& longer) {
     size_t size = 0;
     const int fd = OpenRegularFile(path, missingIsQuiet, size);
     if (fd < 0) {

@@ -199,8 +199,8 @@ std::string ReadOpened(HANDLE file, const std::string& path, size_t reach, bool&
 
 }  // namespace
 
-bool ReadRegularFile(const std::string& path, bool missingIsQuiet, size_t reach,
-                     std::string& bytes, bool& longer) {
+bool ReadRegularFile(const std::string& path, bool missingIsQuiet, size_t reach, std::string& bytes,
+                     bool& longer) {
     const HANDLE opened = OpenRegularFile(path, missingIsQuiet);
     if (opened == INVALID_HANDLE_VALUE) {
         return false;
