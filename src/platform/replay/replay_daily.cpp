@@ -28,8 +28,8 @@ bool IsDayText(std::string_view day) {
             return false;
         }
     }
-    const int year = (day[0] - '0') * 1000 + (day[1] - '0') * 100 + (day[2] - '0') * 10 +
-                     (day[3] - '0');
+    const int year =
+        (day[0] - '0') * 1000 + (day[1] - '0') * 100 + (day[2] - '0') * 10 + (day[3] - '0');
     const int month = (day[5] - '0') * 10 + (day[6] - '0');
     const int date = (day[8] - '0') * 10 + (day[9] - '0');
     if (year < 2000 || month < 1 || month > 12 || date < 1) {

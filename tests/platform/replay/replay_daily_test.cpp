@@ -13,11 +13,11 @@ TEST(DailyGameTest, OnlyRealDatesWrittenInFullAreDays) {
         bool day;
     };
     const Case cases[] = {
-        {"2027-01-02", true},  {"2028-02-29", true},  {"2000-02-29", true},
-        {"2027-02-29", false}, {"2100-02-29", false}, {"2027-04-31", false},
-        {"2027-13-01", false}, {"2027-00-10", false}, {"2027-01-00", false},
-        {"2027-1-02", false},  {"2027/01/02", false}, {"2027-01-02 ", false},
-        {"", false},           {"1999-12-31", false}, {"20a7-01-02", false},
+        {"2027-01-02", true},  {"2027-01-01", true},   {"2027-12-31", true},  {"2028-02-29", true},
+        {"2000-02-29", true},  {"2027-02-29", false},  {"2100-02-29", false}, {"2027-04-31", false},
+        {"2027-13-01", false}, {"2027-00-10", false},  {"2027-01-00", false}, {"2027-1-02", false},
+        {"2027/01/02", false}, {"2027-01-02 ", false}, {"", false},           {"1999-12-31", false},
+        {"20a7-01-02", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsDayText(c.text), c.day) << c.text;
@@ -34,8 +34,8 @@ TEST(DailyGameTest, EachDayStartsFromItsOwnStateTheSameEverywhere) {
     EXPECT_EQ(DailyRandomState("2027-01-02"), DailyRandomState(std::string("2027-01-02")));
     std::set<uint32_t> states;
     for (int date = 1; date <= 31; ++date) {
-        const std::string day = "2027-01-" + std::string(date < 10 ? "0" : "") +
-                                std::to_string(date);
+        const std::string day =
+            "2027-01-" + std::string(date < 10 ? "0" : "") + std::to_string(date);
         const uint32_t state = DailyRandomState(day);
         EXPECT_LE(state, 0xFFFFFFu);
         states.insert(state);

@@ -177,7 +177,16 @@ TEST_F(ReplaySessionTest, RefusalsNameTheirCauseAndChangeNothing) {
         EXPECT_FALSE(InGraphicsMode()) << c.what;
         EXPECT_EQ(headless::RetraceCount(), 0) << c.what;
     }
-    // Other data: a picture of the game changed by one pixel, or gone.
+    // Other data: a palette of the game changed by one colour level (read as raw bytes, it is
+    // still data the game was played with).
+    WriteFile("case.vrp", good);
+    const std::string palette = ReadBack("Lev1.pal");
+    std::string otherPalette = palette;
+    otherPalette[10] = static_cast<char>(otherPalette[10] ^ 1);
+    WriteFile("Lev1.pal", otherPalette);
+    EXPECT_EQ(Watch("case.vrp").refusal, "it was made with other data files: Lev1.pal differs");
+    WriteFile("Lev1.pal", palette);
+    // A picture of the game changed by one pixel, or gone.
     WriteFile("case.vrp", good);
     std::string picture = ReadBack("Lev1_1.vrn");
     picture[100] = static_cast<char>(picture[100] ^ 1);
