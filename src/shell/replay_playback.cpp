@@ -143,8 +143,8 @@ std::string OutcomeLine(const std::string& player, const std::string& path,
 std::string ReplayFigures(const ReplayOutcome& outcome, bool withPicture) {
     std::string text = outcome.day.empty() ? "" : "game of " + outcome.day + "\n";
     text += "score " + std::to_string(outcome.stats.Points) + " rows " +
-                       std::to_string(outcome.stats.Lines) + " level " +
-                       std::to_string(outcome.stats.Level) + "\n";
+            std::to_string(outcome.stats.Lines) + " level " + std::to_string(outcome.stats.Level) +
+            "\n";
     if (withPicture) {
         char digest[32];
         std::snprintf(digest, sizeof digest, "picture %016" PRIx64 "\n", outcome.picture);

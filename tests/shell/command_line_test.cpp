@@ -158,9 +158,13 @@ TEST(CommandLineTest, ReplayTakesItsFile) {
         {{"--replay"}, CommandAction::kMisuse, "", "option '--replay' needs a file"},
         {{"--replay="}, CommandAction::kMisuse, "", "option '--replay' needs a file"},
         // A replay plays its own game, never today's.
-        {{"--daily", "--replay", "x.vrp"}, CommandAction::kMisuse, "x.vrp",
+        {{"--daily", "--replay", "x.vrp"},
+         CommandAction::kMisuse,
+         "x.vrp",
          "options '--daily' and '--replay' cannot go together"},
-        {{"--replay=x.vrp", "--daily", "--help"}, CommandAction::kMisuse, "x.vrp",
+        {{"--replay=x.vrp", "--daily", "--help"},
+         CommandAction::kMisuse,
+         "x.vrp",
          "options '--daily' and '--replay' cannot go together"},
     };
     for (const auto& c : cases) {

@@ -74,12 +74,12 @@ std::string DailyReplayProblem(const Replay& replay) {
         return "its settings are not those of a game of " + replay.day;
     }
     if (level != 1) {
-        return "it starts at level " + std::to_string(level) + ", and every game of " +
-               replay.day + " at level 1";
+        return "it starts at level " + std::to_string(level) + ", and every game of " + replay.day +
+               " at level 1";
     }
     if (rows != 0) {
-        return "it starts with " + std::to_string(rows) + " rows, and every game of " +
-               replay.day + " with none";
+        return "it starts with " + std::to_string(rows) + " rows, and every game of " + replay.day +
+               " with none";
     }
     return "";
 }
