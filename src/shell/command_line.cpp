@@ -177,8 +177,8 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     }
     if (line.daily) {
         const std::string day = TodayUtc();
+        // The start-up report's first line follows at once, and flushes it.
         std::fputs(("vorna: Today's game, " + day + "\n").c_str(), stdout);
-        std::fflush(stdout);
         WantDayGame(day);
     }
     SetRecording(true);

@@ -143,6 +143,24 @@ TEST_F(DayGameTest, TheMenusGameAfterTheDaysIsTheOneTheClockGave) {
     EXPECT_NE(replay.randomState, DailyRandomState(kDay));
 }
 
+// A day's game that never began (its playfield's first file cannot be read) leaves nothing of
+// the day to the next run's games.
+TEST_F(DayGameTest, ADaysGameThatFailedToBeginLeavesTheNextRunOrdinary) {
+    WriteFile("vorna.scr", TableOfTens());
+    const std::string palette = ReadBack("Lev1.pal");
+    std::filesystem::remove(dir + "/Lev1.pal");
+    std::filesystem::create_directory(dir + "/Lev1.pal");
+    RunSession(kDay, 36000.0);
+    EXPECT_NE(status, 0);
+    std::filesystem::remove(dir + "/Lev1.pal");
+    WriteFile("Lev1.pal", palette);
+    RunSession("", 36000.0);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(decoded, "");
+    EXPECT_EQ(replay.day, "");
+    EXPECT_EQ(replay.settings, kSettings);
+}
+
 // A replay that names a day it was not played as is refused, as its reader says why; the
 // figures of one that was name the day.
 TEST_F(DayGameTest, AReplayOfADayPlayedOtherwiseIsRefused) {
