@@ -2,6 +2,7 @@
 // the date alone, at level 1 with no start rows whatever vorna.ini says (which stays as it was),
 // its replay naming the day; the menu's games after it are ordinary ones, seeded by the clock.
 #include <cstring>
+#include <vector>
 
 #include "platform/replay/replay_fixture.h"
 
@@ -28,6 +29,7 @@ class DayGameTest : public ReplaySessionTest {
     BoardGrid RunSession(const std::string& day, double clock, bool menuGameAfter = false) {
         headless::Reset(dir, clock);
         ResetGlobals();
+        headless::SetPollHook(pollHook);
         headless::QueueKey(6.0, "x");
         double at = 0;
         if (!day.empty()) {
@@ -69,6 +71,7 @@ class DayGameTest : public ReplaySessionTest {
         return std::memcmp(a.cells, b.cells, sizeof a.cells) == 0;
     }
 
+    headless::PollHook pollHook = nullptr;  // called at every poll of the keyboard
     int status = -1;
     Replay replay;
     std::string decoded = "not read";
@@ -99,13 +102,41 @@ TEST_F(DayGameTest, TheDaysGamePlaysAtLevelOneWithoutStartRowsAndLeavesTheSettin
     EXPECT_EQ(ReplayFigures(outcome, false), "game of 2027-01-02\nscore 0 rows 0 level 1\n");
     EXPECT_EQ(FilledCells(Board), 20);
 
-    // The menu's game on the same settings is the player's: level 3 and five rows of rubble.
-    const BoardGrid ordinary = RunSession("", 36000.0);
+    // The menu's game after it, in the same run, is the player's: level 3 and five rows of
+    // rubble.
+    const BoardGrid ordinary = RunSession(kDay, 36000.0, true);
     EXPECT_GT(FilledCells(ordinary), 20);
     ASSERT_EQ(decoded, "");
     EXPECT_EQ(replay.day, "");
     EXPECT_EQ(replay.settings, settings);
     EXPECT_EQ(ReadBack("vorna.ini"), settings);
+}
+
+// Which screen each poll of the keyboard finds: the picture's own fill in the corner.
+std::vector<int> screensSeen;
+void NoteScreen() {
+    const int fill = headless::Pixel(0, 0);
+    if (screensSeen.empty() || screensSeen.back() != fill) {
+        screensSeen.push_back(fill);
+    }
+}
+
+TEST_F(DayGameTest, TheTitleLeadsStraightIntoTheDaysGameThenItsTableThenTheMenu) {
+    WriteFile("vorna.scr", TableOfTens());
+    screensSeen.clear();
+    pollHook = NoteScreen;
+    RunSession(kDay, 36000.0);
+    headless::SetPollHook(nullptr);
+    ASSERT_EQ(status, 0);
+    std::vector<int> screens;
+    for (const int fill : screensSeen) {
+        if (fill == kTitleFill || fill == kMenuFill || fill == kHighFill || fill == kEndFill ||
+            fill == kLevelOneFill) {
+            screens.push_back(fill);
+        }
+    }
+    const std::vector<int> wanted = {kTitleFill, kLevelOneFill, kHighFill, kMenuFill, kEndFill};
+    EXPECT_EQ(screens, wanted);
 }
 
 TEST_F(DayGameTest, OneDayDealsTheSamePiecesAtAnyHourAndAnotherDayOthers) {
