@@ -35,7 +35,9 @@ void PlayWantedDayGame() {
     // As the menu's first item does it: black, the game, its box, the table.
     SetPalette(2);
     SetRandomState(DailyRandomState(day));
+    DayGameInPlay = true;
     PlayGame();
+    DayGameInPlay = false;
     GameOverBox();
     CheckHighScore();
     ShowHighScores();

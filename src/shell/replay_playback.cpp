@@ -91,6 +91,13 @@ ReplayOutcome WatchReplay(const std::string& path, bool paced) {
     }
     SetRandomState(replay.randomState);
     BeginPlayback(replay, paced);
+    // A game of the day is played back as one, however it ends.
+    struct DayGameWatched {
+        explicit DayGameWatched(bool day) { DayGameInPlay = day; }
+        ~DayGameWatched() { DayGameInPlay = false; }
+        DayGameWatched(const DayGameWatched&) = delete;
+        DayGameWatched& operator=(const DayGameWatched&) = delete;
+    } dayGame(!replay.day.empty());
     try {
         // As the menu leaves the screen when its choice is a game.
         SetPalette(2);

@@ -174,6 +174,31 @@ TEST_F(DayGameTest, TheMenusGameAfterTheDaysIsTheOneTheClockGave) {
     EXPECT_NE(replay.randomState, DailyRandomState(kDay));
 }
 
+// The four-row effect draws ten numbers from the generator for its tones: in a day's game it
+// draws them with the sound off too, so a silent player's pieces after four rows are the same.
+TEST_F(DayGameTest, TheSoundSettingNeverChangesTheDaysPieces) {
+    BoardGrid boards[2];
+    std::string replays[2];
+    for (const int sound : {-1, 0}) {
+        headless::Reset(dir);
+        ResetGlobals();
+        WriteFile("vorna.scr", TableOfTens());
+        WriteFile("vorna.ini", SettingsFileText(1, 0, sound, -1));
+        WantDayGame(kDay);
+        ASSERT_EQ(RunSessionOfSeventy(), 0);
+        EXPECT_EQ(recorded.Points, 70) << sound;
+        boards[sound + 1] = Board;
+        replays[sound + 1] = ReadBack("last.vrp");
+    }
+    EXPECT_TRUE(Same(boards[0], boards[1]));
+    for (const std::string& bytes : replays) {
+        WriteFile("case.vrp", bytes);
+        const ReplayOutcome outcome = Watch("case.vrp");
+        EXPECT_TRUE(outcome.asRecorded) << outcome.refusal << outcome.difference;
+        EXPECT_EQ(outcome.stats.Points, 70);
+    }
+}
+
 // A day's game that never began (its playfield's first file cannot be read) leaves nothing of
 // the day to the next run's games.
 TEST_F(DayGameTest, ADaysGameThatFailedToBeginLeavesTheNextRunOrdinary) {
