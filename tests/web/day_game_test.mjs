@@ -114,12 +114,15 @@ try {
     const before = utcDay();
     await Promise.all([page.waitForNavigation(), page.click('#daily')]);
     await firstPicture(page);
+    const said = await page.evaluate(() => document.getElementById('notes').textContent);
     const began = await playShortGame(page, false);
-    return {page, began, days: [before, utcDay()], replay: await lastGame(page)};
+    return {page, began, said, days: [before, utcDay()], replay: await lastGame(page)};
   };
   const [first, second] = await Promise.all([player(0), player(3000)]);
   const one = first.replay && header(first.replay);
   const two = second.replay && header(second.replay);
+  check(first.days.some((day) => first.said.startsWith(`Today's game, ${day} (UTC)`)),
+        `the page says it is today's game: "${first.said}"`);
   check(first.began && second.began, "the day's game follows the title without a menu choice");
   check(one && one.format === 2 && first.days.includes(one.day),
         `its replay names today (UTC): "${one && one.day}"`);

@@ -51,6 +51,7 @@ class DayGameTest : public ReplaySessionTest {
         FinishRecording();
         SetRecording(false);
         const BoardGrid board = Board;
+        stats = GameStats();
         replay = Replay{};
         decoded = DecodeReplay(ReadBack("last.vrp"), replay);
         return board;
@@ -73,6 +74,7 @@ class DayGameTest : public ReplaySessionTest {
 
     headless::PollHook pollHook = nullptr;  // called at every poll of the keyboard
     int status = -1;
+    Stats stats{};  // the last game's, as it ended
     Replay replay;
     std::string decoded = "not read";
 };
@@ -106,6 +108,7 @@ TEST_F(DayGameTest, TheDaysGamePlaysAtLevelOneWithoutStartRowsAndLeavesTheSettin
     // rubble.
     const BoardGrid ordinary = RunSession(kDay, 36000.0, true);
     EXPECT_GT(FilledCells(ordinary), 20);
+    EXPECT_EQ(stats.Level, 3);
     ASSERT_EQ(decoded, "");
     EXPECT_EQ(replay.day, "");
     EXPECT_EQ(replay.settings, settings);
@@ -197,6 +200,25 @@ TEST_F(DayGameTest, TheSoundSettingNeverChangesTheDaysPieces) {
         EXPECT_TRUE(outcome.asRecorded) << outcome.refusal << outcome.difference;
         EXPECT_EQ(outcome.stats.Points, 70);
     }
+}
+
+// Silent, an ordinary game's four-row effect takes nothing from the generator, as it always
+// did: after a day's game, played or watched, as before it.
+TEST_F(DayGameTest, OrdinaryGamesDrawNothingForASilentEffect) {
+    WriteFile("vorna.scr", TableOfTens());
+    auto drawnBySilentEffect = [] {
+        SoundOn = 0;
+        const uint32_t before = RandomState();
+        PlaySound(4);
+        return RandomState() != before;
+    };
+    EXPECT_FALSE(drawnBySilentEffect());
+    RunSession(kDay, 36000.0, true);
+    ASSERT_EQ(status, 0);
+    EXPECT_FALSE(drawnBySilentEffect());
+    RunSession(kDay, 36000.0);
+    ASSERT_EQ(Watch("last.vrp").refusal, "");
+    EXPECT_FALSE(drawnBySilentEffect());
 }
 
 // A day's game that never began (its playfield's first file cannot be read) leaves nothing of
