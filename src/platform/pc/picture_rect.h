@@ -16,9 +16,9 @@ struct Rect {
 int InitialWindowScale(int desktopWidth, int desktopHeight);
 
 // The first window's size in pixels on a display scaled to `scalePercent` (Windows' own setting
-// for how large everything shows; 0 where the desktop has none, as 100): the multiple is chosen
-// from the desktop's size in scaled units, so the window takes the share of the display it
-// takes at 100 %, and is then enlarged by the scale. Never larger than the desktop.
+// for how large everything shows; 0 where the desktop has none, as 100): InitialWindowScale's
+// multiple for the desktop's size in scaled units, enlarged by the scale, so the window looks
+// as large as on a 100 % display of that size. Never larger than the desktop.
 Rect InitialWindowSize(int desktopWidth, int desktopHeight, int scalePercent);
 
 // The largest 4:3 picture that fits the window, centred, with black bars on the other sides.

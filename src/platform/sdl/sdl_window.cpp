@@ -97,8 +97,9 @@ bool OpenWindow(std::string& reason) {
     }
     // The window shows once the game is ready to draw into it, so the answer comes first.
     const bool graphicsCard = probing ? GpuProbeAnswer() : true;
-    // On a display Windows scales, the multiple is the one the display's scaled size takes, in
-    // the display's pixels: the window takes the same share of the display at every scale.
+    // On a display Windows scales, the multiple is chosen from the display's size in scaled
+    // units and then enlarged by the scale: the window looks as large as it would on a display
+    // of that size at 100 %.
     const Rect size = InitialWindowSize(desktop.w, desktop.h, DisplayScale(0));
     SDL_Rect place{0, 0, size.w, size.h};
     RememberedWindowPlace(place);
