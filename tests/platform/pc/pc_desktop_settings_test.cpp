@@ -210,6 +210,15 @@ TEST(DesktopSettingsFile, LinesSetTheirKeysAndBadOnesFallBackWithOneReport) {
         {"window_width = 100\nwindow_height = 100\n", Defaults, 2},
         {"window_width = 1280\n", Defaults, 0},  // half a size is no size
         // Windows' scales run from 100 % to 500 %; a scale without a size scales nothing.
+        {"window_width = 640\nwindow_height = 480\nwindow_scale = 100\n",
+         [] {
+             auto s = Defaults();
+             s.windowWidth = 640;
+             s.windowHeight = 480;
+             s.windowScale = 100;
+             return s;
+         },
+         0},
         {"window_width = 640\nwindow_height = 480\nwindow_scale = 99\n",
          [] {
              auto s = Defaults();
@@ -350,6 +359,10 @@ TEST(DesktopSettingsFile, WrittenSettingsReadBackTheSame) {
         EXPECT_TRUE(ParseDesktopSettings(text, problems) == settings) << text;
         EXPECT_TRUE(problems.empty()) << text;
     }
+    // The scale is explained where it is written.
+    EXPECT_NE(FormatDesktopSettings(changed).find(
+                  "# The display's scale in percent that size was left at.\nwindow_scale = 500\n"),
+              std::string::npos);
     // Where the desktop has no scale, the file has none: it reads as it did before there was
     // one.
     EXPECT_EQ(FormatDesktopSettings(least).find("window_scale"), std::string::npos);
