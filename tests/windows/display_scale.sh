@@ -43,9 +43,9 @@ check_display_scales() {
             fail "at $dpi DPI, desktop.ini $file: a window of $got ($size wanted), kept as $left ($kept wanted)"
     done <<'EOF'
 96   none          960x720   960,720,100
-120  none          800x600   800,600,125
+120  none          960x720   960,720,125
 144  none          960x720   960,720,150
-192  none          640x480   640,480,200
+192  none          960x720   960,720,200
 192  640x480@100   1280x960  1280,960,200
 96   1280x960@200  640x480   640,480,100
 144  1280x960@100  1280x1024 1280,1024,150

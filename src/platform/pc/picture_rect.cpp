@@ -23,6 +23,15 @@ Rect InitialWindowSize(int desktopWidth, int desktopHeight, int scalePercent) {
         static_cast<int>(std::min<long long>((320 * scale * percent + 50) / 100, desktopWidth));
     const int h =
         static_cast<int>(std::min<long long>((240 * scale * percent + 50) / 100, desktopHeight));
+    // Scaled units come in coarser steps: where their multiple falls short of the one the
+    // display's own pixels allow, a scaled display would show a smaller window than an unscaled
+    // one of the same pixels. The larger of the two.
+    const int pixels = InitialWindowScale(desktopWidth, desktopHeight);
+    const int pw = std::min(320 * pixels, desktopWidth);
+    const int ph = std::min(240 * pixels, desktopHeight);
+    if (static_cast<long long>(pw) * ph > static_cast<long long>(w) * h) {
+        return {0, 0, pw, ph};
+    }
     return {0, 0, std::max(1, w), std::max(1, h)};
 }
 
