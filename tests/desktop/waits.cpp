@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "base/errors.h"
@@ -37,6 +40,17 @@ double WaitedForProcessor() {
     unsigned long long running = 0;
     unsigned long long waiting = 0;
     return stat >> running >> waiting ? static_cast<double>(waiting) * 1e-9 : 0.0;
+}
+
+// The times this thread went to sleep by itself: each one is a wake-up.
+long WakeUps() {
+    std::ifstream status("/proc/thread-self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+            return std::atol(line.c_str() + std::strlen("voluntary_ctxt_switches:"));
+        }
+    }
+    return 0;
 }
 
 // Seconds this thread has run on a processor.
@@ -128,6 +142,18 @@ int main() {
         const int polls = PollWhileWaiting(span);
         Check(polls < 200, "a waiting poll loop rests between ticks", polls / span,
               "polls a second");
+        // Under X a rest is one wait on the connection that the clock's next tick ends: one
+        // wake-up a tick. SDL's periodic work (four times a second) is done at the tick's
+        // wake-up rather than at one of its own, which would make it 22 a second.
+        const char* driver = std::getenv("SDL_VIDEODRIVER");
+        if (driver && std::strcmp(driver, "x11") == 0) {
+            const double restSpan = 4.0;
+            const long before = WakeUps();
+            PollWhileWaiting(restSpan);
+            const double wakeUps = static_cast<double>(WakeUps() - before) / restSpan;
+            Check(wakeUps < 1.1 / kTickSeconds, "a waiting poll loop wakes once a clock tick",
+                  wakeUps, "wake-ups a second");
+        }
         const int reads = ReadClockWhileWaiting(span);
         Check(reads < 200, "a loop of clock readings rests between ticks", reads / span,
               "readings a second");
