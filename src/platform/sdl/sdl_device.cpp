@@ -31,9 +31,18 @@ namespace {
 // SDL's own periodic work behind the events (focus timers, the screen saver's suspension, a
 // gamepad plugged in) wants a full pump now and then even when the window system sends nothing;
 // more often would only wake the game for nothing. A gamepad's buttons, which come through no
-// socket watched here, are read every 10 ms while one is plugged in.
+// socket watched here, are read every 10 ms while one is plugged in. On Windows the wait on the
+// message queue ends for everything the system sends the window, and each full pump is two
+// calls into the system (a look at the queue, and the queue's wake-up mask set again for the
+// next wait; under Wine two requests to its server): once a second is enough there.
+#ifdef _WIN32
+constexpr double kPeriodicWorkSeconds = 1.0;
+#else
+constexpr double kPeriodicWorkSeconds = 0.25;
+#endif
 double FullPumpSeconds() {
-    return SDL_WasInit(SDL_INIT_GAMECONTROLLER) && SDL_NumJoysticks() > 0 ? 0.010 : 0.25;
+    return SDL_WasInit(SDL_INIT_GAMECONTROLLER) && SDL_NumJoysticks() > 0 ? 0.010
+                                                                          : kPeriodicWorkSeconds;
 }
 
 bool started = false;
