@@ -3,7 +3,10 @@
 // rows within one refresh), while loops that only read rest between clock ticks.
 //
 //   vorna-waits        prints one line per check; exit status 0 when all hold
+#include <SDL.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +14,7 @@
 #include <exception>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/errors.h"
@@ -122,6 +126,41 @@ std::vector<double> CycleColours(int retraces) {
     return late;
 }
 
+// A gamepad's buttons come through no socket the rests wait on: while one is plugged in, they
+// are read every 10 ms. A virtual pad is plugged in and its button pressed three times from
+// another thread while a poll loop rests; returns the longest time from a press to the poll
+// that took it.
+double SlowestPadButton() {
+    const int index = SDL_JoystickAttachVirtual(
+        SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    SDL_Joystick* pad = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+    if (!pad) {
+        return 1.0;
+    }
+    PollWhileWaiting(0.3);  // the game takes the pad
+    double slowest = 0.0;
+    for (int press = 0; press < 3; ++press) {
+        std::atomic<double> pressed{0.0};
+        std::thread presser([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(130 + 37 * press));
+            pressed = Seconds();
+            SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+        });
+        const double giveUp = Seconds() + 2.0;
+        while (PollKey().empty() && Seconds() < giveUp) {
+        }
+        const double seen = Seconds();
+        presser.join();
+        slowest = std::max(slowest, seen - pressed);
+        SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 0);
+        PollWhileWaiting(0.1);
+    }
+    SDL_JoystickClose(pad);
+    SDL_JoystickDetachVirtual(index);
+    PollWhileWaiting(0.1);
+    return slowest;
+}
+
 }  // namespace
 
 int main() {
@@ -153,6 +192,9 @@ int main() {
             const double wakeUps = static_cast<double>(WakeUps() - before) / restSpan;
             Check(wakeUps < 1.1 / kTickSeconds, "a waiting poll loop wakes once a clock tick",
                   wakeUps, "wake-ups a second");
+            const double late = SlowestPadButton();
+            Check(late < 0.05, "with a gamepad plugged in, a waiting poll sees its buttons at once",
+                  late * 1e3, "ms at most");
         }
         const int reads = ReadClockWhileWaiting(span);
         Check(reads < 200, "a loop of clock readings rests between ticks", reads / span,
