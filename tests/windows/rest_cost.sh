@@ -92,8 +92,8 @@ count_menu_requests() {
 # game reaches on a busy machine (26 to 113), so only a rest that spins fails. The calls
 # themselves do not depend on how busy the machine is: a rest is one wait on the message queue
 # with its timeout (a request to the server), and Wine's own watch on the pointer over the
-# window (every 0.4 s, a dozen requests) comes on top; a timer set for each rest beside the
-# wait, or a wake-up of its own for SDL's periodic work, makes 90 a second.
+# window (every 0.4 s, a dozen requests) comes on top: about 40 a second. A timer set for each
+# rest beside the wait and SDL's periodic work waking the game four times a second made 90.
 check_menu_rest() {
     local line game_cpu server_cpu wakeups requests
     if ! line=$(measure_menu_rest 6); then
