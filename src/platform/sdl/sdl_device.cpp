@@ -97,8 +97,8 @@ void Doze(double until) {
         return;
     }
     // One wait on the window system's own connection where there is one (never far past SDL's
-    // own periodic work): it ends on time to a fraction of a millisecond, or as soon as something
-    // comes, which the next look takes.
+    // own periodic work): it ends on time (to a fraction of a millisecond on X, within one on
+    // Windows), or as soon as something comes, which the next look takes.
     bool nothingCame = false;
     if (HaveWindow() && WaitOnWindowSystem(WindowWaitSeconds(span, now), nothingCame)) {
         if (nothingCame) {
