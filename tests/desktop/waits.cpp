@@ -3,11 +3,18 @@
 // rows within one refresh), while loops that only read rest between clock ticks.
 //
 //   vorna-waits        prints one line per check; exit status 0 when all hold
+#include <SDL.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "base/errors.h"
@@ -37,6 +44,17 @@ double WaitedForProcessor() {
     unsigned long long running = 0;
     unsigned long long waiting = 0;
     return stat >> running >> waiting ? static_cast<double>(waiting) * 1e-9 : 0.0;
+}
+
+// The times this thread went to sleep by itself: each one is a wake-up.
+long WakeUps() {
+    std::ifstream status("/proc/thread-self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+            return std::atol(line.c_str() + std::strlen("voluntary_ctxt_switches:"));
+        }
+    }
+    return 0;
 }
 
 // Seconds this thread has run on a processor.
@@ -108,6 +126,41 @@ std::vector<double> CycleColours(int retraces) {
     return late;
 }
 
+// A gamepad's buttons come through no socket the rests wait on: while one is plugged in, they
+// are read every 10 ms. A virtual pad is plugged in and its button pressed three times from
+// another thread while a poll loop rests; returns the longest time from a press to the poll
+// that took it.
+double SlowestPadButton() {
+    const int index = SDL_JoystickAttachVirtual(
+        SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    SDL_Joystick* pad = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+    if (!pad) {
+        return 1.0;
+    }
+    PollWhileWaiting(0.3);  // the game takes the pad
+    double slowest = 0.0;
+    for (int press = 0; press < 3; ++press) {
+        std::atomic<double> pressed{0.0};
+        std::thread presser([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(130 + 37 * press));
+            pressed = Seconds();
+            SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+        });
+        const double giveUp = Seconds() + 2.0;
+        while (PollKey().empty() && Seconds() < giveUp) {
+        }
+        const double seen = Seconds();
+        presser.join();
+        slowest = std::max(slowest, seen - pressed);
+        SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 0);
+        PollWhileWaiting(0.1);
+    }
+    SDL_JoystickClose(pad);
+    SDL_JoystickDetachVirtual(index);
+    PollWhileWaiting(0.1);
+    return slowest;
+}
+
 }  // namespace
 
 int main() {
@@ -128,6 +181,21 @@ int main() {
         const int polls = PollWhileWaiting(span);
         Check(polls < 200, "a waiting poll loop rests between ticks", polls / span,
               "polls a second");
+        // Under X a rest is one wait on the connection that the clock's next tick ends: one
+        // wake-up a tick. SDL's periodic work (four times a second) is done at the tick's
+        // wake-up rather than at one of its own, which would make it 22 a second.
+        const char* driver = std::getenv("SDL_VIDEODRIVER");
+        if (driver && std::strcmp(driver, "x11") == 0) {
+            const double restSpan = 4.0;
+            const long before = WakeUps();
+            PollWhileWaiting(restSpan);
+            const double wakeUps = static_cast<double>(WakeUps() - before) / restSpan;
+            Check(wakeUps < 1.1 / kTickSeconds, "a waiting poll loop wakes once a clock tick",
+                  wakeUps, "wake-ups a second");
+            const double late = SlowestPadButton();
+            Check(late < 0.05, "with a gamepad plugged in, a waiting poll sees its buttons at once",
+                  late * 1e3, "ms at most");
+        }
         const int reads = ReadClockWhileWaiting(span);
         Check(reads < 200, "a loop of clock readings rests between ticks", reads / span,
               "readings a second");

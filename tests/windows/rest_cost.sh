@@ -11,19 +11,20 @@ rest_wakeups() {
         awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }'
 }
 
-# measure_menu_rest SECONDS: plays the game from the current folder up to its menu and prints
-# "GAME_CPU% SERVER_CPU% WAKEUPS/s" of the game's process and of the Wine server over SECONDS
-# in the menu (the wake-ups are the game's, all its threads). Non-zero when it could not.
-measure_menu_rest() {
-    local server_pid a b c d e f status=0
+# enter_menu_rest [SERVER_OPTION...]: a Wine server of its own (its output in
+# $work/rest-server.log), then the game from the current folder played up to its menu, which
+# then rests. Sets server_pid and game_pid; non-zero when the game did not start.
+enter_menu_rest() {
     # The prefix's server of the games before ends first (the prefix is this run's own).
     timeout 30 wineserver -w 2>/dev/null
-    wineserver -f -p >"$work/rest-server.log" 2>&1 &
+    wineserver -f -p "$@" >"$work/rest-server.log" 2>&1 &
     server_pid=$!
     sleep 1
     if ! start_exe rest ./vorna.exe; then
+        # A game without its window ends with its server.
         kill "$server_pid" 2>/dev/null
-        wait "$server_pid" 2>/dev/null
+        wait "$server_pid" "$game_pid" 2>/dev/null
+        game_pid=
         return 1
     fi
     # The start-up report's wait (4 s) and the title's fade, then a key for the menu.
@@ -34,36 +35,80 @@ measure_menu_rest() {
     sleep 6
     xdotool key space
     sleep 3  # the title fades out, the menu settles
-    a=$(rest_ns "$game_pid")
-    c=$(rest_ns "$server_pid")
-    e=$(rest_wakeups "$game_pid")
-    sleep "$1"
-    b=$(rest_ns "$game_pid")
-    d=$(rest_ns "$server_pid")
-    f=$(rest_wakeups "$game_pid")
-    awk -v a="$a" -v b="$b" -v c="$c" -v d="$d" -v e="$e" -v f="$f" -v s="$1" \
-        'BEGIN { printf "%.2f %.2f %.0f\n", (b - a) / 1e7 / s, (d - c) / 1e7 / s, (f - e) / s }' ||
-        status=1
+}
+
+# leave_menu_rest: closes the game's window and ends the server enter_menu_rest started.
+leave_menu_rest() {
     close_window
     wait "$game_pid" 2>/dev/null
     game_pid=
     kill "$server_pid" 2>/dev/null
     wait "$server_pid" 2>/dev/null
+}
+
+# measure_menu_rest SECONDS: prints "GAME_CPU% SERVER_CPU% WAKEUPS/s SERVER_WAKEUPS/s X_CPU%"
+# of the game's process, of the Wine server and of the X server ($xvfb_pid) over SECONDS of the
+# menu's rest (the wake-ups are of all threads). Non-zero when it could not.
+measure_menu_rest() {
+    local server_pid a b c d e f g h x y status=0
+    enter_menu_rest || return 1
+    a=$(rest_ns "$game_pid")
+    c=$(rest_ns "$server_pid")
+    e=$(rest_wakeups "$game_pid")
+    g=$(rest_wakeups "$server_pid")
+    x=$(rest_ns "$xvfb_pid")
+    sleep "$1"
+    b=$(rest_ns "$game_pid")
+    d=$(rest_ns "$server_pid")
+    f=$(rest_wakeups "$game_pid")
+    h=$(rest_wakeups "$server_pid")
+    y=$(rest_ns "$xvfb_pid")
+    awk -v a="$a" -v b="$b" -v c="$c" -v d="$d" -v e="$e" -v f="$f" -v g="$g" -v h="$h" \
+        -v x="$x" -v y="$y" -v s="$1" 'BEGIN {
+            printf "%.2f %.2f %.0f %.0f %.2f\n", (b - a) / 1e7 / s, (d - c) / 1e7 / s,
+                (f - e) / s, (h - g) / s, (y - x) / 1e7 / s }' || status=1
+    leave_menu_rest
     return "$status"
 }
 
-# check_menu_rest: the menu rests between its polls, as it does on Linux (about 22 wake-ups a
-# second: one a clock tick and SDL's periodic work); a rest that is many calls into the system
-# each time round shows as hundreds. The figure is reported for the note; the bound is set well
-# above what a resting game reaches on a busy machine (26 to 72), so only a rest that spins fails.
+# count_menu_requests SECONDS: prints the requests a second that the Wine server was sent over
+# SECONDS of the menu's rest, as its trace (-d1) names them: every call into the system that
+# the game makes there is one, and each wakes the game and the server. Non-zero when it could
+# not.
+count_menu_requests() {
+    local server_pid first last
+    enter_menu_rest -d1 || return 1
+    # A request is traced as "TID: name( fields )", its reply as "TID: name() = ...".
+    first=$(grep -cE '^[0-9a-f]+: [a-z_]+\( ' "$work/rest-server.log")
+    sleep "$1"
+    last=$(grep -cE '^[0-9a-f]+: [a-z_]+\( ' "$work/rest-server.log")
+    leave_menu_rest
+    awk -v a="$first" -v b="$last" -v s="$1" 'BEGIN { printf "%.0f\n", (b - a) / s }'
+}
+
+# check_menu_rest: the menu rests between its polls, as it does on Linux (18 wake-ups a second:
+# one a clock tick); a rest that is many calls into the system each time round shows as
+# hundreds. The figure is reported for the note; the bound is set well above what a resting
+# game reaches on a busy machine (26 to 113), so only a rest that spins fails. The calls
+# themselves do not depend on how busy the machine is: a rest is one wait on the message queue
+# with its timeout (a request to the server), and Wine's own watch on the pointer over the
+# window (every 0.4 s, a dozen requests) comes on top: about 40 a second. A timer set for each
+# rest beside the wait and SDL's periodic work waking the game four times a second made 90.
 check_menu_rest() {
-    local line game_cpu server_cpu wakeups
+    local line game_cpu server_cpu wakeups requests
     if ! line=$(measure_menu_rest 6); then
         fail "the menu's rest could not be measured"
         return
     fi
-    read -r game_cpu server_cpu wakeups <<<"$line"
+    read -r game_cpu server_cpu wakeups _ <<<"$line"
     [ "$wakeups" -lt 200 ] &&
         pass "the menu rests: $wakeups wake-ups a second, game $game_cpu %, Wine server $server_cpu % of a core" ||
         fail "the menu does not rest: $wakeups wake-ups a second, game $game_cpu %, Wine server $server_cpu %"
+    if ! requests=$(count_menu_requests 4); then
+        fail "the menu's calls into the system could not be counted"
+        return
+    fi
+    [ "$requests" -lt 70 ] &&
+        pass "the menu's rest calls into the system $requests times a second" ||
+        fail "the menu's rest calls into the system $requests times a second (a rest is one call)"
 }

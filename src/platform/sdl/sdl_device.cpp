@@ -31,9 +31,18 @@ namespace {
 // SDL's own periodic work behind the events (focus timers, the screen saver's suspension, a
 // gamepad plugged in) wants a full pump now and then even when the window system sends nothing;
 // more often would only wake the game for nothing. A gamepad's buttons, which come through no
-// socket watched here, are read every 10 ms while one is plugged in.
+// socket watched here, are read every 10 ms while one is plugged in. On Windows the wait on the
+// message queue ends for everything the system sends the window, and each full pump is two
+// calls into the system (a look at the queue, and the queue's wake-up mask set again for the
+// next wait; under Wine two requests to its server): once a second is enough there.
+#ifdef _WIN32
+constexpr double kPeriodicWorkSeconds = 1.0;
+#else
+constexpr double kPeriodicWorkSeconds = 0.25;
+#endif
 double FullPumpSeconds() {
-    return SDL_WasInit(SDL_INIT_GAMECONTROLLER) && SDL_NumJoysticks() > 0 ? 0.010 : 0.25;
+    return SDL_WasInit(SDL_INIT_GAMECONTROLLER) && SDL_NumJoysticks() > 0 ? 0.010
+                                                                          : kPeriodicWorkSeconds;
 }
 
 bool started = false;
@@ -70,6 +79,16 @@ double NextDuty() {
     return duty;
 }
 
+// How long a wait on the window system may last, of the `span` until the next duty: never far
+// past SDL's periodic work. A wait that ends a little after that work falls due takes it along
+// (the look after the wait does it) rather than waking once more for it alone: up to a quarter
+// of its period late, which takes in a whole clock tick, the rest of a waiting menu.
+double WindowWaitSeconds(double span, double now) {
+    const double period = FullPumpSeconds();
+    const double due = std::max(0.0, lastFullPump + period - now);
+    return span <= due + period / 4 ? span : due;
+}
+
 // Sleeps until `until` at the latest, waking for the first event (which is then handled).
 void Doze(double until) {
     const double now = Now();
@@ -77,13 +96,11 @@ void Doze(double until) {
     if (span <= 0.0) {
         return;
     }
-    // One wait on the window system's own connection where there is one (never past SDL's own
-    // periodic work): it ends on time to a fraction of a millisecond, or as soon as something
-    // comes, which the next look takes.
+    // One wait on the window system's own connection where there is one (never far past SDL's
+    // own periodic work): it ends on time (to a fraction of a millisecond on X, within one on
+    // Windows), or as soon as something comes, which the next look takes.
     bool nothingCame = false;
-    if (HaveWindow() &&
-        WaitOnWindowSystem(std::min(span, std::max(0.0, lastFullPump + FullPumpSeconds() - now)),
-                           nothingCame)) {
+    if (HaveWindow() && WaitOnWindowSystem(WindowWaitSeconds(span, now), nothingCame)) {
         if (nothingCame) {
             lastPump = Now();  // no need to ask
         }
@@ -143,10 +160,7 @@ void WaitForEvents(double limit) {
     bool nothingCame = false;
     if (span <= 0.0) {
         // Due already.
-    } else if (HaveWindow() &&
-               WaitOnWindowSystem(
-                   std::min(span, std::max(0.0, lastFullPump + FullPumpSeconds() - now)),
-                   nothingCame)) {
+    } else if (HaveWindow() && WaitOnWindowSystem(WindowWaitSeconds(span, now), nothingCame)) {
         if (nothingCame) {
             lastPump = Now();  // no need to ask
         }

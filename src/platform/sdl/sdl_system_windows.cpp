@@ -174,25 +174,21 @@ int DisplayScale(int display) {
 
 void WatchWindowSystem(SDL_Window*) {}
 
-// One wait on the thread's message queue and the high-resolution timer together. SDL's own
-// event wait looks at the queue and the keys' states every time round and the whole
-// milliseconds it waits were followed by a second, timed sleep for the rest; each of those is a
-// call into the system (under Wine a trip to its server, which wakes the game each time), so a
-// rest between two polls of the menu took a dozen wake-ups instead of one.
+// One wait on the thread's message queue with a timeout of its own. SDL's own event wait looks
+// at the queue and the keys' states every time round and follows its whole milliseconds with a
+// second, timed sleep; a waitable timer beside the queue costs a call of its own to set. Under
+// Wine every call into the system is a trip to its server, which wakes the game each time; the
+// timeout goes to the server with the wait itself. It counts whole milliseconds (as Wine's
+// server and a system timer at a millisecond do anyway), rounded up: a rest until the clock's
+// next tick then ends just after the tick rather than just before it, which would take a
+// second rest for the moment left.
 bool WaitOnWindowSystem(double seconds, bool& nothingCame) {
-    nothingCame = false;
-    if (!sleepTimer) {
-        return false;
-    }
-    LARGE_INTEGER due{};
-    due.QuadPart = -static_cast<LONGLONG>(std::max(0.0, seconds) * 1e7);
-    if (!SetWaitableTimer(sleepTimer, &due, 0, nullptr, nullptr, FALSE)) {
-        return false;
-    }
+    const double milliseconds = std::ceil(std::max(0.0, seconds) * 1000.0);
+    const DWORD timeout = static_cast<DWORD>(std::min(milliseconds, 3.6e6));
     // Input already in the queue, seen but not taken, ends the wait at once too.
     const DWORD woke =
-        MsgWaitForMultipleObjectsEx(1, &sleepTimer, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    nothingCame = woke == WAIT_OBJECT_0;
+        MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    nothingCame = woke == WAIT_TIMEOUT;
     return woke != WAIT_FAILED;
 }
 
