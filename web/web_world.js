@@ -235,10 +235,9 @@
                                     maxLength: longestName, autocomplete: 'off', spellcheck: false});
     field.setAttribute('autocapitalize', 'words');
     field.setAttribute('enterkeyhint', 'send');
-    const what = figures ? `score ${figures.score}, rows ${figures.rows}, level ${figures.level}`
-                         : 'the last game';
+    const what = figures ? `; score ${figures.score}, rows ${figures.rows}, level ${figures.level}` : '';
     const sent = element('span', {id: 'world-offer-what'},
-                         `Sent with the name: the whole replay of this game (${sizeText(replay.length)}; ` +
+                         `Sent with the name: the whole replay of this game (${sizeText(replay.length)}` +
                          `${what}), which the world table plays through itself.`);
     const problem = element('span', {id: 'world-offer-problem', hidden: true});
     const send = element('button', {id: 'world-send', type: 'button'}, 'Send');
