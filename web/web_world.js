@@ -58,7 +58,9 @@
              (Number.isFinite(seconds) && seconds > 0 ? ` in ${Math.ceil(seconds)} s.` : ' later.');
     }
     if (answer.status === 400 || answer.status === 413 || answer.status === 422) {
-      return 'Refused by the world table: ' + (said || `status ${answer.status}`) + '.';
+      // The reason as the replay player words it ("refused: cut short ...") says "refused" once.
+      return 'Refused by the world table: ' +
+             (said.replace(/^refused: /, '') || `status ${answer.status}`) + '.';
     }
     if (answer.status === 404 || answer.status === 405) {
       return unreachable;

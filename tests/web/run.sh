@@ -16,8 +16,9 @@ if [ ! -f "$here/node_modules/playwright-core/package.json" ]; then
 fi
 # The page, and the PC model's tests as the browser's compiler builds them.
 "$root/web.sh" --test
-# The replay player beside the data tool, for the world table's stand-in.
-cmake --build "$root/build-web/host" --target vorna-replay
+# The world table's server beside the data tool, for the page's world table test.
+ensure_packages libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev pkg-config
+cmake --build "$root/build-web/host" --target vorna-rank
 
 status=0
 # Each page test has its own browser, its own server (on a port the system gives it) and its own
@@ -61,10 +62,10 @@ page_test page_faults_test.mjs "$root/build-web/page" "$root/build-web/data"
 # A game shared by a link: made, opened (offline too), refused when it carries no replay of it.
 page_test share_test.mjs "$root/build-web/page"
 # The world table: a game offered after the high-score table and sent when asked, the table's
-# view with every row watchable, refusals and an unreachable table in words; its stand-in
-# server verifies the games sent with the replay player.
+# view with every row watchable, refusals and an unreachable table in words, against the real
+# server (vorna-rank), which checks every game sent.
 page_test world_test.mjs "$root/build-web/page" "$root/build-web/data" \
-    "$root/build-web/host/game/vorna-replay" "$root/build-web/screens"
+    "$root/build-web/host/game/vorna-rank" "$root/build-web/screens"
 while [ ${#page_log[@]} -gt 0 ]; do
     page_test_ended
 done

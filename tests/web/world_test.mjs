@@ -6,52 +6,60 @@
 // whatever markup they hold, and every row plays its game in the page; the game stands still
 // while the view covers it.
 //
-//   node tests/web/world_test.mjs PAGE_FOLDER DATA_FOLDER VORNA_REPLAY [SCREENSHOT_FOLDER]
+//   node tests/web/world_test.mjs PAGE_FOLDER DATA_FOLDER VORNA_RANK [SCREENSHOT_FOLDER]
 //
-// The page is served by the world table's stand-in (world_stand_in.mjs), which verifies every
-// game with VORNA_REPLAY on DATA_FOLDER; its request log says what the page sent and when.
+// The page is served by the world table's own server, VORNA_RANK, started here on a port the
+// system gives it, with a store in a folder of this run and DATA_FOLDER to check the games
+// against; what the page asked of it is seen from the browser's side.
 // Prints one line per check; exit status 0 when every check passed.
 import {spawn} from 'node:child_process';
-import {mkdirSync, readFileSync} from 'node:fs';
+import {mkdirSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
 
 import {check, dataReader, finish, frameOf, openPage, sleep, waitFor, waitForFrame} from './page_watch.mjs';
 
-const [pageFolder, dataFolder, replayTool, shots] = process.argv.slice(2);
-if (!pageFolder || !dataFolder || !replayTool) {
-  console.error('usage: world_test.mjs PAGE_FOLDER DATA_FOLDER VORNA_REPLAY [SCREENSHOT_FOLDER]');
+const [pageFolder, dataFolder, rankServer, shots] = process.argv.slice(2);
+if (!pageFolder || !dataFolder || !rankServer) {
+  console.error('usage: world_test.mjs PAGE_FOLDER DATA_FOLDER VORNA_RANK [SCREENSHOT_FOLDER]');
   process.exit(2);
 }
 const here = dirname(fileURLToPath(import.meta.url));
 const kept = join(here, '../replays');
 const {startPalette, pictureMismatches, wellBlocks, pixelsOf} = dataReader(dataFolder);
 
-// The table's server, its address and the requests it has had, by the pid it was started as.
+// The table's server with a store of its own, its address, and the requests the pages made of
+// it ("GET /api/table?period=all"); ended by the pid it was started as.
 async function startTable() {
-  const child = spawn(process.execPath,
-                      [join(here, 'world_stand_in.mjs'), pageFolder, dataFolder, replayTool, '--log'],
+  const store = mkdtempSync(join(tmpdir(), 'vorna-world-'));
+  const child = spawn(rankServer, ['--listen', '127.0.0.1:0', '--store', `sqlite:${store}/table.db`,
+                                   '--data-dir', dataFolder, '--page-dir', pageFolder],
                       {stdio: ['ignore', 'pipe', 'inherit']});
-  const table = {child, requests: [], address: ''};
-  let rest = '';
+  const table = {child, store, requests: [], address: ''};
+  let said = '';
   table.address = await new Promise((resolve, reject) => {
     child.once('exit', () => reject(new Error('the world table ended before it listened')));
     child.stdout.on('data', (d) => {
-      rest += String(d);
-      const lines = rest.split('\n');
-      rest = lines.pop();
-      for (const line of lines) {
-        const listening = /listening on (\S+)/.exec(line);
-        if (listening) {
-          resolve(listening[1]);
-        } else if (line) {
-          table.requests.push(line);
-        }
+      said += String(d);
+      const listening = /listening on (http:\/\/\S+)/.exec(said);
+      if (listening) {
+        resolve(listening[1].replace(/\/?$/, '/'));
       }
     });
   });
   return table;
+}
+// Every request a page makes of the table's address is noted.
+function noteRequests(page) {
+  page.on('request', (request) => {
+    const url = new URL(request.url());
+    if (url.pathname.startsWith('/api/')) {
+      table.requests.push(`${request.method()} ${url.pathname}${url.search}`);
+    }
+  });
+  return page;
 }
 const stopTable = (table) => new Promise((resolve) => {
   if (table.child.exitCode !== null) {
@@ -149,7 +157,7 @@ try {
   // ---- A game played on the phone, offered, sent ---------------------------------------------------
   {
     const context = await browser.newContext(phone);
-    const page = await openPage(context, table.address);
+    const page = noteRequests(await openPage(context, table.address));
     await titleShown(page);
     await page.evaluate((text) => {
       FS.writeFile('/player/vorna.scr', text);
@@ -239,14 +247,15 @@ try {
   // ---- Refused, already kept, and what a refusal costs -----------------------------------------------
   {
     const context = await browser.newContext({viewport: {width: 800, height: 600}});
-    const page = await openPage(context, table.address);
+    const page = noteRequests(await openPage(context, table.address));
     await titleShown(page);
     const damaged = otherVersion(quitEarly);
     const direct = await sendDirectly(table, 'Someone', damaged);
     const cases = [
-      ['a replay of another version', damaged, `Refused by the world table: ${direct.body.error}.`],
+      ['a replay of another version', damaged,
+       `Refused by the world table: ${direct.body.error.replace(/^refused: /, '')}.`],
       ['a replay cut short', levelNine.subarray(0, 100),
-       'Refused by the world table: refused: cut short (100 of its 1831 bytes).'],
+       'Refused by the world table: cut short (100 of its 1831 bytes).'],
       ['a game kept before', levelNine,
        'Already kept, row 2 of the world table: this game was sent before (score 110, rows 11, level 10).'],
     ];
@@ -325,5 +334,6 @@ try {
 } finally {
   await browser.close();
   await stopTable(table);
+  rmSync(table.store, {recursive: true, force: true});
 }
 finish();
