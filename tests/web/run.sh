@@ -59,13 +59,13 @@ page_test storage_test.mjs "$root/build-web/page" "$root/build-web/data"
 # Where the page used to fail its player: a tap while it is busy, the replay buttons, the notes,
 # a cut deploy, refused and full storage, a private window, a take-over at the name entry.
 page_test page_faults_test.mjs "$root/build-web/page" "$root/build-web/data"
-# A game shared by a link: made, opened (offline too), refused when it carries no replay of it.
-page_test share_test.mjs "$root/build-web/page"
 # The world table: a game offered after the high-score table and sent when asked, the table's
 # view with every row watchable, refusals and an unreachable table in words, against the real
 # server (vorna-rank), which checks every game sent.
 page_test world_test.mjs "$root/build-web/page" "$root/build-web/data" \
     "$root/build-web/host/game/vorna-rank" "$root/build-web/screens"
+# A game shared by a link: made, opened (offline too), refused when it carries no replay of it.
+page_test share_test.mjs "$root/build-web/page"
 while [ ${#page_log[@]} -gt 0 ]; do
     page_test_ended
 done
