@@ -58,10 +58,10 @@ int WatchOnPage(const std::string& file) {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* vorna_last_game_figures() {
     static std::string figures;
     const Stats stats = GameStats();
-    figures = stats.Level == 0 ? ""
-                               : "score " + std::to_string(stats.Points) + " rows " +
-                                     std::to_string(stats.Lines) + " level " +
-                                     std::to_string(stats.Level);
+    figures = stats.Level == 0
+                  ? ""
+                  : "score " + std::to_string(stats.Points) + " rows " +
+                        std::to_string(stats.Lines) + " level " + std::to_string(stats.Level);
     return figures.c_str();
 }
 
