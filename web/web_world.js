@@ -117,7 +117,7 @@
 
   function figuresOfLastGame() {
     const ask = Module._vorna_last_game_figures;
-    const text = typeof ask === 'function' ? UTF8ToString(ask()) : '';
+    const text = typeof ask === 'function' ? UTF8ToString(ask()).trim() : '';
     const match = /^score (-?\d+) rows (\d+) level (\d+)$/.exec(text);
     return match ? {score: Number(match[1]), rows: Number(match[2]), level: Number(match[3])}
                  : null;

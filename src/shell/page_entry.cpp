@@ -52,16 +52,14 @@ int WatchOnPage(const std::string& file) {
 
 }  // namespace
 
-// For the page's offer to send the game to the world table: the last game's rows, points and
-// level as "score 120 rows 12 level 2", "" before any game of this run. The page asks while the
-// program waits (the high-score table), never while a game runs.
+// For the page's offer to send the game to the world table: the last game's figures as a
+// replay's report gives them ("score 120 rows 12 level 2"), "" before any game of this run. The
+// page asks while the program waits (the high-score table), never while a game runs.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* vorna_last_game_figures() {
     static std::string figures;
-    const Stats stats = GameStats();
-    figures = stats.Level == 0
-                  ? ""
-                  : "score " + std::to_string(stats.Points) + " rows " +
-                        std::to_string(stats.Lines) + " level " + std::to_string(stats.Level);
+    ReplayOutcome game;
+    game.stats = GameStats();
+    figures = game.stats.Level == 0 ? "" : ReplayFigures(game, false);
     return figures.c_str();
 }
 

@@ -19,7 +19,8 @@ import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
 
-import {check, dataReader, finish, frameOf, openPage, sleep, waitFor, waitForFrame} from './page_watch.mjs';
+import {check, dataReader, finish, frameOf, openPage, plant, sleep, waitFor, waitForFrame} from
+    './page_watch.mjs';
 
 const [pageFolder, dataFolder, rankServer, shots] = process.argv.slice(2);
 if (!pageFolder || !dataFolder || !rankServer) {
@@ -105,6 +106,8 @@ const quitEarly = readFileSync(join(kept, 'quit-early.vrp'));
 // A name the game's name entry takes whole (its key buffer holds 15 keys typed at once).
 const markup = '<b>Hal</b><i>';
 const lowTable = (' '.repeat(20) + '\r\n-1 \r\n').repeat(10);  // any score enters it
+// The settings: start level 5, no start rows, sound and fades on.
+const levelFive = '[VORNA]\r\n' + ' 5 '.padEnd(14) + ' 0 '.padEnd(14) + '-1 '.padEnd(14) + '-1 \r\n';
 
 const offer = (page) => page.evaluate(() => {
   const box = document.getElementById('world-offer');
@@ -159,10 +162,9 @@ try {
     const context = await browser.newContext(phone);
     const page = noteRequests(await openPage(context, table.address));
     await titleShown(page);
-    await page.evaluate((text) => {
-      FS.writeFile('/player/vorna.scr', text);
-      return Module.vornaSaved();
-    }, lowTable);
+    await plant(page, [['/player/vorna.scr', lowTable], ['/player/vorna.ini', levelFive]]);
+    await page.reload();
+    await titleShown(page);
     await page.tap('#screen');
     await waitForFrame(page, 8, (f) => pictureMismatches(f, 'Menu', {101: [22, 22, 22]}) === 0);
     await page.tap('#m-enter');
@@ -180,7 +182,7 @@ try {
     const size = lastGame.length < 1000 ? `${lastGame.length} bytes`
                                         : (lastGame.length / 1000).toFixed(1) + ' kB';
     check(high !== null && offered !== null && offered.name === markup &&
-          offered.text.includes(`(${size}; score 0, rows 0, level 1)`) &&
+          offered.text.includes(`(${size}; score 0, rows 0, level 5)`) &&
           /whole replay of this game/.test(offered.text),
           `after the high-score table the game is offered with the name typed at the name entry ` +
           `and what is sent: ${JSON.stringify(offered)}`);
@@ -192,7 +194,7 @@ try {
     check(sendsOf(table) === 0, 'nothing is sent before the player says so');
     await page.tap('#world-send');
     const said = await answered(page);
-    check(said === 'Kept, row 1 of the world table (score 0, rows 0, level 1).',
+    check(said === 'Kept, row 1 of the world table (score 0, rows 0, level 5).',
           `"Send" sends it and says the answer: "${said}"`);
     check(sendsOf(table) === 1, 'one send');
 
@@ -204,7 +206,7 @@ try {
     await page.tap('#world-look');
     const view = await listed(page, 3);
     check(view !== null && view.rows.map((r) => r.name).join('|') === `Longer game|Nine|${markup}` &&
-          view.rows[0].figures === '1 450 43 5' && view.rows[1].figures === '2 110 11 10',
+          view.rows[0].figures === '1 450 43 5' && view.rows[1].figures === '2 110 11 10' && view.rows[2].figures === '3 0 0 5',
           `"See the world table" shows the all-time table, best first: ${JSON.stringify(view?.rows.map((r) => [r.name, r.figures]))}`);
     check(view !== null && view.rows[2].name === markup && view.marked === 0,
           'a name with markup shows as the text it is, and makes no element');
@@ -278,12 +280,17 @@ try {
     check(asked === 'Type the name to be shown in the world table (1 to 20 characters).' &&
           sendsOf(table) === before, `a blank name is asked for and nothing sent: "${asked}"`);
     await page.click('#world-later');
+    check(await offer(page) === null, '"Not now" takes the offer away');
 
     // ---- From the keys: the view opened, its tables and rows, closed; the game stands still ----------
+    // An offer left standing goes when the next game starts: it was the game before's.
+    await page.evaluate((bytes) => Module.vornaWorldTable.offerToSend(new Uint8Array(bytes), null, 'Hal'),
+                        [...quitEarly]);
     await page.keyboard.press('Space');
     await waitForFrame(page, 8, (f) => pictureMismatches(f, 'Menu', {101: [22, 22, 22]}) === 0);
     await page.keyboard.press('Enter');
     await waitForFrame(page, 8, (f) => wellBlocks(f).length === 4);
+    check(await offer(page) === null, 'a new game takes away the offer of the game before');
     await page.click('#world');
     const open = await listed(page, 3);
     const still = await frameOf(page);
