@@ -279,3 +279,19 @@ TEST(RankHostile, AChildThatDoesNotAnswerKeepsNothing) {
         StopServer(server);
     }
 }
+
+// The longest game a replay may hold, a piece that waits on one tick for tens of millions of
+// answers, is refused (it ends past its last answer, or at the child's limits), and meanwhile
+// the server answers everyone else.
+TEST(RankHostile, TheLongestReplayIsRefusedAndTheServerGoesOn) {
+    RankServer server = StartServer({"--verify-seconds", "2"});
+    const std::string idle = IdleReplay(KeptReplay("level-one"));
+    Replay replay;
+    ASSERT_EQ(DecodeReplay(idle, replay), "");
+    Reply reply;
+    std::thread sender([&] { reply = Post(server, "/api/games", SendBody("ANNA", idle)); });
+    EXPECT_EQ(Get(server, "/api/health").status, 200);
+    sender.join();
+    EXPECT_EQ(reply.status, 422) << reply.body;
+    EXPECT_EQ(json::parse(Get(server, "/api/table").body)["rows"].size(), 0u);
+}
