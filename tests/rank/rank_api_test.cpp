@@ -207,3 +207,21 @@ TEST(RankDays, GamesOfTheDayGoIntoTheirDaysTable) {
         }
     }
 }
+
+// A replay that names a day it was not played as is refused by the child, before it plays.
+TEST_F(RankApiTest, ADayNotPlayedAsThatDaysGameIsRefused) {
+    Replay replay;
+    ASSERT_EQ(DecodeReplay(KeptReplay("level-one"), replay), "");
+    replay.day = TodayUtc();
+    Replay decoded;
+    if (DecodeReplay(EncodeReplay(replay), decoded) != "" || decoded.day != replay.day) {
+        GTEST_SKIP() << "this game's replays carry no day";
+    }
+    Replay otherDay = replay;
+    otherDay.randomState = DailyRandomState("2027-01-01");
+    const Reply reply = Post(server, "/api/games", SendBody("EVE", EncodeReplay(replay)));
+    EXPECT_EQ(reply.status, 422) << reply.body;
+    EXPECT_NE(reply.body.find("no game of " + replay.day), std::string::npos) << reply.body;
+    EXPECT_EQ(Post(server, "/api/games", SendBody("EVE", EncodeReplay(otherDay))).status, 422);
+    EXPECT_EQ(TableOf(server, "")["rows"].size(), 0u);
+}
