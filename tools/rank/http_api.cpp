@@ -123,6 +123,10 @@ void SendGame(const httplib::Request& request, httplib::Response& response) {
         Refuse(response, 400, "the replay is not base64");
         return;
     }
+    if (replay->size() > kLongestReplay) {
+        Refuse(response, 413, "the replay is longer than any replay");
+        return;
+    }
     const VerifierPlace place(serverSetup.verifierWait);
     if (!place.held) {
         response.set_header("Retry-After", "10");
@@ -298,6 +302,9 @@ void SetUpServer(httplib::Server& server, const ServerSetup& setup) {
     server.set_write_timeout(10, 0);
     server.set_keep_alive_timeout(3);
     server.set_keep_alive_max_count(20);
+    // An answer is written in parts (its head, then its body): held back until the client
+    // acknowledges the first, each answer on a kept-alive connection would wait 40 ms.
+    server.set_tcp_nodelay(true);
     server.set_payload_max_length(kLargestSend);
     const size_t threads = static_cast<size_t>(std::max(16, 4 * setup.verifiers));
     server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
