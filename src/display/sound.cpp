@@ -7,6 +7,13 @@
 void PlaySound(int16_t effect) {
     // Only exactly -1 means on; any other value is silence.
     if (SoundOn != -1) {
+        // The four-row effect's tones take ten numbers from the one generator. A game of the
+        // day takes them silently too, so a player without sound gets the same pieces after it.
+        if (effect == 4 && DayGameInPlay) {
+            for (int i = 0; i < 10; ++i) {
+                Random();
+            }
+        }
         return;
     }
     switch (effect) {

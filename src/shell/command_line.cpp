@@ -1,4 +1,4 @@
-// The command line: the seven options, the usage and version texts, and the entry that acts on
+// The command line: the eight options, the usage and version texts, and the entry that acts on
 // them before the game starts.
 #include "shell/command_line.h"
 
@@ -82,6 +82,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             line.windowed = true;
         } else if (argument == "--nosound") {
             line.noSound = true;
+        } else if (argument == "--daily") {
+            line.daily = true;
         } else if (TakeFolder(arguments, i, "--data-dir", line.dataDir, line) ||
                    TakeFolder(arguments, i, "--save-dir", line.saveDir, line) ||
                    TakeFolder(arguments, i, "--replay", line.replayFile, line, "a file")) {
@@ -93,6 +95,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (line.action == CommandAction::kPlay && !line.replayFile.empty()) {
         line.action = CommandAction::kReplay;
+    }
+    // A replay plays the game it holds, whatever day it is.
+    if (line.action == CommandAction::kReplay && line.daily) {
+        Misuse(line, "options '--daily' and '--replay' cannot go together");
     }
     if (line.action != CommandAction::kMisuse && help) {
         line.action = CommandAction::kHelp;
@@ -125,6 +131,9 @@ std::string UsageText() {
            "  --data-dir DIR    read the pictures, palettes and shapes from DIR\n"
            "  --save-dir DIR    keep the settings, scores and screenshots in DIR\n"
            "  --replay FILE     watch the game recorded in FILE (any key ends it)\n"
+           "  --daily           play today's game after the title: the game of the day\n"
+           "                    (UTC), the same pieces for every player, at level 1 with\n"
+           "                    no start rows; the menu's games stay ordinary ones\n"
            "  -h, --help        show this help and exit\n"
            "  --version         show the version and exit\n"
            "\n"
@@ -165,6 +174,12 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
         {.fullScreen = line.fullScreen, .windowed = line.windowed, .noSound = line.noSound});
     if (line.action == CommandAction::kReplay) {
         return RunReplay(line.replayFile);
+    }
+    if (line.daily) {
+        const std::string day = TodayUtc();
+        // The start-up report's first line follows at once, and flushes it.
+        std::fputs(("vorna: Today's game, " + day + "\n").c_str(), stdout);
+        WantDayGame(day);
     }
     SetRecording(true);
     const int status = RunVorna();

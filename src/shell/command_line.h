@@ -1,4 +1,4 @@
-// The command line: seven options, read before anything of the game starts.
+// The command line: eight options, read before anything of the game starts.
 #pragma once
 
 #include <string>
@@ -20,6 +20,7 @@ struct CommandLine {
     std::string dataDir;     // empty: the game finds its data itself
     std::string saveDir;     // empty: the player's usual folder
     std::string replayFile;  // --replay FILE
+    bool daily = false;      // --daily: the game of the day (UTC) after the title
     std::string problem;     // what was wrong, for kMisuse
 };
 

@@ -13,6 +13,7 @@ int16_t StartLevel = 0;
 int16_t StartLines = 0;
 int16_t SoundOn = 0;
 int16_t LevelFades = 0;
+bool DayGameInPlay = false;
 
 int16_t SavedPalette[256][4] = {};
 

@@ -46,6 +46,9 @@ extern int16_t StartLevel;
 extern int16_t StartLines;
 extern int16_t SoundOn;
 extern int16_t LevelFades;
+// A game of the day is being played or watched: it deals every player the same pieces, so
+// the sound setting must not change what the generator gives (see PlaySound).
+extern bool DayGameInPlay;
 
 // ---- Display ----------------------------------------------------------------------------
 // Entry 0..255, component 1..3 (red, green, blue); each one byte of a palette file.

@@ -19,6 +19,10 @@ EM_JS(void, VornaEnded, (int status), { Module.vornaEnded(status); });
 EM_JS(void, VornaReplayWanted, (char* path, int size), {
     stringToUTF8(Module.vornaReplayFile || "", path, size);
 });
+// Whether the page's "Today's game" asked for this start to be the game of the day; asked once.
+EM_JS(int, VornaDayGameWanted, (), {
+    return Module.vornaTakeDayGame ? (Module.vornaTakeDayGame() ? 1 : 0) : 0;
+});
 EM_JS(void, VornaReplayEnded, (const char* figures, const char* problem), {
     Module.vornaReplayEnded(UTF8ToString(figures), UTF8ToString(problem));
 });
@@ -73,10 +77,16 @@ int main() {
     char wanted[256] = {};
     VornaReplayWanted(wanted, sizeof wanted);
     const std::string replay = wanted;
+    // Asked before a replay is watched, so a wish left by a start that watched one instead is
+    // gone too.
+    const bool dayGame = VornaDayGameWanted() != 0;
     if (!replay.empty()) {
         const int status = WatchOnPage(replay);
         VornaEnded(status);
         return status;
+    }
+    if (dayGame) {
+        WantDayGame(TodayUtc());
     }
     // Every game is recorded into the player's folder (last.vrp and the table's replays).
     SetRecording(true);

@@ -60,6 +60,11 @@ ReplayOutcome WatchReplay(const std::string& path, bool paced) {
         outcome.refusal = problem;
         return outcome;
     }
+    if (std::string problem = DailyReplayProblem(replay); !problem.empty()) {
+        outcome.refusal = problem;
+        return outcome;
+    }
+    outcome.day = replay.day;
     if (std::string problem = CheckReplayFits(replay); !problem.empty()) {
         outcome.refusal = problem;
         return outcome;
@@ -86,6 +91,13 @@ ReplayOutcome WatchReplay(const std::string& path, bool paced) {
     }
     SetRandomState(replay.randomState);
     BeginPlayback(replay, paced);
+    // A game of the day is played back as one, however it ends.
+    struct DayGameWatched {
+        explicit DayGameWatched(bool day) { DayGameInPlay = day; }
+        ~DayGameWatched() { DayGameInPlay = false; }
+        DayGameWatched(const DayGameWatched&) = delete;
+        DayGameWatched& operator=(const DayGameWatched&) = delete;
+    } dayGame(!replay.day.empty());
     try {
         // As the menu leaves the screen when its choice is a game.
         SetPalette(2);
@@ -136,9 +148,10 @@ std::string OutcomeLine(const std::string& player, const std::string& path,
 }
 
 std::string ReplayFigures(const ReplayOutcome& outcome, bool withPicture) {
-    std::string text = "score " + std::to_string(outcome.stats.Points) + " rows " +
-                       std::to_string(outcome.stats.Lines) + " level " +
-                       std::to_string(outcome.stats.Level) + "\n";
+    std::string text = outcome.day.empty() ? "" : "game of " + outcome.day + "\n";
+    text += "score " + std::to_string(outcome.stats.Points) + " rows " +
+            std::to_string(outcome.stats.Lines) + " level " + std::to_string(outcome.stats.Level) +
+            "\n";
     if (withPicture) {
         char digest[32];
         std::snprintf(digest, sizeof digest, "picture %016" PRIx64 "\n", outcome.picture);

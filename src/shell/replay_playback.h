@@ -16,11 +16,13 @@ struct ReplayOutcome {
     Stats stats{};            // rows, points and level as the game stood at its end
     uint64_t picture = 0;     // the digest of the last picture
     double gameSeconds = 0;   // from the game's first clock reading to its last
+    std::string day;          // a game of the day: its date ("2027-01-02"); else ""
 };
 
 // Plays the replay at `path` (a path as the player gives it) on this machine, from the game's
 // start to its game-over box: paced, in real time, until any key; else as fast as it goes. The
-// data folder must be chosen; the player's files are neither read nor written.
+// data folder must be chosen; the player's files are neither read nor written. A replay naming
+// a day it was not played as is refused, with the reason.
 ReplayOutcome WatchReplay(const std::string& path, bool paced);
 
 // The line for the outcome on standard error, escaped as every line there is: "PLAYER: FILE:
@@ -29,5 +31,6 @@ ReplayOutcome WatchReplay(const std::string& path, bool paced);
 std::string OutcomeLine(const std::string& player, const std::string& path,
                         const ReplayOutcome& outcome);
 
-// "score 120 rows 12 level 2", with the picture's digest on a second line when asked.
+// "score 120 rows 12 level 2", with the picture's digest on a second line when asked; a game of
+// the day has "game of 2027-01-02" on a line before them.
 std::string ReplayFigures(const ReplayOutcome& outcome, bool withPicture);

@@ -22,3 +22,8 @@ std::string TakeSettings(const std::vector<uint8_t>& bytes, int16_t& code);
 // The fixed tables of the start-up (picture names, cell positions), without its report.
 void BuildTables();
 void WriteSettings();
+
+// The game of the day (day_game.cpp): asked for by the program's entry before RunVorna, played
+// once, after the title and before the menu.
+void WantDayGame(const std::string& day);
+void PlayWantedDayGame();

@@ -79,6 +79,7 @@ void Main() {
     PrintLine("Free Stack Space: " + NumberText(memory.stackSpace));
     Initialize();
     TitleScreen();
+    PlayWantedDayGame();
     while (MainMenu() == 0) {
     }
     EnterTextMode();

@@ -157,6 +157,15 @@ TEST(CommandLineTest, ReplayTakesItsFile) {
         {{"--replay", "x.vrp", "--help"}, CommandAction::kHelp, "x.vrp", ""},
         {{"--replay"}, CommandAction::kMisuse, "", "option '--replay' needs a file"},
         {{"--replay="}, CommandAction::kMisuse, "", "option '--replay' needs a file"},
+        // A replay plays its own game, never today's.
+        {{"--daily", "--replay", "x.vrp"},
+         CommandAction::kMisuse,
+         "x.vrp",
+         "options '--daily' and '--replay' cannot go together"},
+        {{"--replay=x.vrp", "--daily", "--help"},
+         CommandAction::kMisuse,
+         "x.vrp",
+         "options '--daily' and '--replay' cannot go together"},
     };
     for (const auto& c : cases) {
         const CommandLine line = ParseCommandLine(c.arguments);
@@ -166,13 +175,23 @@ TEST(CommandLineTest, ReplayTakesItsFile) {
     }
 }
 
+TEST(CommandLineTest, DailyAsksForTodaysGame) {
+    EXPECT_FALSE(ParseCommandLine({}).daily);
+    EXPECT_FALSE(ParseCommandLine({"--nosound"}).daily);
+    const CommandLine line = ParseCommandLine({"--nosound", "--daily"});
+    EXPECT_EQ(line.action, CommandAction::kPlay);
+    EXPECT_TRUE(line.daily);
+    EXPECT_TRUE(line.noSound);
+    EXPECT_EQ(ParseCommandLine({"--daily", "--help"}).action, CommandAction::kHelp);
+}
+
 TEST(CommandLineTest, UsageNamesEveryOptionAndTheFolders) {
     EXPECT_EQ(VersionText(), "vorna 1.0.0\n");
     const std::string usage = UsageText();
     EXPECT_TRUE(usage.starts_with("Usage: vorna [OPTION]...\n"));
     for (const char* option :
          {"--fullscreen", "--window", "--nosound", "--data-dir DIR", "--save-dir DIR",
-          "--replay FILE", "--help", "--version", "vorna.ini", "vorna.scr", "last.vrp",
+          "--replay FILE", "--daily", "--help", "--version", "vorna.ini", "vorna.scr", "last.vrp",
           "~/.local/share/vorna",
           "not a terminal (a start from the desktop's menu), a message\n  box"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;

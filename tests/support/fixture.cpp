@@ -25,6 +25,7 @@ void ResetGlobals() {
     HighlightRGB = {};
     DimRGB = {};
     StartLevel = StartLines = SoundOn = LevelFades = 0;
+    DayGameInPlay = false;
     std::memset(SavedPalette, 0, sizeof SavedPalette);
     std::memset(&Board, 0, sizeof Board);
     std::memset(PieceShape, 0, sizeof PieceShape);

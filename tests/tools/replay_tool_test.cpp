@@ -28,6 +28,20 @@ TEST_F(ReplaySessionTest, TheToolSaysHowEachReplayEnded) {
     Replay badSettings = replay;
     badSettings.settings = "[VORNA]\r\n 1 \r\n";
     WriteFile("settings.vrp", EncodeReplay(badSettings));
+    // The same game played as the game of a day (the bars clear the rows whatever the pieces),
+    // and that game with other settings.
+    headless::Reset(dir);
+    ResetGlobals();
+    WriteFile("vorna.scr", TableOfTens());
+    WantDayGame("2027-01-02");
+    ASSERT_EQ(RunSessionOfSeventy(), 0);
+    const std::string day = ReadBack("last.vrp");
+    WriteFile("day.vrp", day);
+    WriteFile("last.vrp", good);
+    Replay dayReplay;
+    ASSERT_EQ(DecodeReplay(day, dayReplay), "");
+    dayReplay.settings = "[VORNA]\r\n 2             0            -1            -1 \r\n";
+    WriteFile("day-level.vrp", EncodeReplay(dayReplay));
     // The data alone in a folder of its own, so the player's folder is the automatic one.
     std::filesystem::create_directory(dir + "/data");
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -62,6 +76,10 @@ TEST_F(ReplaySessionTest, TheToolSaysHowEachReplayEnded) {
         {dir + "/names-.vrp.vrp", 3, "",
          "refused: it was made with other data files: .vrp cannot be read here\n"},
         {dir + "/settings.vrp", 3, "", "settings.vrp: refused: malformed: its settings: line 3: "},
+        {dir + "/day.vrp", 0, "game of 2027-01-02\nscore 70 rows 4 level 1\npicture ", ""},
+        {dir + "/day-level.vrp", 3, "",
+         "day-level.vrp: refused: it starts at level 2, and every game of 2027-01-02 at level "
+         "1\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);

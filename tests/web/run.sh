@@ -66,6 +66,8 @@ page_test world_test.mjs "$root/build-web/page" "$root/build-web/data" \
     "$root/build-web/host/game/vorna-rank" "$root/build-web/screens"
 # A game shared by a link: made, opened (offline too), refused when it carries no replay of it.
 page_test share_test.mjs "$root/build-web/page"
+# The game of the day: "Today's game", two players' same pieces, its replay watched and shared.
+page_test day_game_test.mjs "$root/build-web/page"
 while [ ${#page_log[@]} -gt 0 ]; do
     page_test_ended
 done

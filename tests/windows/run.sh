@@ -20,6 +20,7 @@ xvfb_pid=
 . "$here/../desktop/verdicts.sh"
 . "$here/wine_session.sh"
 . "$here/player_view.sh"
+. "$here/display_scale.sh"
 
 finish() {
     stop_wine
@@ -369,6 +370,9 @@ wait_exit 15 && [ "$status" -eq 0 ] || fail "the unpacked game did not end clean
     pass "portable: the first start makes vorna.ini and vorna.scr in the folder" ||
     fail "portable: no vorna.ini or vorna.scr made beside the game"
 check_zip_update "$zip_file"
+
+# ---- On a scaled display -------------------------------------------------------------------------
+check_display_scales
 
 # ---- Under a window manager ---------------------------------------------------------------------
 check_window_place

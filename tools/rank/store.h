@@ -15,8 +15,8 @@ struct KeptGame {
     int score = 0;
     int rows = 0;
     int level = 0;
-    std::string day;      // a game of the day: its date "2027-01-02"; else ""
-    int64_t keptAt = 0;   // seconds since 1970 (UTC) when it was kept
+    std::string day;     // a game of the day: its date "2027-01-02"; else ""
+    int64_t keptAt = 0;  // seconds since 1970 (UTC) when it was kept
 };
 
 struct Store;  // one connection (or one SQLite handle); each server thread has its own
@@ -29,8 +29,8 @@ void CloseStore(Store* store);
 // Keeps a game with its replay's bytes, durably (committed and synced) before it returns. A game
 // whose id is kept already is not kept again: `kept` is then the entry as it was first kept.
 // Returns "" or what went wrong.
-std::string KeepGame(Store& store, const KeptGame& game, const std::string& replay,
-                     KeptGame& kept, bool& wasNew);
+std::string KeepGame(Store& store, const KeptGame& game, const std::string& replay, KeptGame& kept,
+                     bool& wasNew);
 
 enum class Period { kAll, kMonth, kWeek, kDay };
 // The best `limit` games of the period: kMonth and kWeek by when they were kept (UTC calendar

@@ -99,6 +99,8 @@ bool ApplySetting(DesktopSettings& settings, const std::string& key, std::string
         bad = !ParseInt(raw, kMinWindowSize, kMaxWindowSize, settings.windowWidth);
     } else if (key == "window_height") {
         bad = !ParseInt(raw, kMinWindowSize * 3 / 4, kMaxWindowSize, settings.windowHeight);
+    } else if (key == "window_scale") {
+        bad = !ParseInt(raw, kMinWindowScale, kMaxWindowScale, settings.windowScale);
     } else if (key == "window_x" || key == "window_y") {
         int& place = key == "window_x" ? settings.windowX : settings.windowY;
         bad = !ParseInt(raw, -kMaxWindowPlace, kMaxWindowPlace, place);
@@ -193,6 +195,7 @@ DesktopSettings ParseDesktopSettings(std::string_view text, std::vector<std::str
     if (settings.windowWidth == 0 || settings.windowHeight == 0) {
         settings.windowWidth = defaults.windowWidth;
         settings.windowHeight = defaults.windowHeight;
+        settings.windowScale = defaults.windowScale;
     }
     // A key named for two of the game's actions does the first of them (in the order of the
     // file's comment); the player is told which, at the later of the two lines.
@@ -238,6 +241,10 @@ std::string FormatDesktopSettings(const DesktopSettings& settings) {
     if (settings.windowWidth > 0 && settings.windowHeight > 0) {
         text += "window_width = " + std::to_string(settings.windowWidth) + "\n";
         text += "window_height = " + std::to_string(settings.windowHeight) + "\n";
+        if (settings.windowScale > 0) {
+            text += "# The display's scale in percent that size was left at.\n";
+            text += "window_scale = " + std::to_string(settings.windowScale) + "\n";
+        }
     }
     if (settings.windowPlaced) {
         text += "window_x = " + std::to_string(settings.windowX) + "\n";

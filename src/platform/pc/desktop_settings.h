@@ -20,6 +20,9 @@ constexpr int kDefaultVolume = 70;
 constexpr int kMinWindowSize = 320;
 constexpr int kMaxWindowSize = 16384;
 constexpr int kMaxWindowPlace = 32767;  // either way from the desktop's origin
+// Windows' display scales, in percent.
+constexpr int kMinWindowScale = 100;
+constexpr int kMaxWindowScale = 500;
 
 struct DesktopSettings {
     bool pauseWhenInactive = true;
@@ -29,6 +32,9 @@ struct DesktopSettings {
     // The window as it was last left; 0 x 0 when the game has not been run yet.
     int windowWidth = 0;
     int windowHeight = 0;
+    // The display's scale (percent) the size in pixels was left at; 0 where the desktop has no
+    // scale (and in files from before there was one): the pixels are then taken as they are.
+    int windowScale = 0;
     bool windowPlaced = false;  // false: the desktop chooses, centred
     int windowX = 0;
     int windowY = 0;

@@ -12,6 +12,29 @@ int InitialWindowScale(int desktopWidth, int desktopHeight) {
     return std::max(1, std::min(byWidth, byHeight));
 }
 
+Rect InitialWindowSize(int desktopWidth, int desktopHeight, int scalePercent) {
+    const long long percent = scalePercent > 0 ? scalePercent : 100;
+    // 320 k scaled pixels within 4/5 of the width: 320 k percent <= 80 width, in whole numbers
+    // so that 100 % picks exactly the multiple InitialWindowScale does.
+    const long long byWidth = desktopWidth * 80LL / (320 * percent);
+    const long long byHeight = desktopHeight * 80LL / (240 * percent);
+    const long long scale = std::max(1LL, std::min(byWidth, byHeight));
+    const int w =
+        static_cast<int>(std::min<long long>((320 * scale * percent + 50) / 100, desktopWidth));
+    const int h =
+        static_cast<int>(std::min<long long>((240 * scale * percent + 50) / 100, desktopHeight));
+    // Scaled units come in coarser steps: where their multiple falls short of the one the
+    // display's own pixels allow, a scaled display would show a smaller window than an unscaled
+    // one of the same pixels. The larger of the two.
+    const int pixels = InitialWindowScale(desktopWidth, desktopHeight);
+    const int pw = std::min(320 * pixels, desktopWidth);
+    const int ph = std::min(240 * pixels, desktopHeight);
+    if (static_cast<long long>(pw) * ph > static_cast<long long>(w) * h) {
+        return {0, 0, pw, ph};
+    }
+    return {0, 0, std::max(1, w), std::max(1, h)};
+}
+
 Rect PictureRect(int windowWidth, int windowHeight) {
     int w = windowWidth;
     int h = windowHeight;

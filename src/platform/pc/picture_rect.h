@@ -15,6 +15,12 @@ struct Rect {
 // The largest whole multiple of 320 x 240 that fits in 80 % of the desktop, at least 1.
 int InitialWindowScale(int desktopWidth, int desktopHeight);
 
+// The first window's size in pixels on a display scaled to `scalePercent` (Windows' own setting
+// for how large everything shows; 0 where the desktop has none, as 100): InitialWindowScale's
+// multiple for the desktop's size in scaled units, enlarged by the scale, so the window looks
+// as large as on a 100 % display of that size. Never larger than the desktop.
+Rect InitialWindowSize(int desktopWidth, int desktopHeight, int scalePercent);
+
 // The largest 4:3 picture that fits the window, centred, with black bars on the other sides.
 Rect PictureRect(int windowWidth, int windowHeight);
 

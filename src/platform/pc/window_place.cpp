@@ -30,22 +30,47 @@ bool PlaceShowsWindow(const Rect& place, const Rect& display) {
     return Inside(titleBar, display) && SharedArea(place, display) * 2 >= area;
 }
 
+Rect ScaledWindowSize(const Rect& remembered, int scale, int displayScale) {
+    if (scale <= 0 || displayScale <= 0 || scale == displayScale) {
+        return remembered;
+    }
+    const auto scaled = [&](int pixels) {
+        const long long size = (static_cast<long long>(pixels) * displayScale + scale / 2) / scale;
+        return static_cast<int>(std::clamp<long long>(size, 1, 1 << 30));
+    };
+    return {remembered.x, remembered.y, scaled(remembered.w), scaled(remembered.h)};
+}
+
 WindowPlan PlanWindow(const Rect& remembered, bool placed, const std::vector<Rect>& displays) {
+    std::vector<DisplayArea> areas;
+    for (const Rect& display : displays) {
+        areas.push_back({display, 0});
+    }
+    return PlanWindow(remembered, 0, placed, areas);
+}
+
+WindowPlan PlanWindow(const Rect& remembered, int rememberedScale, bool placed,
+                      const std::vector<DisplayArea>& displays) {
     if (displays.empty()) {
         return {remembered, !placed};
     }
     if (placed) {
-        for (const Rect& display : displays) {
-            const Rect size = FitWindowSize(remembered.w, remembered.h, display);
+        for (const DisplayArea& display : displays) {
+            const Rect wished = ScaledWindowSize(remembered, rememberedScale, display.scale);
+            const Rect size = FitWindowSize(wished.w, wished.h, display.usable);
             const Rect place{remembered.x, remembered.y, size.w, size.h};
-            if (PlaceShowsWindow(place, display)) {
+            if (PlaceShowsWindow(place, display.usable)) {
                 return {place, false};
             }
         }
     }
-    const Rect& main = displays.front();
-    const Rect size = FitWindowSize(remembered.w, remembered.h, main);
-    return {{main.x + (main.w - size.w) / 2, main.y + (main.h - size.h) / 2, size.w, size.h}, true};
+    const DisplayArea& main = displays.front();
+    const Rect wished = ScaledWindowSize(remembered, rememberedScale, main.scale);
+    const Rect size = FitWindowSize(wished.w, wished.h, main.usable);
+    const Rect& usable = main.usable;
+    return {
+        {usable.x + (usable.w - size.w) / 2, usable.y + (usable.h - size.h) / 2, size.w, size.h},
+        true};
 }
 
 }  // namespace pc

@@ -31,4 +31,21 @@ struct WindowPlan {
 };
 WindowPlan PlanWindow(const Rect& remembered, bool placed, const std::vector<Rect>& displays);
 
+// A display's usable area and its scale in percent (how large Windows shows everything on it;
+// 0 where the desktop has no such setting).
+struct DisplayArea {
+    Rect usable;
+    int scale = 0;
+};
+
+// The remembered size in pixels at `scale` percent on a display of `displayScale` percent: the
+// same size in scaled units, so the window looks as large as it was left. Either scale unknown
+// (0) keeps the pixels.
+Rect ScaledWindowSize(const Rect& remembered, int scale, int displayScale);
+
+// PlanWindow with each display's scale: the size remembered at `rememberedScale` percent is
+// scaled to each display's before it is fitted to it and its place tested there.
+WindowPlan PlanWindow(const Rect& remembered, int rememberedScale, bool placed,
+                      const std::vector<DisplayArea>& displays);
+
 }  // namespace pc

@@ -22,7 +22,9 @@ std::string DevicePollKey();
 float DeviceClock();
 
 // ---- The file (replay_file.cpp) ----------------------------------------------------------
-constexpr uint8_t kReplayFormat = 1;
+// Format 2 carries the day of a game of the day after the version; format 1, the first, has no
+// day and is still read (its games are ordinary ones).
+constexpr uint8_t kReplayFormat = 2;
 // A replay longer than this is not a replay (a day of play packs into far less).
 constexpr size_t kLongestReplay = 4u << 20;
 
@@ -115,7 +117,8 @@ bool IsDayText(std::string_view day);
 // The generator's state a game of `day` starts from (24 bits, as the generator keeps it).
 uint32_t DailyRandomState(std::string_view day);
 // "" when the replay is an ordinary game, or a game of the day it names played as every
-// player's game of that day is; else why not, in words for the player.
+// player's game of that day is (from the day's state, its settings at start level 1 and no
+// start rows); else why not, in words for the player.
 std::string DailyReplayProblem(const Replay& replay);
 
 // ---- Recording --------------------------------------------------------------------------
@@ -132,6 +135,9 @@ void NoteFileRead(const std::string& name, size_t reach, const std::vector<uint8
 // beside the file, before it takes the file's place, and once it has.
 void NoteFileWriting(const std::string& name, std::string_view content);
 void NoteFileWritten(const std::string& name, std::string_view content);
+// The next game is a game of `day`, played with `settings` (vorna.ini's text as that game
+// takes it) whatever the file says; the game after it is an ordinary one again.
+void NoteDayGame(const std::string& day, const std::string& settings);
 // Each answer of the backend, noted while a game is being recorded.
 void RecordPoll(const std::string& key);
 void RecordClock(float clock);

@@ -1,6 +1,9 @@
 // The game of the day: the generator's state made from the date, the same on every machine.
 #include <ctime>
 
+#include "base/errors.h"
+#include "base/formats.h"
+#include "platform/platform.h"
 #include "platform/replay/replay.h"
 
 std::string TodayUtc() {
@@ -25,8 +28,8 @@ bool IsDayText(std::string_view day) {
             return false;
         }
     }
-    const int year = (day[0] - '0') * 1000 + (day[1] - '0') * 100 + (day[2] - '0') * 10 +
-                     (day[3] - '0');
+    const int year =
+        (day[0] - '0') * 1000 + (day[1] - '0') * 100 + (day[2] - '0') * 10 + (day[3] - '0');
     const int month = (day[5] - '0') * 10 + (day[6] - '0');
     const int date = (day[8] - '0') * 10 + (day[9] - '0');
     if (year < 2000 || month < 1 || month > 12 || date < 1) {
@@ -53,6 +56,30 @@ std::string DailyReplayProblem(const Replay& replay) {
     }
     if (replay.randomState != DailyRandomState(replay.day)) {
         return "it is no game of " + replay.day;
+    }
+    // The settings as the game takes them from vorna.ini: its first line, then the start level
+    // and the start rows. Every game of a day is recorded with the file the day's game writes,
+    // so anything else (even what the game would read as level 1) is no game of the day.
+    const std::vector<uint8_t> bytes(replay.settings.begin(), replay.settings.end());
+    TextReader reader(bytes, kLongestFile);
+    int16_t level = 0;
+    int16_t rows = 0;
+    try {
+        if (reader.ReadLine() != "[VORNA]") {
+            return "its settings are not those of a game of " + replay.day;
+        }
+        level = reader.ReadInteger();
+        rows = reader.ReadInteger();
+    } catch (const VornaError&) {
+        return "its settings are not those of a game of " + replay.day;
+    }
+    if (level != 1) {
+        return "it starts at level " + std::to_string(level) + ", and every game of " + replay.day +
+               " at level 1";
+    }
+    if (rows != 0) {
+        return "it starts with " + std::to_string(rows) + " rows, and every game of " + replay.day +
+               " with none";
     }
     return "";
 }

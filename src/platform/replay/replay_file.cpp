@@ -11,6 +11,7 @@ namespace {
 
 constexpr char kMagic[4] = {'V', 'R', 'P', '\x1a'};
 constexpr size_t kLongestVersion = 32;
+constexpr size_t kLongestDay = 10;  // "2027-01-02"
 constexpr size_t kLongestSettings = 1024;
 constexpr size_t kMostFiles = 200;
 constexpr size_t kLongestName = 64;
@@ -74,6 +75,8 @@ std::string EncodeReplay(const Replay& replay) {
     Put(out, 0, 4);  // the whole length, filled in below
     out.push_back(static_cast<char>(replay.version.size()));
     out += replay.version;
+    out.push_back(static_cast<char>(replay.day.size()));
+    out += replay.day;
     Put(out, replay.randomState, 4);
     Put(out, static_cast<uint32_t>(replay.startTicks), 4);
     Put(out, replay.settings.size(), 2);
@@ -108,9 +111,10 @@ std::string DecodeReplay(std::string_view bytes, Replay& replay) {
     if (in.failed) {
         return "cut short";
     }
-    if (format != kReplayFormat) {
-        return "written in replay format " + std::to_string(format) + ", this game reads format " +
-               std::to_string(kReplayFormat);
+    // Format 1 replays are ordinary games without the day field; they play as they always did.
+    if (format != 1 && format != kReplayFormat) {
+        return "written in replay format " + std::to_string(format) +
+               ", this game reads formats 1 and " + std::to_string(kReplayFormat);
     }
     if (bytes.size() < total) {
         return "cut short (" + std::to_string(bytes.size()) + " of its " + std::to_string(total) +
@@ -130,6 +134,16 @@ std::string DecodeReplay(std::string_view bytes, Replay& replay) {
         return malformed("the version is too long");
     }
     replay.version = in.Text(versionLength);
+    if (format >= 2) {
+        const auto dayLength = in.Number(1);
+        if (dayLength > kLongestDay) {
+            return malformed("its day is no date");
+        }
+        replay.day = in.Text(dayLength);
+        if (!in.failed && !replay.day.empty() && !IsDayText(replay.day)) {
+            return malformed("its day is no date");
+        }
+    }
     replay.randomState = static_cast<uint32_t>(in.Number(4));
     replay.startTicks = static_cast<int32_t>(in.Number(4));
     if (replay.randomState > 0xFFFFFF || replay.startTicks < 0 ||

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "base/errors.h"
 #include "base/version.h"
@@ -32,6 +33,9 @@ std::map<std::string, ReplayDataFile> dataRead;  // every data file read in this
 // vorna.ini as this run last read or wrote it: the settings the next game plays with, whatever
 // the file on the disk says meanwhile.
 std::optional<std::string> settingsInForce;
+// The next game is a game of the day: its day and the settings it plays with.
+std::string dayOfNextGame;
+std::string dayGameSettings;
 Replay game;
 StreamWriter writer;
 std::vector<int> tableSeen;  // the scores of the table's last reading, sorted
@@ -260,6 +264,8 @@ void MoveReplays() {
 void StartGame(const ReplayDataFile& first) {
     // A run that never read its settings (recording turned on late) records no game. Settings
     // too long for a replay are found when the game ends, and said.
+    const std::string day = std::exchange(dayOfNextGame, {});
+    const std::string daySettings = std::exchange(dayGameSettings, {});
     if (!settingsInForce) {
         phase = Phase::kIdle;
         return;
@@ -269,6 +275,10 @@ void StartGame(const ReplayDataFile& first) {
     game.version = VORNA_VERSION;
     game.randomState = RandomState();
     game.settings = *settingsInForce;
+    if (!day.empty()) {
+        game.day = day;
+        game.settings = daySettings;
+    }
     // The shapes and the start palette are read once at start-up and used by every game.
     for (const char* kept : {"vorna.pce", "vorna.pal"}) {
         if (const auto found = dataRead.find(kept); found != dataRead.end()) {
@@ -344,6 +354,8 @@ void SetRecording(bool on) {
     phase = Phase::kIdle;
     dataRead.clear();
     settingsInForce.reset();
+    dayOfNextGame.clear();
+    dayGameSettings.clear();
     if (on) {
         // A move of the rows' replays broken off in an earlier run is finished now.
         Quietly(FinishBrokenMoveOfEarlierRun);
@@ -367,6 +379,13 @@ void FinishRecording() {
     } catch (const ProgramExit&) {
     }
     phase = Phase::kIdle;
+}
+
+void NoteDayGame(const std::string& day, const std::string& settings) {
+    if (recording) {
+        dayOfNextGame = day;
+        dayGameSettings = settings;
+    }
 }
 
 void RecordPoll(const std::string& key) {

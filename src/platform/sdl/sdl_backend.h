@@ -79,6 +79,10 @@ void WatchWindowSystem(SDL_Window* window);
 // there is no connection to wait on or events read from it are still queued: the caller waits
 // on SDL instead.
 bool WaitOnWindowSystem(double seconds, bool& nothingCame);
+// The display's scale in percent, as the player set it in Windows (100 to 500); 0 where the
+// window system has no such setting (X's figures are the monitor's size in inches, which
+// scales nothing) or the display cannot say.
+int DisplayScale(int display);
 // ---- sdl_x11.cpp ---------------------------------------------------------------------------
 // The X connection's socket: -1 when there is none.
 int WindowSystemSocket();
@@ -99,6 +103,8 @@ bool InFullScreen();
 // the window it returns to. The place is its frame's top left (the window's own where no
 // window manager frames it), which is what a new window asks for. False without a window.
 bool WindowPlace(SDL_Rect& place);
+// The display the window is on (-1 without a window).
+int WindowDisplay();
 // The renderer lost its textures.
 void ResetRenderTargets();
 

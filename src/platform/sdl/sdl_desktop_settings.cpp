@@ -84,19 +84,22 @@ void SaveDesktopSettings() {
 }
 
 void RememberedWindowPlace(SDL_Rect& place) {
-    // Every display's usable area, the main one first; a display that cannot say is left out.
-    std::vector<Rect> displays;
+    // Every display's usable area and scale, the main one first; a display that cannot say
+    // where it is is left out.
+    std::vector<DisplayArea> displays;
     for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
         SDL_Rect bounds;
         if (SDL_GetDisplayUsableBounds(display, &bounds) == 0 ||
             SDL_GetDisplayBounds(display, &bounds) == 0) {
-            displays.push_back({bounds.x, bounds.y, bounds.w, bounds.h});
+            displays.push_back({{bounds.x, bounds.y, bounds.w, bounds.h}, DisplayScale(display)});
         }
     }
+    // A size kept is at the scale it was left at; the first run's is at the main display's.
     const bool sized = Desk.windowWidth > 0 && Desk.windowHeight > 0;
     const Rect remembered{Desk.windowX, Desk.windowY, sized ? Desk.windowWidth : place.w,
                           sized ? Desk.windowHeight : place.h};
-    const WindowPlan plan = PlanWindow(remembered, Desk.windowPlaced, displays);
+    const int scale = sized ? Desk.windowScale : DisplayScale(0);
+    const WindowPlan plan = PlanWindow(remembered, scale, Desk.windowPlaced, displays);
     place = {plan.place.x, plan.place.y, plan.place.w, plan.place.h};
 }
 
@@ -109,6 +112,12 @@ void NoteWindow() {
     if (place.w >= kMinWindowSize && place.h >= kMinWindowSize * 3 / 4) {
         Desk.windowWidth = std::min(place.w, kMaxWindowSize);
         Desk.windowHeight = std::min(place.h, kMaxWindowSize);
+        // With the scale of the display it is on, so a start on a display of another scale
+        // shows it as large again. Where the desktop has no scale, a scale the file had stays.
+        const int scale = DisplayScale(WindowDisplay());
+        if (scale > 0) {
+            Desk.windowScale = scale;
+        }
     }
     Desk.windowPlaced = true;
     Desk.windowX = std::clamp(place.x, -kMaxWindowPlace, kMaxWindowPlace);

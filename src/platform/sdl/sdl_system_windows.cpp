@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -158,6 +159,17 @@ MemoryFigures SystemMemoryFigures() {
     ULONG_PTR high = 0;
     GetCurrentThreadStackLimits(&low, &high);
     return {Clamp32(heapFree), Clamp32(available), Clamp32(high - low)};
+}
+
+int DisplayScale(int display) {
+    // The program is per-monitor DPI aware (its manifest), so SDL has the monitor's effective
+    // DPI: 96 at 100 %.
+    float dpi = 0.0f;
+    if (SDL_GetDisplayDPI(display, nullptr, &dpi, nullptr) != 0 || !(dpi > 0.0f)) {
+        return 0;
+    }
+    const long percent = std::lround(dpi * 100.0f / 96.0f);
+    return static_cast<int>(std::clamp<long>(percent, kMinWindowScale, kMaxWindowScale));
 }
 
 void WatchWindowSystem(SDL_Window*) {}

@@ -97,17 +97,20 @@ bool OpenWindow(std::string& reason) {
     }
     // The window shows once the game is ready to draw into it, so the answer comes first.
     const bool graphicsCard = probing ? GpuProbeAnswer() : true;
-    const int scale = InitialWindowScale(desktop.w, desktop.h);
-    SDL_Rect place{0, 0, 320 * scale, 240 * scale};
+    // On a display Windows scales, the multiple is chosen from the display's size in scaled
+    // units and then enlarged by the scale: the window looks as large as it would on a display
+    // of that size at 100 %.
+    const Rect size = InitialWindowSize(desktop.w, desktop.h, DisplayScale(0));
+    SDL_Rect place{0, 0, size.w, size.h};
     RememberedWindowPlace(place);
     // The place kept is the frame's top left. An X window manager puts a new window's frame
     // where it asks to be; Windows puts its client area there, so there it is made hidden and
     // moved in by its frame's left and top before it shows, or it would creep up and to the
     // left by the frame at every start.
     const bool placedByClient = std::string(SDL_GetCurrentVideoDriver()) == "windows";
-    window = SDL_CreateWindow("Vorna", place.x, place.y, place.w, place.h,
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                                  (placedByClient ? SDL_WINDOW_HIDDEN : 0));
+    window = SDL_CreateWindow(
+        "Vorna", place.x, place.y, place.w, place.h,
+        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (placedByClient ? SDL_WINDOW_HIDDEN : 0));
     if (!window) {
         reason = SDL_GetError();
         return false;
@@ -226,6 +229,10 @@ bool WindowPlace(SDL_Rect& place) {
         SDL_GetWindowSize(window, &place.w, &place.h);
     }
     return true;
+}
+
+int WindowDisplay() {
+    return window ? SDL_GetWindowDisplayIndex(window) : -1;
 }
 
 bool InFullScreen() {

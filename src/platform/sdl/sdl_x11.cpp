@@ -213,6 +213,10 @@ void SendSharedPixels(const SDL_Rect* rects, int count) {
     XFlush(shared.display);
 }
 
+int DisplayScale(int) {
+    return 0;  // a window's size in pixels is taken as it is
+}
+
 void WatchWindowSystem(SDL_Window* window) {
     x11Display = nullptr;
     SDL_SysWMinfo system;

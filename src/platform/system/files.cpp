@@ -1,5 +1,6 @@
-// The file layer's ground on every system: the system's errors as the game's codes and lines,
-// the stop that breaks off a call, and the line for a file whose content is wrong.
+// The file layer's ground on every system: whole-file reads on the system's own reader, the
+// system's errors as the game's codes and lines, the stop that breaks off a call, and the line
+// for a file whose content is wrong.
 #include "platform/system/files.h"
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 
 #include "base/errors.h"
 #include "platform/platform.h"
+#include "platform/replay/replay.h"
 
 int16_t ErrorCodeFromErrno(int error) {
     switch (error) {
@@ -52,6 +54,47 @@ int16_t ErrorCodeFromErrno(int error) {
 
 [[noreturn]] void FileFailure(const char* action, const std::string& path, int error) {
     FileFailure(action, path, std::strerror(error), ErrorCodeFromErrno(error));
+}
+
+std::vector<uint8_t> ReadFile(const std::string& name, size_t reach) {
+    std::string read;
+    bool longer = false;
+    ReadRegularFile(ResolveFileName(name), false, reach, read, longer);
+    std::vector<uint8_t> bytes(read.begin(), read.end());
+    NoteFileRead(name, reach, bytes);
+    return bytes;
+}
+
+std::vector<uint8_t> ReadRawFile(const std::string& name, size_t reach) {
+    const std::string path = ResolveFileName(name);
+    std::string read;
+    bool longer = false;
+    // Missing (a link to nothing too): no bytes, and nothing is made under its name.
+    if (!ReadRegularFile(path, true, reach, read, longer)) {
+        NoteMissingRawFile(path);
+        NoteFileRead(name, reach, {});
+        return {};
+    }
+    const std::vector<uint8_t> bytes(read.begin(), read.end());
+    NoteFileRead(name, reach, bytes);
+    return bytes;
+}
+
+OptionalFile ReadOptionalFile(const std::string& bareName, size_t cap) {
+    OptionalFile file;
+    file.path = ResolveFileName(bareName, false);
+    bool longer = false;
+    file.found = ReadRegularFile(file.path, true, cap, file.bytes, longer);
+    file.whole = !longer;
+    return file;
+}
+
+std::string ReadNamedFile(const std::string& path, size_t cap, bool& whole) {
+    std::string bytes;
+    bool longer = false;
+    ReadRegularFile(path, false, cap, bytes, longer);
+    whole = !longer;
+    return bytes;
 }
 
 void NoteMissingRawFile(const std::string& path) {

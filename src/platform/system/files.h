@@ -95,6 +95,13 @@ int16_t ErrorCodeFromErrno(int error);
 // The same with the system's reason and code for errno.
 [[noreturn]] void FileFailure(const char* action, const std::string& path, int error);
 
+// The system's reader (files_posix.cpp, files_windows.cpp): the first `reach` bytes of the
+// regular file at `path`, without blocking on a pipe; `longer` tells whether it goes on past
+// them. False only for a missing file when `missingIsQuiet`; a folder, a pipe, a device or a
+// failed read raises its code with its line.
+bool ReadRegularFile(const std::string& path, bool missingIsQuiet, size_t reach, std::string& bytes,
+                     bool& longer);
+
 // A file opened for raw bytes is missing at `path` and reads as no bytes: the first time in the
 // run for that path, a line on standard error names it.
 void NoteMissingRawFile(const std::string& path);

@@ -95,15 +95,18 @@ std::string ReadOpened(int fd, const std::string& path, size_t size, size_t reac
     return bytes;
 }
 
-std::vector<uint8_t> ReadPath(const std::string& path, size_t reach) {
-    size_t size = 0;
-    const int fd = OpenRegularFile(path, false, size);
-    bool longer = false;
-    const std::string bytes = ReadOpened(fd, path, size, reach, longer);
-    return {bytes.begin(), bytes.end()};
-}
-
 }  // namespace
+
+bool ReadRegularFile(const std::string& path, bool missingIsQuiet, size_t reach, std::string& bytes,
+                     bool& longer) {
+    size_t size = 0;
+    const int fd = OpenRegularFile(path, missingIsQuiet, size);
+    if (fd < 0) {
+        return false;
+    }
+    bytes = ReadOpened(fd, path, size, reach, longer);
+    return true;
+}
 
 std::string ResolveFileName(const std::string& name, bool prepare) {
     CheckBareName(name);
@@ -129,53 +132,6 @@ std::string ResolveFileName(const std::string& name, bool prepare) {
         }
     }
     return exact;
-}
-
-std::vector<uint8_t> ReadFile(const std::string& name, size_t reach) {
-    std::vector<uint8_t> bytes = ReadPath(ResolveFileName(name), reach);
-    NoteFileRead(name, reach, bytes);
-    return bytes;
-}
-
-std::vector<uint8_t> ReadRawFile(const std::string& name, size_t reach) {
-    const std::string path = ResolveFileName(name);
-    size_t size = 0;
-    // Missing (a link to nothing too): no bytes, and nothing is made under its name.
-    const int fd = OpenRegularFile(path, true, size);
-    if (fd < 0) {
-        NoteMissingRawFile(path);
-        NoteFileRead(name, reach, {});
-        return {};
-    }
-    bool longer = false;
-    const std::string read = ReadOpened(fd, path, size, reach, longer);
-    const std::vector<uint8_t> bytes(read.begin(), read.end());
-    NoteFileRead(name, reach, bytes);
-    return bytes;
-}
-
-OptionalFile ReadOptionalFile(const std::string& bareName, size_t cap) {
-    OptionalFile file;
-    file.path = ResolveFileName(bareName, false);
-    size_t size = 0;
-    const int fd = OpenRegularFile(file.path, true, size);
-    if (fd < 0) {
-        return file;
-    }
-    file.found = true;
-    bool longer = false;
-    file.bytes = ReadOpened(fd, file.path, size, cap, longer);
-    file.whole = !longer;
-    return file;
-}
-
-std::string ReadNamedFile(const std::string& path, size_t cap, bool& whole) {
-    size_t size = 0;
-    const int fd = OpenRegularFile(path, false, size);
-    bool longer = false;
-    std::string bytes = ReadOpened(fd, path, size, cap, longer);
-    whole = !longer;
-    return bytes;
 }
 
 namespace {

@@ -197,13 +197,17 @@ std::string ReadOpened(HANDLE file, const std::string& path, size_t reach, bool&
     return bytes;
 }
 
-std::vector<uint8_t> ReadPath(const std::string& path, size_t reach) {
-    bool longer = false;
-    const std::string bytes = ReadOpened(OpenRegularFile(path, false), path, reach, longer);
-    return {bytes.begin(), bytes.end()};
-}
-
 }  // namespace
+
+bool ReadRegularFile(const std::string& path, bool missingIsQuiet, size_t reach, std::string& bytes,
+                     bool& longer) {
+    const HANDLE opened = OpenRegularFile(path, missingIsQuiet);
+    if (opened == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    bytes = ReadOpened(opened, path, reach, longer);
+    return true;
+}
 
 // The system matches names without regard to letter case itself.
 std::string ResolveFileName(const std::string& name, bool prepare) {
@@ -213,49 +217,6 @@ std::string ResolveFileName(const std::string& name, bool prepare) {
         PreparePlayerFolder();
     }
     return folder + "\\" + name;
-}
-
-std::vector<uint8_t> ReadFile(const std::string& name, size_t reach) {
-    std::vector<uint8_t> bytes = ReadPath(ResolveFileName(name), reach);
-    NoteFileRead(name, reach, bytes);
-    return bytes;
-}
-
-std::vector<uint8_t> ReadRawFile(const std::string& name, size_t reach) {
-    const std::string path = ResolveFileName(name);
-    // Missing: no bytes, and nothing is made under its name.
-    const HANDLE opened = OpenRegularFile(path, true);
-    if (opened == INVALID_HANDLE_VALUE) {
-        NoteMissingRawFile(path);
-        NoteFileRead(name, reach, {});
-        return {};
-    }
-    bool longer = false;
-    const std::string read = ReadOpened(opened, path, reach, longer);
-    const std::vector<uint8_t> bytes(read.begin(), read.end());
-    NoteFileRead(name, reach, bytes);
-    return bytes;
-}
-
-OptionalFile ReadOptionalFile(const std::string& bareName, size_t cap) {
-    OptionalFile file;
-    file.path = ResolveFileName(bareName, false);
-    const HANDLE opened = OpenRegularFile(file.path, true);
-    if (opened == INVALID_HANDLE_VALUE) {
-        return file;
-    }
-    file.found = true;
-    bool longer = false;
-    file.bytes = ReadOpened(opened, file.path, cap, longer);
-    file.whole = !longer;
-    return file;
-}
-
-std::string ReadNamedFile(const std::string& path, size_t cap, bool& whole) {
-    bool longer = false;
-    std::string bytes = ReadOpened(OpenRegularFile(path, false), path, cap, longer);
-    whole = !longer;
-    return bytes;
 }
 
 namespace {

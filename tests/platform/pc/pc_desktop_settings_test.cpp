@@ -81,6 +81,15 @@ TEST(DesktopSettingsFile, LinesSetTheirKeysAndBadOnesFallBackWithOneReport) {
              return s;
          },
          0},
+        {"window_width = 1440\nwindow_height = 1080\nwindow_scale = 150\n",
+         [] {
+             auto s = Defaults();
+             s.windowWidth = 1440;
+             s.windowHeight = 1080;
+             s.windowScale = 150;
+             return s;
+         },
+         0},
         {"window_x = -1200\nwindow_y = 40\n",
          [] {
              auto s = Defaults();
@@ -200,6 +209,33 @@ TEST(DesktopSettingsFile, LinesSetTheirKeysAndBadOnesFallBackWithOneReport) {
         {"key_up = w\n", Defaults, 1},
         {"window_width = 100\nwindow_height = 100\n", Defaults, 2},
         {"window_width = 1280\n", Defaults, 0},  // half a size is no size
+        // Windows' scales run from 100 % to 500 %; a scale without a size scales nothing.
+        {"window_width = 640\nwindow_height = 480\nwindow_scale = 100\n",
+         [] {
+             auto s = Defaults();
+             s.windowWidth = 640;
+             s.windowHeight = 480;
+             s.windowScale = 100;
+             return s;
+         },
+         0},
+        {"window_width = 640\nwindow_height = 480\nwindow_scale = 99\n",
+         [] {
+             auto s = Defaults();
+             s.windowWidth = 640;
+             s.windowHeight = 480;
+             return s;
+         },
+         1},
+        {"window_width = 640\nwindow_height = 480\nwindow_scale = 501\n",
+         [] {
+             auto s = Defaults();
+             s.windowWidth = 640;
+             s.windowHeight = 480;
+             return s;
+         },
+         1},
+        {"window_scale = 200\n", Defaults, 0},
         {"volume = 30\nnonsense\nscaling = integer\n",
          [] {
              auto s = Defaults();
@@ -306,6 +342,7 @@ TEST(DesktopSettingsFile, WrittenSettingsReadBackTheSame) {
     changed.fullScreen = true;
     changed.windowWidth = 1600;
     changed.windowHeight = 1200;
+    changed.windowScale = 500;
     changed.windowPlaced = true;
     changed.windowX = -5;
     changed.windowY = 0;
@@ -322,6 +359,13 @@ TEST(DesktopSettingsFile, WrittenSettingsReadBackTheSame) {
         EXPECT_TRUE(ParseDesktopSettings(text, problems) == settings) << text;
         EXPECT_TRUE(problems.empty()) << text;
     }
+    // The scale is explained where it is written.
+    EXPECT_NE(FormatDesktopSettings(changed).find(
+                  "# The display's scale in percent that size was left at.\nwindow_scale = 500\n"),
+              std::string::npos);
+    // Where the desktop has no scale, the file has none: it reads as it did before there was
+    // one.
+    EXPECT_EQ(FormatDesktopSettings(least).find("window_scale"), std::string::npos);
     // A window never placed leaves the place out, so the desktop centres it again.
     EXPECT_EQ(FormatDesktopSettings(DesktopSettings{}).find("window_x"), std::string::npos);
 }
@@ -332,6 +376,10 @@ TEST(DesktopSettingsFile, AnUpdateKeepsThePlayersLinesAndChangesOnlyWhatChanged)
     small.windowHeight = 480;
     DesktopSettings loud;
     loud.volume = 100;
+    DesktopSettings scaled;
+    scaled.windowWidth = 960;
+    scaled.windowHeight = 720;
+    scaled.windowScale = 150;
     const struct {
         const char* before;
         DesktopSettings settings;
@@ -352,6 +400,16 @@ TEST(DesktopSettingsFile, AnUpdateKeepsThePlayersLinesAndChangesOnlyWhatChanged)
          "volume = 70\nvolume = 70\nwindow_width = 640\nwindow_height = 480\n"
          "pause_when_inactive = yes\nscaling = sharp\nfullscreen = no\npad_a = enter\n"
          "pad_b = down\npad_x = up\npad_y = s\npad_start = p\npad_back = esc\n"},
+        // A size left at another scale gets the scale it is at now, beside it or at the end.
+        {"window_width = 800\nwindow_height = 600\nwindow_scale = 100\nvolume = 70\n", scaled,
+         "window_width = 960\nwindow_height = 720\nwindow_scale = 150\nvolume = 70\n"
+         "pause_when_inactive = yes\nscaling = sharp\nfullscreen = no\npad_a = enter\n"
+         "pad_b = down\npad_x = up\npad_y = s\npad_start = p\npad_back = esc\n"},
+        {"window_width = 960\nwindow_height = 720\n", scaled,
+         "window_width = 960\nwindow_height = 720\n"
+         "pause_when_inactive = yes\nvolume = 70\nscaling = sharp\nfullscreen = no\n"
+         "window_scale = 150\npad_a = enter\npad_b = down\npad_x = up\npad_y = s\n"
+         "pad_start = p\npad_back = esc\n"},
     };
     for (const auto& c : cases) {
         const std::string after = UpdateDesktopSettings(c.before, c.settings);

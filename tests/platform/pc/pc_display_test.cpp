@@ -64,6 +64,44 @@ TEST(DesktopGeometry, FirstWindowIsTheLargestMultipleWithinEightyPercent) {
     }
 }
 
+// On a display Windows scales, the multiple comes from the display's size in scaled units and
+// the window is that many scaled units: the share of the display a 100 % display gives it; never
+// smaller than the multiple the display's own pixels allow.
+TEST(DesktopGeometry, FirstWindowOnAScaledDisplayIsTheScaledMultiple) {
+    const struct {
+        int w, h, percent;
+        Rect size;
+    } cases[] = {
+        {1280, 1024, 0, {0, 0, 960, 720}},  // no scale: as InitialWindowScale
+        {1280, 1024, 100, {0, 0, 960, 720}},
+        {1280, 1024, 125, {0, 0, 960, 720}},    // 1024 x 819 scaled: 2, 800 x 600 is less
+        {1280, 1024, 150, {0, 0, 960, 720}},    // 853 x 682: 2, 640 x 480 scaled
+        {1280, 1024, 200, {0, 0, 960, 720}},    // 640 x 512: 1, 640 x 480 is less
+        {2560, 1392, 150, {0, 0, 1440, 1080}},  // 1706 x 928: 3; the pixels' 4 is 1280 x 960
+        {1920, 1040, 150, {0, 0, 960, 720}},    // 1280 x 693: 2
+        {3840, 2080, 150, {0, 0, 1920, 1440}},  // 2560 x 1386: 4
+        {3840, 2080, 200, {0, 0, 1920, 1440}},  // 1920 x 1040: 3
+        {2560, 1400, 175, {0, 0, 1280, 960}},   // 1462 x 800: 2 is 1120 x 840, the pixels' 4
+        {2000, 1500, 125, {0, 0, 1600, 1200}},  // 1600 x 1200 scaled: 4 exactly at 4/5
+        {1999, 1500, 125, {0, 0, 1280, 960}},   // a pixel less: 3 is 1200 x 900, the pixels' 4
+        {1920, 1080, 110, {0, 0, 1056, 792}},   // 352 x 264 a multiple: 3
+        {1000, 700, 300, {0, 0, 960, 700}},     // never below 1, never past the desktop
+        {300, 200, 500, {0, 0, 300, 200}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(InitialWindowSize(c.w, c.h, c.percent), c.size)
+            << c.w << " x " << c.h << " at " << c.percent << " %";
+    }
+    // At 100 % the rule is the unscaled one, whatever the desktop.
+    for (int w = 300; w <= 4000; w += 37) {
+        for (int h = 200; h <= 2400; h += 41) {
+            const int scale = InitialWindowScale(w, h);
+            const Rect unscaled{0, 0, std::min(320 * scale, w), std::min(240 * scale, h)};
+            ASSERT_EQ(InitialWindowSize(w, h, 100), unscaled) << w << " x " << h;
+        }
+    }
+}
+
 TEST(DesktopGeometry, PictureKeepsFourToThreeCentredWithBlackBars) {
     struct Case {
         int w, h;

@@ -90,3 +90,94 @@ TEST(WindowPlace, TheWindowOpensWhereItWasLeftOrCentredAndNeverLargerThanItsDisp
         EXPECT_EQ(plan.centred, c.plan.centred) << c.what;
     }
 }
+
+// A size kept with the scale it was left at looks as large on a display of another scale; a
+// size without a scale, or a desktop without scales, keeps its pixels; and whatever the
+// scales, the window never opens larger than the display's usable area.
+TEST(WindowPlace, ASizeLeftAtOneScaleIsScaledToTheDisplaysAndStillFits) {
+    const Rect screen{0, 0, 1280, 1024};
+    const std::vector<DisplayArea> mixed = {{{0, 0, 1920, 1040}, 100},
+                                            {{1920, 0, 3840, 2120}, 200}};
+    const struct {
+        const char* what;
+        Rect remembered;
+        int scale;
+        bool placed;
+        std::vector<DisplayArea> displays;
+        WindowPlan plan;
+    } cases[] = {
+        {"the same scale",
+         {100, 180, 960, 720},
+         150,
+         true,
+         {{screen, 150}},
+         {{100, 180, 960, 720}, false}},
+        {"left at 100 %, opened at 150 %",
+         {100, 180, 640, 480},
+         100,
+         true,
+         {{screen, 150}},
+         {{100, 180, 960, 720}, false}},
+        {"left at 200 %, opened at 100 %: centred as it was",
+         {0, 0, 1280, 960},
+         200,
+         false,
+         {{screen, 100}},
+         {{320, 272, 640, 480}, true}},
+        {"left at 125 %, opened at 175 %",
+         {0, 0, 800, 600},
+         125,
+         false,
+         {{screen, 175}},
+         {{80, 92, 1120, 840}, true}},
+        {"an older file: the pixels as they were",
+         {100, 180, 640, 480},
+         0,
+         true,
+         {{screen, 200}},
+         {{100, 180, 640, 480}, false}},
+        {"a desktop without scales",
+         {100, 180, 640, 480},
+         150,
+         true,
+         {{screen, 0}},
+         {{100, 180, 640, 480}, false}},
+        {"left at 100 %, too large at 300 %: the usable area at most",
+         {10, 40, 960, 720},
+         100,
+         true,
+         {{screen, 300}},
+         {{0, 0, 1280, 1024}, true}},
+        {"never placed, too large: the whole usable area",
+         {0, 0, 960, 720},
+         100,
+         false,
+         {{{0, 30, 1280, 994}, 200}},
+         {{0, 30, 1280, 994}, true}},
+        // The place decides the display, and that display's scale the size.
+        {"kept on the 200 % display",
+         {2000, 100, 640, 480},
+         100,
+         true,
+         mixed,
+         {{2000, 100, 1280, 960}, false}},
+        {"kept on the 100 % display",
+         {100, 100, 1280, 960},
+         200,
+         true,
+         mixed,
+         {{100, 100, 640, 480}, false}},
+        {"on no display: centred on the main one at its scale",
+         {-5000, 100, 1280, 960},
+         200,
+         true,
+         mixed,
+         {{640, 280, 640, 480}, true}},
+    };
+    for (const auto& c : cases) {
+        const WindowPlan plan = PlanWindow(c.remembered, c.scale, c.placed, c.displays);
+        EXPECT_EQ(plan.place, c.plan.place) << c.what << ": " << plan.place.x << "," << plan.place.y
+                                            << " " << plan.place.w << "x" << plan.place.h;
+        EXPECT_EQ(plan.centred, c.plan.centred) << c.what;
+    }
+}

@@ -138,6 +138,14 @@ TEST_F(ReplaySessionTest, RefusalsNameTheirCauseAndChangeNothing) {
         {"no replay", "[VORNA]\r\n", "not a Vorna replay"},
         {"a random state over 24 bits", changed([](Replay& r) { r.randomState = 1u << 24; }),
          "malformed: the start state is out of range"},
+        {"a day that is no date", changed([](Replay& r) { r.day = "2027-02-30"; }),
+         "malformed: its day is no date"},
+        {"a day of eleven characters", changed([](Replay& r) { r.day = "2027-01-022"; }),
+         "malformed: its day is no date"},
+        {"a day of 255 characters", changed([](Replay& r) { r.day = std::string(255, '1'); }),
+         "malformed: its day is no date"},
+        {"a day written otherwise", changed([](Replay& r) { r.day = "2027/01/02"; }),
+         "malformed: its day is no date"},
         {"settings of 1025 bytes", changed([](Replay& r) {
              r.settings = kSettings + std::string(1025 - kSettings.size(), ' ');
          }),
@@ -169,7 +177,16 @@ TEST_F(ReplaySessionTest, RefusalsNameTheirCauseAndChangeNothing) {
         EXPECT_FALSE(InGraphicsMode()) << c.what;
         EXPECT_EQ(headless::RetraceCount(), 0) << c.what;
     }
-    // Other data: a picture of the game changed by one pixel, or gone.
+    // Other data: a palette of the game changed by one colour level (read as raw bytes, it is
+    // still data the game was played with).
+    WriteFile("case.vrp", good);
+    const std::string palette = ReadBack("Lev1.pal");
+    std::string otherPalette = palette;
+    otherPalette[10] = static_cast<char>(otherPalette[10] ^ 1);
+    WriteFile("Lev1.pal", otherPalette);
+    EXPECT_EQ(Watch("case.vrp").refusal, "it was made with other data files: Lev1.pal differs");
+    WriteFile("Lev1.pal", palette);
+    // A picture of the game changed by one pixel, or gone.
     WriteFile("case.vrp", good);
     std::string picture = ReadBack("Lev1_1.vrn");
     picture[100] = static_cast<char>(picture[100] ^ 1);

@@ -229,9 +229,13 @@ TEST(ReplayFile, HeaderRoundTripsAndTheCheckSumCoversEveryByte) {
     replay.answers = writer.count;
     replay.stream = writer.bytes;
     replay.pictureDigest = 0xFEDCBA9876543210ull;
+    replay.day = "2027-01-02";
     const std::string bytes = EncodeReplay(replay);
     Replay back;
     ASSERT_EQ(DecodeReplay(bytes, back), "");
+    EXPECT_EQ(back.day, "2027-01-02");
+    EXPECT_EQ(back.version, "1.0.0");
+    EXPECT_EQ(back.randomState, 0xABCDEFu);
     EXPECT_EQ(EncodeReplay(back), bytes);
     for (size_t i = 0; i < bytes.size(); ++i) {
         std::string flipped = bytes;
@@ -245,4 +249,56 @@ TEST(ReplayFile, HeaderRoundTripsAndTheCheckSumCoversEveryByte) {
     EXPECT_EQ(DecodeReplay(bytes + "x", back), "has bytes past its end");
     EXPECT_EQ(DecodeReplay(bytes.substr(0, bytes.size() - 1), back).substr(0, 10), "cut short ");
     EXPECT_EQ(DecodeReplay("GIF89a", back), "not a Vorna replay");
+}
+
+// The bytes of a replay with its length and check sum made good again.
+static std::string Sealed(std::string bytes) {
+    bytes.resize(bytes.size() - 8);
+    const size_t total = bytes.size() + 8;
+    for (int i = 0; i < 4; ++i) {
+        bytes[5 + i] = static_cast<char>((total >> (8 * i)) & 0xFF);
+    }
+    const uint64_t sum = Digest64(bytes.data(), bytes.size());
+    for (int i = 0; i < 8; ++i) {
+        bytes.push_back(static_cast<char>((sum >> (8 * i)) & 0xFF));
+    }
+    return bytes;
+}
+
+// Format 2 has the day after the version; the replays of format 1, written before there was a
+// game of the day, have none and still play as the ordinary games they are.
+TEST(ReplayFile, FormatOneHasNoDayAndIsStillRead) {
+    Replay replay;
+    replay.version = "1.0.0";
+    replay.randomState = 0x123456;
+    replay.settings = "[VORNA]\r\n";
+    StreamWriter writer;
+    WritePoll(writer, "");
+    FinishStream(writer);
+    replay.answers = writer.count;
+    replay.stream = writer.bytes;
+    const std::string two = EncodeReplay(replay);
+    ASSERT_EQ(two[4], '\2');
+    // The day's length right after the version ("1.0.0": its length byte at 9, text 10..14).
+    ASSERT_EQ(two[15], '\0');
+    std::string one = two;
+    one[4] = '\1';
+    one.erase(15, 1);
+    Replay back;
+    ASSERT_EQ(DecodeReplay(Sealed(one), back), "");
+    EXPECT_EQ(back.day, "");
+    EXPECT_EQ(back.randomState, 0x123456u);
+    EXPECT_EQ(back.settings, replay.settings);
+    // Format 1 holds no day: the same bytes with one are format 2's, not 1's.
+    replay.day = "2027-01-02";
+    std::string dayInOne = EncodeReplay(replay);
+    dayInOne[4] = '\1';
+    EXPECT_NE(DecodeReplay(Sealed(dayInOne), back), "");
+    for (const char format : {'\0', '\3', '\xff'}) {
+        std::string other = two;
+        other[4] = format;
+        const std::string number = std::to_string(static_cast<uint8_t>(format));
+        EXPECT_EQ(DecodeReplay(Sealed(other), back),
+                  "written in replay format " + number + ", this game reads formats 1 and 2");
+    }
 }
