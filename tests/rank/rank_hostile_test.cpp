@@ -1,7 +1,12 @@
 // Hostile clients: each refused quickly with a clear status, and the server goes on answering
 // everyone else.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -10,6 +15,7 @@
 #include <thread>
 
 #include "checks.h"
+#include "http_api.h"
 #include "platform/platform.h"
 #include "platform/replay/replay.h"
 #include "rank_server.h"
@@ -48,6 +54,16 @@ TEST(RankHostile, OversizedSendsAre413WithoutReadingThem) {
                                       60);
     EXPECT_EQ(StatusOf(huge.got), 413) << huge.got;
     EXPECT_NE(huge.got.find("\"error\""), std::string::npos) << huge.got;
+    // The rest of that body is no request: the client is told not to send another on it.
+    EXPECT_NE(huge.got.find("Connection: close"), std::string::npos) << huge.got;
+    // The cap itself is a send (of no JSON here); a byte more is not.
+    EXPECT_EQ(Post(server, "/api/games", std::string(kLargestSend, ' ')).status, 400);
+    const Exchange over = RawExchange(server,
+                                      "POST /api/games HTTP/1.1\r\nHost: vorna\r\n"
+                                      "Content-Length: " +
+                                          std::to_string(kLargestSend + 1) + "\r\n\r\n    ",
+                                      60);
+    EXPECT_EQ(StatusOf(over.got), 413) << over.got;
     const Exchange chunked = RawExchange(server,
                                          "POST /api/games HTTP/1.1\r\nHost: vorna\r\n"
                                          "Transfer-Encoding: chunked\r\n\r\n10\r\n",
@@ -93,6 +109,42 @@ TEST(RankHostile, PathsOutOfThePageAre404) {
     EXPECT_EQ(page.status, 200);
     EXPECT_EQ(page.body, "<p>the page</p>");
     EXPECT_EQ(HeaderOf(page, "Content-Type"), "text/html; charset=utf-8");
+    // A compressed copy goes to a browser that takes it: the smaller kind first, none refused.
+    WriteText(root + "/page/index.html.br", "brotli bytes");
+    WriteText(root + "/page/index.html.gz", "gzip bytes");
+    const struct {
+        const char* accepts;
+        const char* body;
+        const char* encoding;
+    } encodings[] = {
+        {"", "<p>the page</p>", ""},
+        {"gzip, deflate, br", "brotli bytes", "br"},
+        {"gzip,br", "brotli bytes", "br"},
+        {"br;q=0, gzip", "gzip bytes", "gzip"},
+        {"deflate, gzip;q=0.5", "gzip bytes", "gzip"},
+        {"gzip;q=0", "<p>the page</p>", ""},
+        {"identity", "<p>the page</p>", ""},
+    };
+    for (const auto& e : encodings) {
+        httplib::Client client("127.0.0.1", server.port);
+        // The bytes as they come: the copies here are no real compressed files.
+        client.set_decompress(false);
+        httplib::Headers headers;
+        if (*e.accepts != '\0') {
+            headers.emplace("Accept-Encoding", e.accepts);
+        }
+        const auto result = client.Get("/", headers);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->body, e.body) << e.accepts;
+        EXPECT_EQ(result->get_header_value("Content-Encoding"), e.encoding) << e.accepts;
+        EXPECT_EQ(result->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    }
+    // A compressed copy alone is no page of its own kind.
+    httplib::Client client("127.0.0.1", server.port);
+    const auto lone = client.Get("/sub/vorna.js", {{"Accept-Encoding", "gzip, br"}});
+    ASSERT_TRUE(lone);
+    EXPECT_EQ(lone->body, "let page = 1;");
+    EXPECT_EQ(lone->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
     EXPECT_EQ(Get(server, "/sub/vorna.js").body, "let page = 1;");
     for (const char* path : {
              "/api/games/../../etc/passwd",
@@ -107,6 +159,7 @@ TEST(RankHostile, PathsOutOfThePageAre404) {
              "/link.txt",
              "/pipe.js",
              "/sub",
+             "/nosuch.js",
              "/api/games/ABCDEF0123456789",
              "/api/games/0123456789abcdef0",
              "/api/games/%30123456789abcdef",
@@ -177,6 +230,34 @@ TEST(RankHostile, FloodsFromOneAddressAre429) {
     const auto another = client.Post("/api/games", other, "not a game", "application/json");
     ASSERT_TRUE(another);
     EXPECT_EQ(another->status, 400);
+    // The same client through the proxy, whatever it claims before: the same bucket, empty.
+    const httplib::Headers same = {{"X-Forwarded-For", "198.51.100.7"}};
+    const auto again = client.Post("/api/games", same, "not a game", "application/json");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 429);
+    const httplib::Headers packed = {{"X-Forwarded-For", "203.0.113.9,198.51.100.7"}};
+    const auto packedAgain = client.Post("/api/games", packed, "not a game", "application/json");
+    ASSERT_TRUE(packedAgain);
+    EXPECT_EQ(packedAgain->status, 429);
+    StopServer(server);
+}
+
+// Without the option, an address may send 20 games a minute; the 21st waits.
+TEST(RankHostile, TwentySendsAMinuteByDefault) {
+    RankServer server = StartServer({});
+    httplib::Client client("127.0.0.1", server.port);
+    for (int i = 0; i < 20; ++i) {
+        const auto result = client.Post("/api/games", "not a game", "application/json");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 400) << i;
+    }
+    const auto flooded = client.Post("/api/games", "not a game", "application/json");
+    ASSERT_TRUE(flooded);
+    EXPECT_EQ(flooded->status, 429);
+    // One token comes back every 3 s.
+    EXPECT_EQ(flooded->get_header_value("Retry-After"), "3");
+    // Reading the table is no send.
+    EXPECT_EQ(Get(server, "/api/table").status, 200);
     StopServer(server);
 }
 
@@ -254,7 +335,10 @@ TEST(RankHostile, ChecksEndAtTheirDeadline) {
     while (!std::filesystem::exists(pattern + "/verifier.pid")) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    const auto asked = std::chrono::steady_clock::now();
     const Reply second = Post(server, "/api/games", SendBody("BOB", KeptReplay("level-one")));
+    // It waited its 0.2 s for the verifier first.
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(200));
     EXPECT_EQ(second.status, 503) << second.body;
     EXPECT_FALSE(HeaderOf(second, "Retry-After").empty());
     EXPECT_EQ(Get(server, "/api/health").status, 200);
@@ -308,4 +392,71 @@ TEST(RankHostile, TheLongestReplayIsRefusedAndTheServerGoesOn) {
     sender.join();
     EXPECT_EQ(reply.status, 422) << reply.body;
     EXPECT_EQ(json::parse(Get(server, "/api/table").body)["rows"].size(), 0u);
+}
+
+// A store that cannot be written (a full disk, here a file-size limit the store's log cannot
+// grow past) is said to fail (500): nothing is said to be kept, and the server goes on.
+TEST(RankHostile, AStoreThatCannotBeWrittenKeepsNothingAndSaysSo) {
+    const ScratchFolder scratch;
+    // The stand-in vouches for any bytes: a replay under the limit, its entry in the log over it.
+    const std::string verifier = StandIn(scratch.path, "echo 'ended 10 1 1 -'");
+    {
+        RankServer first = StartServer({"--verifier", verifier}, scratch.path);
+        ASSERT_EQ(Post(first, "/api/games", SendBody("ANNA", "small")).status, 201);
+        StopServer(first);
+    }
+    // The limit (the size of the store's shared index, which it needs to start) is inherited by
+    // the server started now, and taken back for the test at once.
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    rlimit small = before;
+    small.rlim_cur = 32768;
+    setrlimit(RLIMIT_FSIZE, &small);
+    RankServer server = StartServer({"--verifier", verifier}, scratch.path);
+    setrlimit(RLIMIT_FSIZE, &before);
+    const Reply send = Post(server, "/api/games", SendBody("BOB", std::string(30000, 'x')));
+    EXPECT_EQ(send.status, 500) << send.body;
+    EXPECT_NE(send.body.find("cannot keep"), std::string::npos) << send.body;
+    const Reply table = Get(server, "/api/table");
+    ASSERT_EQ(table.status, 200);
+    EXPECT_EQ(json::parse(table.body)["rows"].size(), 1u);
+    EXPECT_EQ(Get(server, "/api/health").status, 200);
+    StopServer(server);
+}
+
+// A client that hangs up while its game is checked costs the server nothing: the answer it
+// would have had goes nowhere, and everyone else is answered.
+TEST(RankHostile, AClientThatHangsUpIsNoHarm) {
+    const ScratchFolder scratch;
+    const std::string started = scratch.path + "/started";
+    const std::string answered = scratch.path + "/answered";
+    const std::string verifier =
+        StandIn(scratch.path, "touch '" + started + "'\nsleep 0.3\necho 'ended 10 1 1 -'\ntouch '" +
+                                  answered + "'");
+    RankServer server = StartServer({"--verifier", verifier}, scratch.path);
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(server.port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string body = SendBody("ANNA", KeptReplay("level-one"));
+    const std::string request = "POST /api/games HTTP/1.1\r\nHost: vorna\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size()));
+    while (!std::filesystem::exists(started)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Hung up while the game is being checked: the answer's first part meets a closed
+    // connection, which answers it with a reset, and the next part meets the reset.
+    close(fd);
+    while (!std::filesystem::exists(answered)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (int i = 0; i < 10; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_EQ(Get(server, "/api/health").status, 200) << i;
+    }
+    StopServer(server);
 }

@@ -50,7 +50,7 @@ RankServer::RankServer(RankServer&& other) noexcept
 }
 
 RankServer& RankServer::operator=(RankServer&& other) noexcept {
-    StopServer(*this, removeFolder);
+    StopServer(*this);
     pid = other.pid;
     port = other.port;
     folder = other.folder;
@@ -61,7 +61,7 @@ RankServer& RankServer::operator=(RankServer&& other) noexcept {
 }
 
 RankServer::~RankServer() {
-    StopServer(*this, removeFolder);
+    StopServer(*this);
 }
 
 ScratchFolder::ScratchFolder() : path(MakeScratch()) {}
@@ -70,6 +70,9 @@ ScratchFolder::~ScratchFolder() {
 }
 
 RankServer StartServer(const std::vector<std::string>& options, std::string folder) {
+    // A server that hangs up while the test still writes (a refused body) is an error to read,
+    // not the end of the test.
+    signal(SIGPIPE, SIG_IGN);
     RankServer server;
     if (folder.empty()) {
         folder = MakeScratch();
@@ -143,7 +146,7 @@ RankServer StartServer(const std::vector<std::string>& options, std::string fold
     return server;
 }
 
-void StopServer(RankServer& server, bool removeFolder) {
+void StopServer(RankServer& server) {
     if (server.pid > 0) {
         kill(server.pid, SIGTERM);
         int status = 0;
@@ -163,7 +166,7 @@ void StopServer(RankServer& server, bool removeFolder) {
             << "vorna-rank ended with status " << status;
         server.pid = -1;
     }
-    if (removeFolder) {
+    if (server.removeFolder) {
         RemoveFolder(server.folder);
         server.folder.clear();
     }

@@ -36,8 +36,8 @@ struct ScratchFolder {
 // Starts vorna-rank with `options` beside the test's own --listen, --store and --data-dir, and
 // waits for its listening line. The folder is made with mkdtemp when `folder` is empty.
 RankServer StartServer(const std::vector<std::string>& options, std::string folder = "");
-// SIGTERM, else SIGKILL after a while; `removeFolder` removes the scratch folder too.
-void StopServer(RankServer& server, bool removeFolder = true);
+// SIGTERM, else SIGKILL after a while; the scratch folder goes too when the server made it.
+void StopServer(RankServer& server);
 // kill -9 by its pid, and waits for it.
 void KillServer(RankServer& server);
 

@@ -165,8 +165,12 @@ int main(int argc, char** argv) {
     setup.verifier.scratch = scratch;
 
     // The stop signals go to the thread that waits for them, and to no server thread; a
-    // client that goes away mid-answer is no signal at all.
+    // client that goes away mid-answer is no signal at all (the library writes without
+    // MSG_NOSIGNAL).
     signal(SIGPIPE, SIG_IGN);
+    // A full disk, or a file-size limit, is a write that fails (the store says so and the
+    // send is refused), not the end of the server.
+    signal(SIGXFSZ, SIG_IGN);
     sigset_t stops;
     sigemptyset(&stops);
     sigaddset(&stops, SIGINT);
