@@ -34,9 +34,10 @@ std::string ReadText(const std::string& path) {
 }
 
 // A stand-in for the checking child: a shell script of the test's own.
-std::string StandIn(const std::string& folder, const std::string& body) {
+std::string StandIn(const std::string& folder, const std::string& body,
+                    const std::string& shell = "/bin/sh") {
     const std::string path = folder + "/verifier.sh";
-    WriteText(path, "#!/bin/sh\n" + body + "\n");
+    WriteText(path, "#!" + shell + "\n" + body + "\n");
     chmod(path.c_str(), 0700);
     return path;
 }
@@ -458,5 +459,70 @@ TEST(RankHostile, AClientThatHangsUpIsNoHarm) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_EQ(Get(server, "/api/health").status, 200) << i;
     }
+    StopServer(server);
+}
+
+// The child is started clean: told its limits and data, the replay in a file of its own, in an
+// empty folder, no signal blocked (the server's own stop signals are), and none of the
+// server's files or sockets open.
+TEST(RankHostile, TheChildStartsWithNothingOfTheServers) {
+    const struct {
+        std::vector<std::string> options;
+        std::string limits;
+    } cases[] = {
+        {{}, "--seconds 10.000000 --memory 536870912"},
+        {{"--verify-seconds", "3", "--verify-memory", "100"},
+         "--seconds 3.000000 --memory 104857600"},
+    };
+    for (const auto& c : cases) {
+        const ScratchFolder scratch;
+        const std::string& at = scratch.path;
+        const std::string verifier =
+            StandIn(at,
+                    // Read by bash itself (no command started, which would have its own), before
+                    // anything else: what it was started with.
+                    "while read -r key value; do [ \"$key\" = SigBlk: ] && echo \"$value\" > '" +
+                        at + "/blocked'; done < /proc/$$/status\necho \"$*\" > '" + at +
+                        "/args'\nls /proc/$$/fd | tr '\\n' ' ' > '" + at + "/fds'\npwd > '" + at +
+                        "/folder'\nls -A > '" + at + "/inside'\ncat \"${@: -1}\" > '" + at +
+                        "/replay'\necho 'ended 1 1 1 -'",
+                    "/bin/bash");
+        std::vector<std::string> options = {"--verifier", verifier};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        RankServer server = StartServer(options, at);
+        const std::string replay = KeptReplay("level-one");
+        ASSERT_EQ(Post(server, "/api/games", SendBody("ANNA", replay)).status, 201);
+        const std::string args = ReadText(at + "/args");
+        EXPECT_EQ(args.rfind("--verify --data-dir " + std::string(VORNA_GAME_DIR) + " " + c.limits +
+                                 " " + at + "/",
+                             0),
+                  0u)
+            << args;
+        EXPECT_EQ(ReadText(at + "/replay"), replay);
+        // Its folder is the check's empty one, gone with the check.
+        const std::string folder = ReadText(at + "/folder");
+        EXPECT_EQ(folder.rfind(at + "/", 0), 0u) << folder;
+        EXPECT_NE(folder.find("/player\n"), std::string::npos) << folder;
+        EXPECT_FALSE(std::filesystem::exists(folder.substr(0, folder.size() - 1)));
+        EXPECT_EQ(ReadText(at + "/inside"), "");
+        EXPECT_EQ(ReadText(at + "/blocked"), "0000000000000000\n");
+        // Standard input, output and error, and the shell's own script.
+        EXPECT_EQ(ReadText(at + "/fds"), "0 1 2 255 ");
+        StopServer(server);
+    }
+}
+
+// A flood's address may send again as its tokens come back, one a second at 60 a minute.
+TEST(RankHostile, SendsComeBackWithTime) {
+    RankServer server = StartServer({"--sends-per-minute", "60"});
+    httplib::Client client("127.0.0.1", server.port);
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_EQ(client.Post("/api/games", "not a game", "application/json")->status, 400) << i;
+    }
+    const auto flooded = client.Post("/api/games", "not a game", "application/json");
+    ASSERT_EQ(flooded->status, 429);
+    EXPECT_EQ(flooded->get_header_value("Retry-After"), "1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_EQ(client.Post("/api/games", "not a game", "application/json")->status, 400);
     StopServer(server);
 }
