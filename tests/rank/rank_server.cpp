@@ -6,7 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,9 +98,6 @@ RankServer StartServer(const std::vector<std::string>& options, std::string fold
         ADD_FAILURE() << "no pipe";
         return server;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     // Its scratch files go to the test's folder too.
     std::string tmp = "TMPDIR=" + folder;
     std::vector<char*> env;
@@ -111,11 +108,20 @@ RankServer StartServer(const std::vector<std::string>& options, std::string fold
     }
     env.push_back(tmp.data());
     env.push_back(nullptr);
-    const int spawned =
-        posix_spawn(&server.pid, VORNA_RANK_PROGRAM, &actions, nullptr, argv.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
+    // A test ended from outside (its time ran out) takes its server with it: killed when the
+    // thread that started it ends. Between fork and exec only calls that are safe there.
+    const pid_t parent = getpid();
+    server.pid = fork();
+    if (server.pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent || dup2(out[1], 1) < 0) {
+            _exit(127);
+        }
+        execve(VORNA_RANK_PROGRAM, argv.data(), env.data());
+        _exit(127);
+    }
     close(out[1]);
-    if (spawned != 0) {
+    if (server.pid < 0) {
         close(out[0]);
         ADD_FAILURE() << "vorna-rank cannot be started";
         server.pid = -1;
