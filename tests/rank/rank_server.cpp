@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -183,6 +184,22 @@ void KillServer(RankServer& server) {
     int status = 0;
     waitpid(server.pid, &status, 0);
     server.pid = -1;
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+std::string StandIn(const std::string& folder, const std::string& body, const std::string& shell) {
+    const std::string path = folder + "/verifier.sh";
+    WriteText(path, "#!" + shell + "\n" + body + "\n");
+    chmod(path.c_str(), 0700);
+    return path;
 }
 
 std::string KeptReplay(const std::string& name) {

@@ -41,6 +41,14 @@ void StopServer(RankServer& server);
 // kill -9 by its pid, and waits for it.
 void KillServer(RankServer& server);
 
+// A file's bytes, written and read back whole.
+void WriteText(const std::string& path, const std::string& text);
+std::string ReadText(const std::string& path);
+// A stand-in for the checking child (the server's --verifier): a script of the test's own in
+// `folder`, run by `shell`, that answers as the body says.
+std::string StandIn(const std::string& folder, const std::string& body,
+                    const std::string& shell = "/bin/sh");
+
 // A kept replay's bytes (tests/replays/NAME.vrp).
 std::string KeptReplay(const std::string& name);
 // A game that plays as `base` does, with its clock started `ticks` later: another replay (its
