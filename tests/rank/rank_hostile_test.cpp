@@ -103,6 +103,7 @@ TEST(RankHostile, PathsOutOfThePageAre404) {
         {"deflate, gzip;q=0.5", "gzip bytes", "gzip"},
         {"gzip;q=0", "<p>the page</p>", ""},
         {"identity", "<p>the page</p>", ""},
+        {"gzip ;q=0.5, br ;q=0", "gzip bytes", "gzip"},
     };
     for (const auto& e : encodings) {
         httplib::Client client("127.0.0.1", server.port);
@@ -117,6 +118,8 @@ TEST(RankHostile, PathsOutOfThePageAre404) {
         EXPECT_EQ(result->body, e.body) << e.accepts;
         EXPECT_EQ(result->get_header_value("Content-Encoding"), e.encoding) << e.accepts;
         EXPECT_EQ(result->get_header_value("Content-Type"), "text/html; charset=utf-8");
+        // A cache keeps each kind apart.
+        EXPECT_EQ(result->get_header_value("Vary"), "Accept-Encoding");
     }
     // A compressed copy alone is no page of its own kind.
     httplib::Client client("127.0.0.1", server.port);

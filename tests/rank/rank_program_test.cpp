@@ -1,7 +1,10 @@
 // vorna-rank's command line: what it says and how it ends when it cannot start.
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 #include "rank_server.h"
 
@@ -14,8 +17,16 @@ struct Ended {
 
 // The program run to its end with `arguments`, its output kept in `folder`.
 Ended RunRank(const std::string& folder, const std::string& arguments) {
-    const std::string command = std::string(VORNA_RANK_PROGRAM) + " " + arguments + " > '" +
-                                folder + "/out' 2> '" + folder + "/err' < /dev/null";
+    // Leading NAME=VALUE words are the program's environment.
+    std::string environment;
+    std::string rest = arguments;
+    while (rest.find('=') != std::string::npos && rest.find('=') < rest.find(' ') &&
+           !rest.starts_with("-")) {
+        environment += rest.substr(0, rest.find(' ') + 1);
+        rest = rest.substr(rest.find(' ') + 1);
+    }
+    const std::string command = environment + VORNA_RANK_PROGRAM + " " + rest + " > '" + folder +
+                                "/out' 2> '" + folder + "/err' < /dev/null";
     const int status = std::system(command.c_str());
     Ended ended;
     ended.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -62,6 +73,8 @@ TEST(RankProgram, SaysWhyItCannotStart) {
         {free + " --store mysql://x", 1, "", "vorna-rank: the store mysql://x cannot be opened: "},
         {free + " --listen 192.0.2.1:8080 --store sqlite:" + at + "/t.db", 1, "",
          "vorna-rank: cannot listen on 192.0.2.1:8080"},
+        {"TMPDIR=" + at + "/none " + free + " --store sqlite:" + at + "/t.db", 1, "",
+         "vorna-rank: no private folder can be made in " + at + "/none"},
     };
     for (const auto& c : cases) {
         const Ended ended = RunRank(at, c.arguments);
@@ -71,6 +84,26 @@ TEST(RankProgram, SaysWhyItCannotStart) {
         EXPECT_EQ(ended.err.substr(0, c.err.size()), c.err) << c.arguments << ": " << ended.err;
         if (c.err.empty()) {
             EXPECT_EQ(ended.err, "") << c.arguments;
+        }
+    }
+}
+
+// Each stop signal ends the server cleanly (status 0), with its private folder removed.
+TEST(RankProgram, StopsCleanlyOnEachStopSignal) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        const ScratchFolder scratch;
+        RankServer server = StartServer({}, scratch.path);
+        ASSERT_EQ(Get(server, "/api/health").status, 200);
+        kill(server.pid, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(server.pid, &status, 0), server.pid);
+        server.pid = -1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << strsignal(signal) << ": status " << status;
+        // Nothing of its own is left beside the store.
+        for (const auto& entry : std::filesystem::directory_iterator(scratch.path)) {
+            EXPECT_EQ(entry.path().filename().string().rfind("table.db", 0), 0u)
+                << strsignal(signal) << ": " << entry.path();
         }
     }
 }
