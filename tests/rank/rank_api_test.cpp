@@ -225,3 +225,23 @@ TEST_F(RankApiTest, ADayNotPlayedAsThatDaysGameIsRefused) {
     EXPECT_EQ(Post(server, "/api/games", SendBody("EVE", EncodeReplay(otherDay))).status, 422);
     EXPECT_EQ(TableOf(server, "")["rows"].size(), 0u);
 }
+
+// A table shows its best hundred rows, however many games are kept.
+TEST(RankTable, ShowsAHundredRows) {
+    const ScratchFolder scratch;
+    // The stand-in vouches for any bytes, with a score that is the replay's own length.
+    const std::string verifier =
+        StandIn(scratch.path,
+                "for last; do :; done\nsize=$(wc -c < \"$last\")\necho \"ended $size 1 1 -\"");
+    RankServer server =
+        StartServer({"--verifier", verifier, "--sends-per-minute", "1000"}, scratch.path);
+    for (int i = 1; i <= 101; ++i) {
+        ASSERT_EQ(Post(server, "/api/games", SendBody("N", std::string(i, 'x'))).status, 201) << i;
+    }
+    const json table = TableOf(server, "");
+    ASSERT_EQ(table["rows"].size(), 100u);
+    EXPECT_EQ(table["rows"][0]["score"], 101);
+    EXPECT_EQ(table["rows"][99]["score"], 2);
+    EXPECT_EQ(table["rows"][99]["rank"], 100);
+    StopServer(server);
+}

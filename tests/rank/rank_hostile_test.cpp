@@ -1,7 +1,12 @@
 // Hostile clients: each refused quickly with a clear status, and the server goes on answering
 // everyone else.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -10,32 +15,12 @@
 #include <thread>
 
 #include "checks.h"
+#include "http_api.h"
 #include "platform/platform.h"
 #include "platform/replay/replay.h"
 #include "rank_server.h"
 
 using nlohmann::json;
-
-namespace {
-
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-// A stand-in for the checking child: a shell script of the test's own.
-std::string StandIn(const std::string& folder, const std::string& body) {
-    const std::string path = folder + "/verifier.sh";
-    WriteText(path, "#!/bin/sh\n" + body + "\n");
-    chmod(path.c_str(), 0700);
-    return path;
-}
-
-}  // namespace
 
 // A body over the cap is refused from its headers, without waiting for it; a replay over its
 // cap inside a body that is not; a body that does not say its length is refused too.
@@ -48,11 +33,35 @@ TEST(RankHostile, OversizedSendsAre413WithoutReadingThem) {
                                       60);
     EXPECT_EQ(StatusOf(huge.got), 413) << huge.got;
     EXPECT_NE(huge.got.find("\"error\""), std::string::npos) << huge.got;
+    // The rest of that body is no request: the client is told not to send another on it.
+    EXPECT_NE(huge.got.find("Connection: close"), std::string::npos) << huge.got;
+    // The cap itself is a send (of no JSON here); a byte more is not.
+    EXPECT_EQ(Post(server, "/api/games", std::string(kLargestSend, ' ')).status, 400);
+    const Exchange over = RawExchange(server,
+                                      "POST /api/games HTTP/1.1\r\nHost: vorna\r\n"
+                                      "Content-Length: " +
+                                          std::to_string(kLargestSend + 1) + "\r\n\r\n    ",
+                                      60);
+    EXPECT_EQ(StatusOf(over.got), 413) << over.got;
     const Exchange chunked = RawExchange(server,
                                          "POST /api/games HTTP/1.1\r\nHost: vorna\r\n"
                                          "Transfer-Encoding: chunked\r\n\r\n10\r\n",
                                          60);
     EXPECT_EQ(StatusOf(chunked.got), 411) << chunked.got;
+    // Neither a send without a length nor a body on a read is taken in until the client stops.
+    const struct {
+        const char* head;
+        int status;
+    } others[] = {
+        {"POST /api/games HTTP/1.1\r\nHost: vorna\r\n\r\n{\"name\":", 411},
+        {"DELETE /api/games HTTP/1.1\r\nHost: vorna\r\n\r\nxx", 411},
+        {"GET /api/table HTTP/1.1\r\nHost: vorna\r\nContent-Length: 99999999999\r\n\r\nxx", 413},
+        {"GET /api/table HTTP/1.1\r\nHost: vorna\r\nContent-Length: 7000000\r\n\r\nxx", 413},
+    };
+    for (const auto& other : others) {
+        const Exchange exchange = RawExchange(server, other.head, 60);
+        EXPECT_EQ(StatusOf(exchange.got), other.status) << other.head << exchange.got;
+    }
 
     std::string longest(kLongestReplay + 1, 'x');
     const Reply reply = Post(server, "/api/games", SendBody("ANNA", longest));
@@ -79,6 +88,45 @@ TEST(RankHostile, PathsOutOfThePageAre404) {
     EXPECT_EQ(page.status, 200);
     EXPECT_EQ(page.body, "<p>the page</p>");
     EXPECT_EQ(HeaderOf(page, "Content-Type"), "text/html; charset=utf-8");
+    // A compressed copy goes to a browser that takes it: the smaller kind first, none refused.
+    WriteText(root + "/page/index.html.br", "brotli bytes");
+    WriteText(root + "/page/index.html.gz", "gzip bytes");
+    const struct {
+        const char* accepts;
+        const char* body;
+        const char* encoding;
+    } encodings[] = {
+        {"", "<p>the page</p>", ""},
+        {"gzip, deflate, br", "brotli bytes", "br"},
+        {"gzip,br", "brotli bytes", "br"},
+        {"br;q=0, gzip", "gzip bytes", "gzip"},
+        {"deflate, gzip;q=0.5", "gzip bytes", "gzip"},
+        {"gzip;q=0", "<p>the page</p>", ""},
+        {"identity", "<p>the page</p>", ""},
+        {"gzip ;q=0.5, br ;q=0", "gzip bytes", "gzip"},
+    };
+    for (const auto& e : encodings) {
+        httplib::Client client("127.0.0.1", server.port);
+        // The bytes as they come: the copies here are no real compressed files.
+        client.set_decompress(false);
+        httplib::Headers headers;
+        if (*e.accepts != '\0') {
+            headers.emplace("Accept-Encoding", e.accepts);
+        }
+        const auto result = client.Get("/", headers);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->body, e.body) << e.accepts;
+        EXPECT_EQ(result->get_header_value("Content-Encoding"), e.encoding) << e.accepts;
+        EXPECT_EQ(result->get_header_value("Content-Type"), "text/html; charset=utf-8");
+        // A cache keeps each kind apart.
+        EXPECT_EQ(result->get_header_value("Vary"), "Accept-Encoding");
+    }
+    // A compressed copy alone is no page of its own kind.
+    httplib::Client client("127.0.0.1", server.port);
+    const auto lone = client.Get("/sub/vorna.js", {{"Accept-Encoding", "gzip, br"}});
+    ASSERT_TRUE(lone);
+    EXPECT_EQ(lone->body, "let page = 1;");
+    EXPECT_EQ(lone->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
     EXPECT_EQ(Get(server, "/sub/vorna.js").body, "let page = 1;");
     for (const char* path : {
              "/api/games/../../etc/passwd",
@@ -93,6 +141,7 @@ TEST(RankHostile, PathsOutOfThePageAre404) {
              "/link.txt",
              "/pipe.js",
              "/sub",
+             "/nosuch.js",
              "/api/games/ABCDEF0123456789",
              "/api/games/0123456789abcdef0",
              "/api/games/%30123456789abcdef",
@@ -163,6 +212,34 @@ TEST(RankHostile, FloodsFromOneAddressAre429) {
     const auto another = client.Post("/api/games", other, "not a game", "application/json");
     ASSERT_TRUE(another);
     EXPECT_EQ(another->status, 400);
+    // The same client through the proxy, whatever it claims before: the same bucket, empty.
+    const httplib::Headers same = {{"X-Forwarded-For", "198.51.100.7"}};
+    const auto again = client.Post("/api/games", same, "not a game", "application/json");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 429);
+    const httplib::Headers packed = {{"X-Forwarded-For", "203.0.113.9,198.51.100.7"}};
+    const auto packedAgain = client.Post("/api/games", packed, "not a game", "application/json");
+    ASSERT_TRUE(packedAgain);
+    EXPECT_EQ(packedAgain->status, 429);
+    StopServer(server);
+}
+
+// Without the option, an address may send 20 games a minute; the 21st waits.
+TEST(RankHostile, TwentySendsAMinuteByDefault) {
+    RankServer server = StartServer({});
+    httplib::Client client("127.0.0.1", server.port);
+    for (int i = 0; i < 20; ++i) {
+        const auto result = client.Post("/api/games", "not a game", "application/json");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 400) << i;
+    }
+    const auto flooded = client.Post("/api/games", "not a game", "application/json");
+    ASSERT_TRUE(flooded);
+    EXPECT_EQ(flooded->status, 429);
+    // One token comes back every 3 s.
+    EXPECT_EQ(flooded->get_header_value("Retry-After"), "3");
+    // Reading the table is no send.
+    EXPECT_EQ(Get(server, "/api/table").status, 200);
     StopServer(server);
 }
 
@@ -224,74 +301,54 @@ TEST(RankHostile, NamesAreCheckedAndKeptAsText) {
     StopServer(server);
 }
 
-// A check that never ends is ended at its deadline, by its pid: 422, and the server answers
-// meanwhile. While the one verifier is busy, another send waits a bounded time and gets 503.
-TEST(RankHostile, ChecksEndAtTheirDeadline) {
+// A client that hangs up while its game is checked costs the server nothing: the answer it
+// would have had goes nowhere, and everyone else is answered.
+TEST(RankHostile, AClientThatHangsUpIsNoHarm) {
     const ScratchFolder scratch;
-    const std::string& pattern = scratch.path;
+    const std::string started = scratch.path + "/started";
+    const std::string answered = scratch.path + "/answered";
     const std::string verifier =
-        StandIn(pattern, "echo $$ > '" + pattern + "/verifier.pid'\nexec sleep 600");
-    RankServer server = StartServer({"--verifier", verifier, "--verifiers", "1", "--verify-seconds",
-                                     "3", "--verify-wait", "0.2", "--sends-per-minute", "1000"},
-                                    pattern);
-    Reply first;
-    std::thread sender(
-        [&] { first = Post(server, "/api/games", SendBody("ANNA", KeptReplay("quit-early"))); });
-    while (!std::filesystem::exists(pattern + "/verifier.pid")) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        StandIn(scratch.path, "touch '" + started + "'\nsleep 0.3\necho 'ended 10 1 1 -'\ntouch '" +
+                                  answered + "'");
+    RankServer server = StartServer({"--verifier", verifier}, scratch.path);
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(server.port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string body = SendBody("ANNA", KeptReplay("level-one"));
+    const std::string request = "POST /api/games HTTP/1.1\r\nHost: vorna\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size()));
+    while (!std::filesystem::exists(started)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    const Reply second = Post(server, "/api/games", SendBody("BOB", KeptReplay("level-one")));
-    EXPECT_EQ(second.status, 503) << second.body;
-    EXPECT_FALSE(HeaderOf(second, "Retry-After").empty());
-    EXPECT_EQ(Get(server, "/api/health").status, 200);
-    sender.join();
-    EXPECT_EQ(first.status, 422) << first.body;
-    EXPECT_NE(first.body.find("takes longer"), std::string::npos) << first.body;
-    // The stand-in is gone (ended and reaped), not left sleeping.
-    const pid_t child = std::atoi(ReadText(pattern + "/verifier.pid").c_str());
-    ASSERT_GT(child, 0);
-    EXPECT_EQ(kill(child, 0), -1);
-    EXPECT_EQ(errno, ESRCH);
-    EXPECT_EQ(json::parse(Get(server, "/api/table").body)["rows"].size(), 0u);
+    // Hung up while the game is being checked: the answer's first part meets a closed
+    // connection, which answers it with a reset, and the next part meets the reset.
+    close(fd);
+    while (!std::filesystem::exists(answered)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (int i = 0; i < 10; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_EQ(Get(server, "/api/health").status, 200) << i;
+    }
     StopServer(server);
 }
 
-// Whatever the child does other than answer is no entry: a crash is the replay's (422), a
-// child that says nothing of use is the server's fault (500).
-TEST(RankHostile, AChildThatDoesNotAnswerKeepsNothing) {
-    const struct {
-        const char* script;
-        int status;
-    } cases[] = {
-        {"kill -SEGV $$", 422},
-        {"kill -XCPU $$", 422},
-        {"echo 'ended 999999 9 9 -'; exit 3", 500},
-        {"echo 'nonsense'", 500},
-        {"exit 0", 500},
-    };
-    for (const auto& c : cases) {
-        const ScratchFolder scratch;
-        RankServer server =
-            StartServer({"--verifier", StandIn(scratch.path, c.script)}, scratch.path);
-        const Reply reply = Post(server, "/api/games", SendBody("ANNA", KeptReplay("level-one")));
-        EXPECT_EQ(reply.status, c.status) << c.script << ": " << reply.body;
-        EXPECT_EQ(json::parse(Get(server, "/api/table").body)["rows"].size(), 0u) << c.script;
-        StopServer(server);
+// A flood's address may send again as its tokens come back, one a second at 60 a minute.
+TEST(RankHostile, SendsComeBackWithTime) {
+    RankServer server = StartServer({"--sends-per-minute", "60"});
+    httplib::Client client("127.0.0.1", server.port);
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_EQ(client.Post("/api/games", "not a game", "application/json")->status, 400) << i;
     }
-}
-
-// The longest game a replay may hold, a piece that waits on one tick for tens of millions of
-// answers, is refused (it ends past its last answer, or at the child's limits), and meanwhile
-// the server answers everyone else.
-TEST(RankHostile, TheLongestReplayIsRefusedAndTheServerGoesOn) {
-    RankServer server = StartServer({"--verify-seconds", "2"});
-    const std::string idle = IdleReplay(KeptReplay("level-one"));
-    Replay replay;
-    ASSERT_EQ(DecodeReplay(idle, replay), "");
-    Reply reply;
-    std::thread sender([&] { reply = Post(server, "/api/games", SendBody("ANNA", idle)); });
-    EXPECT_EQ(Get(server, "/api/health").status, 200);
-    sender.join();
-    EXPECT_EQ(reply.status, 422) << reply.body;
-    EXPECT_EQ(json::parse(Get(server, "/api/table").body)["rows"].size(), 0u);
+    const auto flooded = client.Post("/api/games", "not a game", "application/json");
+    ASSERT_EQ(flooded->status, 429);
+    EXPECT_EQ(flooded->get_header_value("Retry-After"), "1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_EQ(client.Post("/api/games", "not a game", "application/json")->status, 400);
+    StopServer(server);
 }

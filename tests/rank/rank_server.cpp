@@ -6,8 +6,9 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,7 +51,7 @@ RankServer::RankServer(RankServer&& other) noexcept
 }
 
 RankServer& RankServer::operator=(RankServer&& other) noexcept {
-    StopServer(*this, removeFolder);
+    StopServer(*this);
     pid = other.pid;
     port = other.port;
     folder = other.folder;
@@ -61,7 +62,7 @@ RankServer& RankServer::operator=(RankServer&& other) noexcept {
 }
 
 RankServer::~RankServer() {
-    StopServer(*this, removeFolder);
+    StopServer(*this);
 }
 
 ScratchFolder::ScratchFolder() : path(MakeScratch()) {}
@@ -70,6 +71,9 @@ ScratchFolder::~ScratchFolder() {
 }
 
 RankServer StartServer(const std::vector<std::string>& options, std::string folder) {
+    // A server that hangs up while the test still writes (a refused body) is an error to read,
+    // not the end of the test.
+    signal(SIGPIPE, SIG_IGN);
     RankServer server;
     if (folder.empty()) {
         folder = MakeScratch();
@@ -95,9 +99,6 @@ RankServer StartServer(const std::vector<std::string>& options, std::string fold
         ADD_FAILURE() << "no pipe";
         return server;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     // Its scratch files go to the test's folder too.
     std::string tmp = "TMPDIR=" + folder;
     std::vector<char*> env;
@@ -108,11 +109,20 @@ RankServer StartServer(const std::vector<std::string>& options, std::string fold
     }
     env.push_back(tmp.data());
     env.push_back(nullptr);
-    const int spawned =
-        posix_spawn(&server.pid, VORNA_RANK_PROGRAM, &actions, nullptr, argv.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
+    // A test ended from outside (its time ran out) takes its server with it: killed when the
+    // thread that started it ends. Between fork and exec only calls that are safe there.
+    const pid_t parent = getpid();
+    server.pid = fork();
+    if (server.pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent || dup2(out[1], 1) < 0) {
+            _exit(127);
+        }
+        execve(VORNA_RANK_PROGRAM, argv.data(), env.data());
+        _exit(127);
+    }
     close(out[1]);
-    if (spawned != 0) {
+    if (server.pid < 0) {
         close(out[0]);
         ADD_FAILURE() << "vorna-rank cannot be started";
         server.pid = -1;
@@ -143,7 +153,7 @@ RankServer StartServer(const std::vector<std::string>& options, std::string fold
     return server;
 }
 
-void StopServer(RankServer& server, bool removeFolder) {
+void StopServer(RankServer& server) {
     if (server.pid > 0) {
         kill(server.pid, SIGTERM);
         int status = 0;
@@ -163,7 +173,7 @@ void StopServer(RankServer& server, bool removeFolder) {
             << "vorna-rank ended with status " << status;
         server.pid = -1;
     }
-    if (removeFolder) {
+    if (server.removeFolder) {
         RemoveFolder(server.folder);
         server.folder.clear();
     }
@@ -174,6 +184,22 @@ void KillServer(RankServer& server) {
     int status = 0;
     waitpid(server.pid, &status, 0);
     server.pid = -1;
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+std::string StandIn(const std::string& folder, const std::string& body, const std::string& shell) {
+    const std::string path = folder + "/verifier.sh";
+    WriteText(path, "#!" + shell + "\n" + body + "\n");
+    chmod(path.c_str(), 0700);
+    return path;
 }
 
 std::string KeptReplay(const std::string& name) {

@@ -36,10 +36,18 @@ struct ScratchFolder {
 // Starts vorna-rank with `options` beside the test's own --listen, --store and --data-dir, and
 // waits for its listening line. The folder is made with mkdtemp when `folder` is empty.
 RankServer StartServer(const std::vector<std::string>& options, std::string folder = "");
-// SIGTERM, else SIGKILL after a while; `removeFolder` removes the scratch folder too.
-void StopServer(RankServer& server, bool removeFolder = true);
+// SIGTERM, else SIGKILL after a while; the scratch folder goes too when the server made it.
+void StopServer(RankServer& server);
 // kill -9 by its pid, and waits for it.
 void KillServer(RankServer& server);
+
+// A file's bytes, written and read back whole.
+void WriteText(const std::string& path, const std::string& text);
+std::string ReadText(const std::string& path);
+// A stand-in for the checking child (the server's --verifier): a script of the test's own in
+// `folder`, run by `shell`, that answers as the body says.
+std::string StandIn(const std::string& folder, const std::string& body,
+                    const std::string& shell = "/bin/sh");
 
 // A kept replay's bytes (tests/replays/NAME.vrp).
 std::string KeptReplay(const std::string& name);

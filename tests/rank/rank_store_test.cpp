@@ -145,6 +145,8 @@ TEST_P(RankStoreTest, PeriodsAreCalendarMonthsWeeksAndDays) {
     EXPECT_EQ(IdsOf(Period::kMonth, "", At(2027, 1, 1)),
               (Ids{"0000000000000009", "0000000000000008", "0000000000000006", "0000000000000005",
                    "0000000000000004", "000000000000000a"}));
+    // All time is every game, whenever it was kept.
+    EXPECT_EQ(IdsOf(Period::kAll, "", wednesday).size(), 10u);
     EXPECT_EQ(IdsOf(Period::kDay, "2027-01-01", wednesday),
               (Ids{"0000000000000009", "0000000000000008"}));
     EXPECT_EQ(IdsOf(Period::kDay, "2027-01-02", wednesday), (Ids{"000000000000000a"}));
@@ -179,6 +181,21 @@ TEST_P(RankStoreTest, KeptGamesOutliveTheirHandle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, RankStoreTest, ::testing::Values("sqlite"));
+
+// A PostgreSQL address in any of its forms is taken for one, whether or not this server was
+// built with PostgreSQL (nothing listens at these).
+TEST(RankStoreAddresses, PostgresAddressesAreTakenForPostgres) {
+    for (const char* address :
+         {"postgresql://127.0.0.1:1/vorna", "postgres://127.0.0.1:1/vorna",
+          "host=127.0.0.1 port=1 dbname=vorna", "dbname=vorna host=127.0.0.1 port=1"}) {
+        std::string problem;
+        Store* store = OpenStore(address, problem);
+        EXPECT_EQ(store, nullptr) << address;
+        EXPECT_EQ(problem.find("starts with sqlite:"), std::string::npos) << problem;
+        EXPECT_NE(problem, "") << address;
+        CloseStore(store);
+    }
+}
 
 // Addresses that are no store, and SQLite files that cannot be one, refused at once.
 TEST(RankStoreAddresses, ThatAreNoStoreAreRefused) {

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -77,29 +79,54 @@ int main(int argc, char** argv) {
     ServerSetup setup;
     setup.storeAddress = "sqlite:vorna-rank.db";
     setup.verifiers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // The options with a number, and the numbers they take.
+    const struct {
+        const char* name;
+        double low, high;
+        bool whole;
+    } numbers[] = {
+        {"--verifiers", 1, 1024, true},       {"--verify-seconds", 0.1, 3600, false},
+        {"--verify-memory", 64, 65536, true}, {"--verify-wait", 0, 3600, false},
+        {"--sends-per-minute", 1, 1e6, true},
+    };
+    const char* withText[] = {"--listen", "--store", "--data-dir", "--page-dir", "--verifier"};
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
+        if (option == "--help" || option == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (option == "--version") {
+            std::printf("vorna-rank %s\n", VORNA_VERSION);
+            return 0;
+        }
+        if (option == "--behind-proxy") {
+            setup.behindProxy = true;
+            continue;
+        }
         std::string value;
+        bool hasValue = false;
         if (const size_t equals = option.find('=');
             option.starts_with("--") && equals != std::string::npos) {
             value = option.substr(equals + 1);
             option = option.substr(0, equals);
-        } else if (option != "--help" && option != "--version" && option != "--behind-proxy" &&
-                   i + 1 < argc) {
-            value = argv[++i];
+            hasValue = true;
         }
-        double number = 0;
-        if (option == "--help" || option == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (option == "--version") {
-            std::printf("vorna-rank %s\n", VORNA_VERSION);
-            return 0;
-        } else if (option == "--behind-proxy") {
-            setup.behindProxy = true;
-        } else if (value.empty()) {
+        const bool known = std::any_of(std::begin(withText), std::end(withText),
+                                       [&](const char* name) { return option == name; }) ||
+                           std::any_of(std::begin(numbers), std::end(numbers),
+                                       [&](const auto& number) { return option == number.name; });
+        if (!known) {
+            return Misuse("unexpected argument '" + std::string(argv[i]) + "'");
+        }
+        if (!hasValue && i + 1 < argc) {
+            value = argv[++i];
+            hasValue = true;
+        }
+        if (!hasValue || value.empty()) {
             return Misuse("option '" + option + "' needs a value");
-        } else if (option == "--listen") {
+        }
+        if (option == "--listen") {
             listen = value;
         } else if (option == "--store") {
             setup.storeAddress = value;
@@ -110,18 +137,30 @@ int main(int argc, char** argv) {
         } else if (option == "--verifier") {
             // The tests' stand-in for the checking child.
             verifier = value;
-        } else if (option == "--verifiers" && TakeNumber(value, 1, 1024, number)) {
-            setup.verifiers = static_cast<int>(number);
-        } else if (option == "--verify-seconds" && TakeNumber(value, 0.1, 3600, number)) {
-            setup.verifier.seconds = number;
-        } else if (option == "--verify-memory" && TakeNumber(value, 64, 65536, number)) {
-            setup.verifier.memory = static_cast<uint64_t>(number) << 20;
-        } else if (option == "--verify-wait" && TakeNumber(value, 0, 3600, number)) {
-            setup.verifierWait = number;
-        } else if (option == "--sends-per-minute" && TakeNumber(value, 1, 1e6, number)) {
-            setup.sendsPerMinute = static_cast<int>(number);
-        } else {
-            return Misuse("unexpected argument '" + std::string(argv[i]) + "'");
+        }
+        for (const auto& range : numbers) {
+            if (option != range.name) {
+                continue;
+            }
+            double number = 0;
+            if (!TakeNumber(value, range.low, range.high, number) ||
+                (range.whole && number != std::floor(number))) {
+                char allowed[96];
+                std::snprintf(allowed, sizeof allowed, "takes %s from %.10g to %.10g",
+                              range.whole ? "a whole number" : "a number", range.low, range.high);
+                return Misuse("option '" + option + "' " + allowed);
+            }
+            if (option == "--verifiers") {
+                setup.verifiers = static_cast<int>(number);
+            } else if (option == "--verify-seconds") {
+                setup.verifier.seconds = number;
+            } else if (option == "--verify-memory") {
+                setup.verifier.memory = static_cast<uint64_t>(number) << 20;
+            } else if (option == "--verify-wait") {
+                setup.verifierWait = number;
+            } else {
+                setup.sendsPerMinute = static_cast<int>(number);
+            }
         }
     }
     const size_t colon = listen.rfind(':');
@@ -165,8 +204,12 @@ int main(int argc, char** argv) {
     setup.verifier.scratch = scratch;
 
     // The stop signals go to the thread that waits for them, and to no server thread; a
-    // client that goes away mid-answer is no signal at all.
+    // client that goes away mid-answer is no signal at all (the library writes without
+    // MSG_NOSIGNAL).
     signal(SIGPIPE, SIG_IGN);
+    // A full disk, or a file-size limit, is a write that fails (the store says so and the
+    // send is refused), not the end of the server.
+    signal(SIGXFSZ, SIG_IGN);
     sigset_t stops;
     sigemptyset(&stops);
     sigaddset(&stops, SIGINT);

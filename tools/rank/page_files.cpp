@@ -129,6 +129,10 @@ void ServePageFile(const std::string& pageDir, const httplib::Request& request,
     if (!encoding.empty()) {
         response.set_header("Content-Encoding", encoding);
     }
+    // The library would compress a text answer again for a client that takes it (and take
+    // "gzip;q=0" for yes): the page's files go as they are, or as their compressed copy. (The
+    // request is the library's own, not const.)
+    const_cast<httplib::Headers&>(request.headers).erase("Accept-Encoding");
     response.set_header("Cache-Control", "no-cache");
     response.set_content(std::move(bytes), TypeOf(relative).c_str());
 }

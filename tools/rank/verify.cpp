@@ -174,6 +174,8 @@ Verdict VerifyReplay(const VerifierSetup& setup, const std::string& replay) {
     sigaddset(&usual, SIGTERM);
     sigaddset(&usual, SIGINT);
     sigaddset(&usual, SIGHUP);
+    // A child that writes past its limit of no bytes at all ends there.
+    sigaddset(&usual, SIGXFSZ);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &usual);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
