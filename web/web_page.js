@@ -19,7 +19,7 @@
   }
 
   function queueKey(event) {
-    if (document.hidden && !runHidden) {
+    if (standsStill() && !runHidden) {
       return;  // the machine stands still meanwhile
     }
     // A release always goes in: a key the game never sees let go would repeat for good.
@@ -52,6 +52,11 @@
       return true;
     }
     const target = event.target;
+    // The page's own panels (the world table, the offer to send a game) take every key typed
+    // in them.
+    if (target instanceof Element && target.closest('[data-page-keys]')) {
+      return true;
+    }
     if (target instanceof HTMLButtonElement || target instanceof HTMLAnchorElement) {
       return event.key === 'Enter' || event.key === ' ';
     }
@@ -89,8 +94,11 @@
   Module.vornaStartAudio = () => startAudio();
 
   // ---- Hidden ------------------------------------------------------------------------------
-  // While the page is hidden the machine stands still (its clock, its keys, its tones); the
-  // program asks vornaHiddenSince and then waits for the page to be shown.
+  // While the page is hidden, or a panel of the page covers the game (the world table), the
+  // machine stands still (its clock, its keys, its tones); the program asks vornaHiddenSince
+  // and then waits for the page to be shown.
+  let covered = false;
+  const standsStill = () => document.hidden || covered;
   Module.vornaHiddenSince = document.hidden ? performance.now() : -1;
   let shownWaiters = [];
   let endRest = null;  // ends the rest under way, so the program sees the change at once
@@ -108,7 +116,7 @@
     if (on) {
       Module.vornaHiddenSince = -1;
       wakeShown();
-    } else if (document.hidden && Module.vornaHiddenSince < 0) {
+    } else if (standsStill() && Module.vornaHiddenSince < 0) {
       Module.vornaHiddenSince = performance.now();
     }
     if (endRest) {
@@ -117,15 +125,15 @@
   };
 
   Module.vornaWaitUntilShown = () => new Promise((resolve) => {
-    if (document.hidden && !runHidden) {
+    if (standsStill() && !runHidden) {
       shownWaiters.push(resolve);
     } else {
       resolve();
     }
   });
 
-  document.addEventListener('visibilitychange', () => {
-    if (document.hidden) {
+  function stillnessChanged() {
+    if (standsStill()) {
       if (Module.vornaHiddenSince < 0 && !runHidden) {
         Module.vornaHiddenSince = performance.now();
       }
@@ -141,7 +149,15 @@
     if (endRest) {
       endRest();
     }
-  });
+  }
+  document.addEventListener('visibilitychange', stillnessChanged);
+  // A panel over the game (true) or gone (false): the game stands still meanwhile.
+  Module.vornaCover = (on) => {
+    if (covered !== on) {
+      covered = on;
+      stillnessChanged();
+    }
+  };
 
   // ---- Waits -------------------------------------------------------------------------------
   // Timers are coarse (4 ms at least once they nest): a wait that long sleeps on a timer and

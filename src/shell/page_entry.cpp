@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/errors.h"
+#include "game/game.h"
 #include "platform/replay/replay.h"
 #include "platform/system/files.h"
 #include "platform/web/web_backend.h"
@@ -54,6 +55,17 @@ int WatchOnPage(const std::string& file) {
 }
 
 }  // namespace
+
+// For the page's offer to send the game to the world table: the last game's figures as a
+// replay's report gives them ("score 120 rows 12 level 2"), "" before any game of this run. The
+// page asks while the program waits (the high-score table), never while a game runs.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* vorna_last_game_figures() {
+    static std::string figures;
+    ReplayOutcome game;
+    game.stats = GameStats();
+    figures = game.stats.Level == 0 ? "" : ReplayFigures(game, false);
+    return figures.c_str();
+}
 
 int main() {
     // Emscripten's processes start with a mask that takes every permission from a new file, so

@@ -16,6 +16,9 @@ if [ ! -f "$here/node_modules/playwright-core/package.json" ]; then
 fi
 # The page, and the PC model's tests as the browser's compiler builds them.
 "$root/web.sh" --test
+# The world table's server beside the data tool, for the page's world table test.
+ensure_packages libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev pkg-config
+cmake --build "$root/build-web/host" --target vorna-rank
 
 status=0
 # Each page test has its own browser, its own server (on a port the system gives it) and its own
@@ -56,6 +59,11 @@ page_test storage_test.mjs "$root/build-web/page" "$root/build-web/data"
 # Where the page used to fail its player: a tap while it is busy, the replay buttons, the notes,
 # a cut deploy, refused and full storage, a private window, a take-over at the name entry.
 page_test page_faults_test.mjs "$root/build-web/page" "$root/build-web/data"
+# The world table: a game offered after the high-score table and sent when asked, the table's
+# view with every row watchable, refusals and an unreachable table in words, against the real
+# server (vorna-rank), which checks every game sent.
+page_test world_test.mjs "$root/build-web/page" "$root/build-web/data" \
+    "$root/build-web/host/game/vorna-rank" "$root/build-web/screens"
 # A game shared by a link: made, opened (offline too), refused when it carries no replay of it.
 page_test share_test.mjs "$root/build-web/page"
 # The game of the day: "Today's game", two players' same pieces, its replay watched and shared.

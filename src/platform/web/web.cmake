@@ -53,11 +53,12 @@ add_custom_command(OUTPUT ${VORNA_NEVER_WAITS}
 add_custom_target(vorna_never_waits DEPENDS ${VORNA_NEVER_WAITS})
 add_dependencies(vorna vorna_never_waits)
 # The page's side of the machine, run before the program: the game's data, a replay shared by a
-# link, the player's files, the offline worker, then keys, waits, canvas and speaker, then the
+# link, the world table, the player's files, the offline worker, then keys, waits, canvas and speaker, then the
 # touch controls and the gamepads, which press its keys.
 set(VORNA_WEB_PAGE_JS
   ${CMAKE_SOURCE_DIR}/web/web_data.js
   ${CMAKE_SOURCE_DIR}/web/web_share.js
+  ${CMAKE_SOURCE_DIR}/web/web_world.js
   ${CMAKE_SOURCE_DIR}/web/web_player_files.js
   ${CMAKE_SOURCE_DIR}/web/web_offline.js
   ${CMAKE_SOURCE_DIR}/web/web_page.js
