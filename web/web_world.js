@@ -360,6 +360,26 @@
                           Number.isInteger(entry.score) && Number.isInteger(entry.rows) &&
                           Number.isInteger(entry.level);
 
+  // Beside the day's table, a way into the day's game itself: the page's own "Today's game",
+  // which asks first when a game is under way.
+  function showTodayOffer(period) {
+    const slot = document.getElementById('world-today');
+    const start = document.getElementById('daily');
+    if (!slot) {
+      return;
+    }
+    slot.replaceChildren();
+    if (period !== 'day' || !start) {
+      return;
+    }
+    const play = element('button', {type: 'button', id: 'world-play-today'}, "Play today's game");
+    play.addEventListener('click', () => {
+      closeView();
+      start.click();
+    });
+    slot.appendChild(play);
+  }
+
   async function showTable(period) {
     shown = period;
     for (const tab of view.querySelectorAll('[role="tab"]')) {
@@ -367,6 +387,7 @@
       tab.setAttribute('aria-selected', String(chosen));
       tab.tabIndex = chosen ? 0 : -1;
     }
+    showTodayOffer(period);
     const list = document.getElementById('world-rows');
     list.replaceChildren();
     say('Asking the world table…');

@@ -230,6 +230,12 @@ try {
       check(asked && state.rows.length === (period === 'day' ? 0 : 3) &&
             (period !== 'day' || state.status === 'No game of today has been kept yet.'),
             `"${tab}" asks for that table and shows it (${state.rows.length} rows, "${state.status}")`);
+      const offered = await page.evaluate(() => {
+        const play = document.getElementById('world-play-today');
+        return play !== null && play.getBoundingClientRect().height >= 44;
+      });
+      check(offered === (period === 'day'),
+            `the day's table, and only that one, offers to play today's game (${tab}: ${offered})`);
     }
     // A row watched: the page plays that game back and says what it came to.
     await page.tap('#world-periods button:text("All time")');
