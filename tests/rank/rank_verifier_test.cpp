@@ -80,6 +80,7 @@ TEST(RankVerifier, AChildThatDoesNotAnswerKeepsNothing) {
         {"echo 'ended 999999 9 9 -'; exit 3", 500},
         {"echo 'nonsense'", 500},
         {"exit 0", 500},
+        {"echo 'failed the data went away'; exit 4", 500},
     };
     for (const auto& c : cases) {
         const ScratchFolder scratch;
@@ -87,6 +88,12 @@ TEST(RankVerifier, AChildThatDoesNotAnswerKeepsNothing) {
             StartServer({"--verifier", StandIn(scratch.path, c.script)}, scratch.path);
         const Reply reply = Post(server, "/api/games", SendBody("ANNA", KeptReplay("level-one")));
         EXPECT_EQ(reply.status, c.status) << c.script << ": " << reply.body;
+        if (c.status == 500) {
+            const bool said = std::string(c.script).find("failed") != std::string::npos;
+            EXPECT_NE(reply.body.find(said ? "the data went away" : "gave no verdict"),
+                      std::string::npos)
+                << c.script << ": " << reply.body;
+        }
         EXPECT_EQ(json::parse(Get(server, "/api/table").body)["rows"].size(), 0u) << c.script;
         StopServer(server);
     }
@@ -260,4 +267,60 @@ TEST(RankVerifier, TheChildSaysHowAGameEnded) {
     const int status = run("--memory 4096 " + good, said);
     EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(said.find("ended"), std::string::npos) << said;
+}
+
+// As many checks at once as there are verifiers; and a check leaves nothing open behind it.
+TEST(RankVerifier, ChecksRunSideBySideAndLeaveNothingOpen) {
+    const ScratchFolder scratch;
+    const std::string verifier = StandIn(scratch.path, "sleep 0.5\necho 'ended 10 1 1 -'");
+    RankServer server = StartServer({"--verifier", verifier, "--verifiers", "2", "--verify-wait",
+                                     "0.1", "--sends-per-minute", "1000"},
+                                    scratch.path);
+    // The server's pipes (its standard output and error) before any check.
+    const auto pipesOpen = [&] {
+        int pipes = 0;
+        const std::string fds = "/proc/" + std::to_string(server.pid) + "/fd";
+        for (const auto& entry : std::filesystem::directory_iterator(fds)) {
+            std::error_code error;
+            pipes +=
+                std::filesystem::read_symlink(entry.path(), error).string().starts_with("pipe:");
+        }
+        return pipes;
+    };
+    const int before = pipesOpen();
+    Reply first;
+    std::thread sender([&] { first = Post(server, "/api/games", SendBody("A", "first")); });
+    const Reply second = Post(server, "/api/games", SendBody("B", "second"));
+    sender.join();
+    EXPECT_EQ(first.status, 201) << first.body;
+    EXPECT_EQ(second.status, 201) << second.body;
+    // The pipes of both checks are closed once they are answered.
+    EXPECT_EQ(pipesOpen(), before);
+    StopServer(server);
+}
+
+// Many sends at once, from many connections of their own, are each kept.
+TEST(RankVerifier, SendsAtOnceAreAllKept) {
+    const ScratchFolder scratch;
+    const std::string verifier = StandIn(scratch.path, "echo 'ended 10 1 1 -'");
+    RankServer server = StartServer(
+        {"--verifier", verifier, "--verifiers", "8", "--sends-per-minute", "100000"}, scratch.path);
+    std::vector<std::thread> senders;
+    std::vector<int> statuses(8 * 12);
+    for (int t = 0; t < 8; ++t) {
+        senders.emplace_back([&, t] {
+            for (int i = 0; i < 12; ++i) {
+                statuses[t * 12 + i] =
+                    Post(server, "/api/games", SendBody("N", std::to_string(t * 100 + i))).status;
+            }
+        });
+    }
+    for (auto& thread : senders) {
+        thread.join();
+    }
+    for (const int status : statuses) {
+        EXPECT_EQ(status, 201);
+    }
+    EXPECT_EQ(json::parse(Get(server, "/api/table").body)["rows"].size(), 96u);
+    StopServer(server);
 }
