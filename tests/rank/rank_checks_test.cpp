@@ -31,6 +31,8 @@ TEST(RankChecks, Names) {
         {"A\xe2\x80\xae", "", "control"},
         {"A\xe2\x81\xa6", "", "control"},
         {"A\xef\xbb\xbf", "", "control"},
+        {"A\xef\xbf\xbb", "", "control"},
+        {"A\xef\xbf\xbc", "A\xef\xbf\xbc", ""},
         {"A\xc0\x80", "", "UTF-8"},
         {"A\xe0\x80\xaf", "", "UTF-8"},
         {"A\xed\xb0\x80", "", "UTF-8"},

@@ -154,6 +154,13 @@ TEST(RankHostile, PathsOutOfThePageAre404) {
         EXPECT_EQ(exchange.got.find("root:x"), std::string::npos) << path;
         EXPECT_EQ(exchange.got.find("hidden"), std::string::npos) << path;
     }
+    // A route there is not: the library's own refusal, in the API's words.
+    const Exchange nowhere = RawExchange(server,
+                                         "POST /api/nowhere HTTP/1.1\r\nHost: v\r\n"
+                                         "Content-Length: 0\r\nConnection: close\r\n\r\n",
+                                         60);
+    EXPECT_EQ(StatusOf(nowhere.got), 404) << nowhere.got;
+    EXPECT_NE(nowhere.got.find("{\"error\":"), std::string::npos) << nowhere.got;
     // Any other method is no route.
     EXPECT_EQ(StatusOf(RawExchange(server,
                                    "DELETE /api/games/0123456789abcdef HTTP/1.1\r\nHost: v\r\n"
@@ -297,6 +304,8 @@ TEST(RankHostile, NamesAreCheckedAndKeptAsText) {
     EXPECT_EQ(json::parse(table.body)["rows"].size(), 5u);
     // The JSON is never taken for a page.
     EXPECT_EQ(HeaderOf(table, "X-Content-Type-Options"), "nosniff");
+    // Nor kept by a cache: the table changes with every game.
+    EXPECT_EQ(HeaderOf(table, "Cache-Control"), "no-store");
     EXPECT_EQ(HeaderOf(table, "Content-Type"), "application/json; charset=utf-8");
     StopServer(server);
 }

@@ -1,6 +1,9 @@
 // vorna-rank's command line: what it says and how it ends when it cannot start.
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -106,4 +109,28 @@ TEST(RankProgram, StopsCleanlyOnEachStopSignal) {
                 << strsignal(signal) << ": " << entry.path();
         }
     }
+}
+
+// An IPv6 address is written in brackets, and listened on.
+TEST(RankProgram, ListensOnIpv6) {
+    const int probe = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 loopback{};
+    loopback.sin6_family = AF_INET6;
+    loopback.sin6_addr = in6addr_loopback;
+    const bool ipv6 =
+        probe >= 0 && bind(probe, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback) == 0;
+    if (probe >= 0) {
+        close(probe);
+    }
+    if (!ipv6) {
+        GTEST_SKIP() << "no IPv6 loopback here";
+    }
+    RankServer server = StartServer({"--listen", "[::1]:0"});
+    ASSERT_GT(server.port, 0);
+    EXPECT_EQ(server.host, "[::1]");
+    httplib::Client client("::1", server.port);
+    const auto health = client.Get("/api/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+    StopServer(server);
 }

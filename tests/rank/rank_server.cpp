@@ -45,7 +45,11 @@ void RemoveFolder(const std::string& folder) {
 }  // namespace
 
 RankServer::RankServer(RankServer&& other) noexcept
-    : pid(other.pid), port(other.port), folder(other.folder), removeFolder(other.removeFolder) {
+    : pid(other.pid),
+      port(other.port),
+      host(other.host),
+      folder(other.folder),
+      removeFolder(other.removeFolder) {
     other.pid = -1;
     other.folder.clear();
 }
@@ -54,6 +58,7 @@ RankServer& RankServer::operator=(RankServer&& other) noexcept {
     StopServer(*this);
     pid = other.pid;
     port = other.port;
+    host = other.host;
     folder = other.folder;
     removeFolder = other.removeFolder;
     other.pid = -1;
@@ -144,12 +149,16 @@ RankServer StartServer(const std::vector<std::string>& options, std::string fold
         said.append(buffer, static_cast<size_t>(got));
     }
     close(out[0]);
-    const std::string prefix = "vorna-rank: listening on http://127.0.0.1:";
-    if (said.rfind(prefix, 0) != 0) {
+    // "vorna-rank: listening on http://127.0.0.1:PORT" (or "[::1]:PORT").
+    const std::string prefix = "vorna-rank: listening on http://";
+    const size_t colon =
+        said.find("]:") != std::string::npos ? said.find("]:") + 1 : said.find(':', prefix.size());
+    if (said.rfind(prefix, 0) != 0 || colon == std::string::npos) {
         ADD_FAILURE() << "vorna-rank said: " << said;
         return server;
     }
-    server.port = std::stoi(said.substr(prefix.size()));
+    server.host = said.substr(prefix.size(), colon - prefix.size());
+    server.port = std::stoi(said.substr(colon + 1));
     return server;
 }
 

@@ -14,6 +14,7 @@
 struct RankServer {
     pid_t pid = -1;
     int port = 0;
+    std::string host;    // as its listening line shows it: "127.0.0.1", "[::1]"
     std::string folder;  // the scratch folder (the store is folder/table.db)
     bool removeFolder = true;
     RankServer() = default;

@@ -102,6 +102,16 @@ TEST_P(RankStoreTest, KeepsOnceAndOrdersBestFirst) {
                                            "000000000000000b", "000000000000000a",
                                            "000000000000000e"};
     EXPECT_EQ(IdsOf(Period::kAll, "", now), best);
+    // Each row as it was kept.
+    std::vector<KeptGame> rows;
+    ASSERT_EQ(ReadTable(*store, Period::kAll, "", now, 1, rows), "");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, "N0d");
+    EXPECT_EQ(rows[0].score, 300);
+    EXPECT_EQ(rows[0].rows, 1);
+    EXPECT_EQ(rows[0].level, 1);
+    EXPECT_EQ(rows[0].day, "");
+    EXPECT_EQ(rows[0].keptAt, now - 10);
     EXPECT_EQ(IdsOf(Period::kAll, "", now, 2),
               std::vector<std::string>(best.begin(), best.begin() + 2));
     for (size_t i = 0; i < best.size(); ++i) {
@@ -208,6 +218,10 @@ TEST(RankStoreAddresses, ThatAreNoStoreAreRefused) {
         Store* store = OpenStore(address, problem);
         EXPECT_EQ(store, nullptr) << address;
         EXPECT_NE(problem, "") << address;
+        // Neither SQLite nor PostgreSQL: said so.
+        if (!address.starts_with("sqlite:")) {
+            EXPECT_NE(problem.find("starts with sqlite:"), std::string::npos) << problem;
+        }
         CloseStore(store);
     }
 }

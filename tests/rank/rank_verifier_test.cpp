@@ -3,8 +3,11 @@
 // goes on answering.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -13,6 +16,22 @@
 #include "rank_server.h"
 
 using nlohmann::json;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+}  // namespace
 
 // A check that never ends is ended at its deadline, by its pid: 422, and the server answers
 // meanwhile. While the one verifier is busy, another send waits a bounded time and gets 503.
@@ -61,6 +80,7 @@ TEST(RankVerifier, AChildThatDoesNotAnswerKeepsNothing) {
         {"echo 'ended 999999 9 9 -'; exit 3", 500},
         {"echo 'nonsense'", 500},
         {"exit 0", 500},
+        {"echo 'failed the data went away'; exit 4", 500},
     };
     for (const auto& c : cases) {
         const ScratchFolder scratch;
@@ -68,6 +88,12 @@ TEST(RankVerifier, AChildThatDoesNotAnswerKeepsNothing) {
             StartServer({"--verifier", StandIn(scratch.path, c.script)}, scratch.path);
         const Reply reply = Post(server, "/api/games", SendBody("ANNA", KeptReplay("level-one")));
         EXPECT_EQ(reply.status, c.status) << c.script << ": " << reply.body;
+        if (c.status == 500) {
+            const bool said = std::string(c.script).find("failed") != std::string::npos;
+            EXPECT_NE(reply.body.find(said ? "the data went away" : "gave no verdict"),
+                      std::string::npos)
+                << c.script << ": " << reply.body;
+        }
         EXPECT_EQ(json::parse(Get(server, "/api/table").body)["rows"].size(), 0u) << c.script;
         StopServer(server);
     }
@@ -112,6 +138,10 @@ TEST(RankVerifier, AStoreThatCannotBeWrittenKeepsNothingAndSaysSo) {
     const Reply send = Post(server, "/api/games", SendBody("BOB", std::string(30000, 'x')));
     EXPECT_EQ(send.status, 500) << send.body;
     EXPECT_NE(send.body.find("cannot keep"), std::string::npos) << send.body;
+    // A replay the server cannot even hand to its child: said so, nothing checked.
+    const Reply unchecked = Post(server, "/api/games", SendBody("EVE", std::string(40000, 'y')));
+    EXPECT_EQ(unchecked.status, 500) << unchecked.body;
+    EXPECT_NE(unchecked.body.find("cannot check"), std::string::npos) << unchecked.body;
     const Reply table = Get(server, "/api/table");
     ASSERT_EQ(table.status, 200);
     EXPECT_EQ(json::parse(table.body)["rows"].size(), 1u);
@@ -167,4 +197,130 @@ TEST(RankVerifier, TheChildStartsWithNothingOfTheServers) {
         EXPECT_EQ(ReadText(at + "/fds"), "0 1 2 255 ");
         StopServer(server);
     }
+}
+
+// A send that waits for the one verifier gets it as soon as it is free, not at the end of its
+// wait.
+TEST(RankVerifier, AWaitingSendTakesTheVerifierWhenItFrees) {
+    const ScratchFolder scratch;
+    const std::string verifier = StandIn(scratch.path, "sleep 0.3\necho 'ended 10 1 1 -'");
+    RankServer server = StartServer({"--verifier", verifier, "--verifiers", "1", "--verify-wait",
+                                     "60", "--sends-per-minute", "1000"},
+                                    scratch.path);
+    Reply first;
+    std::thread sender([&] { first = Post(server, "/api/games", SendBody("A", "first")); });
+    const auto asked = std::chrono::steady_clock::now();
+    const Reply second = Post(server, "/api/games", SendBody("B", "second"));
+    sender.join();
+    EXPECT_EQ(first.status, 201) << first.body;
+    EXPECT_EQ(second.status, 201) << second.body;
+    // Two checks of 0.3 s one after the other; far from the minute it might have waited.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(30));
+    StopServer(server);
+}
+
+// The child itself, as the server runs it: its verdict line and status for a game that ends as
+// recorded, a damaged one, one it is started without, and (where its memory is limited: not in
+// the sanitizers' build, whose shadow memory needs more) one with too little memory to play.
+TEST(RankVerifier, TheChildSaysHowAGameEnded) {
+    const ScratchFolder scratch;
+    const std::string good = scratch.path + "/good.vrp";
+    const std::string damaged = scratch.path + "/damaged.vrp";
+    std::string bytes = KeptReplay("level-one");
+    WriteText(good, bytes);
+    bytes[bytes.size() / 2] ^= 1;
+    WriteText(damaged, bytes);
+    const std::string child = std::string(VORNA_RANK_PROGRAM) + " --verify --data-dir " +
+                              VORNA_GAME_DIR + " --seconds 10 ";
+    const struct {
+        std::string arguments;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"--memory 536870912 " + good, 0, "ended 240 21 3 -\n"},
+        {"--memory 536870912 " + damaged, 3, "refused refused: damaged"},
+        {"--memory 536870912", 4, "failed the verifier was started without its replay\n"},
+    };
+    // Its answer comes on a pipe, as the server reads it: it may write no file at all.
+    const auto run = [&](const std::string& arguments, std::string& said) {
+        const std::string command =
+            "cd '" + scratch.path + "' && " + child + arguments + " 2> /dev/null < /dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        said.clear();
+        char buffer[256];
+        size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+            said.append(buffer, got);
+        }
+        return pclose(pipe);
+    };
+    for (const auto& c : cases) {
+        std::string said;
+        const int status = run(c.arguments, said);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status) << c.arguments;
+        EXPECT_EQ(said.substr(0, c.says.size()), c.says) << c.arguments;
+    }
+    if (kSanitized) {
+        return;
+    }
+    std::string said;
+    const int status = run("--memory 4096 " + good, said);
+    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(said.find("ended"), std::string::npos) << said;
+}
+
+// As many checks at once as there are verifiers; and a check leaves nothing open behind it.
+TEST(RankVerifier, ChecksRunSideBySideAndLeaveNothingOpen) {
+    const ScratchFolder scratch;
+    const std::string verifier = StandIn(scratch.path, "sleep 0.5\necho 'ended 10 1 1 -'");
+    RankServer server = StartServer({"--verifier", verifier, "--verifiers", "2", "--verify-wait",
+                                     "0.1", "--sends-per-minute", "1000"},
+                                    scratch.path);
+    // The server's pipes (its standard output and error) before any check.
+    const auto pipesOpen = [&] {
+        int pipes = 0;
+        const std::string fds = "/proc/" + std::to_string(server.pid) + "/fd";
+        for (const auto& entry : std::filesystem::directory_iterator(fds)) {
+            std::error_code error;
+            pipes +=
+                std::filesystem::read_symlink(entry.path(), error).string().starts_with("pipe:");
+        }
+        return pipes;
+    };
+    const int before = pipesOpen();
+    Reply first;
+    std::thread sender([&] { first = Post(server, "/api/games", SendBody("A", "first")); });
+    const Reply second = Post(server, "/api/games", SendBody("B", "second"));
+    sender.join();
+    EXPECT_EQ(first.status, 201) << first.body;
+    EXPECT_EQ(second.status, 201) << second.body;
+    // The pipes of both checks are closed once they are answered.
+    EXPECT_EQ(pipesOpen(), before);
+    StopServer(server);
+}
+
+// Many sends at once, from many connections of their own, are each kept.
+TEST(RankVerifier, SendsAtOnceAreAllKept) {
+    const ScratchFolder scratch;
+    const std::string verifier = StandIn(scratch.path, "echo 'ended 10 1 1 -'");
+    RankServer server = StartServer(
+        {"--verifier", verifier, "--verifiers", "8", "--sends-per-minute", "100000"}, scratch.path);
+    std::vector<std::thread> senders;
+    std::vector<int> statuses(8 * 12);
+    for (int t = 0; t < 8; ++t) {
+        senders.emplace_back([&, t] {
+            for (int i = 0; i < 12; ++i) {
+                statuses[t * 12 + i] =
+                    Post(server, "/api/games", SendBody("N", std::to_string(t * 100 + i))).status;
+            }
+        });
+    }
+    for (auto& thread : senders) {
+        thread.join();
+    }
+    for (const int status : statuses) {
+        EXPECT_EQ(status, 201);
+    }
+    EXPECT_EQ(json::parse(Get(server, "/api/table").body)["rows"].size(), 96u);
+    StopServer(server);
 }
