@@ -12,6 +12,9 @@ ensure_packages chromium emscripten node-acorn zopfli brotli
 command -v node > /dev/null || ensure_packages nodejs
 command -v npm > /dev/null || ensure_packages npm
 ensure_packages wine wine64 unzip bc g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nsis zip
+# The world table on PostgreSQL: libpq, and the server binaries its tests start on their own
+# (never the machine's own cluster); curl reads the tables in those tests.
+ensure_packages libpq-dev postgresql curl
 
 # The code must build warning-free with both compilers. The clang build carries the address and
 # undefined-behaviour checks (any report fails its test) and leak checking, and the whole suite,
