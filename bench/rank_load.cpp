@@ -75,6 +75,9 @@ double Run(int clients, double seconds, long most, const std::vector<std::string
         threads.emplace_back([&, c] {
             httplib::Client client(urls[c % urls.size()]);
             client.set_keep_alive(true);
+            // A request is written in two parts (its head, then its body): without this the
+            // second waits for the first one's acknowledgement, which loopback delays 40 ms.
+            client.set_tcp_nodelay(true);
             client.set_read_timeout(120);
             for (long n = c;; n += clients) {
                 if (Clock::now() >= end || started.fetch_add(1) >= most) {

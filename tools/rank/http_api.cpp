@@ -298,6 +298,9 @@ void SetUpServer(httplib::Server& server, const ServerSetup& setup) {
     server.set_write_timeout(10, 0);
     server.set_keep_alive_timeout(3);
     server.set_keep_alive_max_count(20);
+    // An answer is written in parts (its head, then its body): held back until the client
+    // acknowledges the first, each answer on a kept-alive connection would wait 40 ms.
+    server.set_tcp_nodelay(true);
     server.set_payload_max_length(kLargestSend);
     const size_t threads = static_cast<size_t>(std::max(16, 4 * setup.verifiers));
     server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
