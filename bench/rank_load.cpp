@@ -1,10 +1,11 @@
 // The world table's load client: CLIENTS threads, each on a kept-alive connection of its own to
 // one of the servers given (spread over them in turn, as a load balancer would), send the
-// replays of a folder over and over for SECONDS or until SENDS sends are answered; then as many
-// threads read the all-time table for SECONDS. Prints sends and reads a second and the 50th and
-// 99th percentile answer times, and the answers' statuses.
+// replays of a folder over and over for SECONDS or until COUNT sends are answered ("send"), or
+// read the all-time table ("read"). Prints requests a second, the 50th and 99th percentile
+// answer times, and the answers' statuses (a negative one: the library's error, as -4 for a
+// connection the server closed as the request went out).
 //
-//   rank_load CLIENTS SECONDS SENDS REPLAY_DIR URL...     (URLs as http://127.0.0.1:PORT)
+//   rank_load send|read CLIENTS SECONDS COUNT REPLAY_DIR URL...   (URLs as http://127.0.0.1:PORT)
 #include <httplib.h>
 
 #include <algorithm>
@@ -102,13 +103,16 @@ double Run(int clients, double seconds, long most, const std::vector<std::string
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 6) {
-        std::fprintf(stderr, "usage: rank_load CLIENTS SECONDS SENDS REPLAY_DIR URL...\n");
+    if (argc < 7) {
+        std::fprintf(stderr, "usage: rank_load send|read CLIENTS SECONDS COUNT REPLAY_DIR URL...\n");
         return 2;
     }
+    const bool sending = std::string(argv[1]) == "send";
+    ++argv;
+    --argc;
     const int clients = std::max(1, std::atoi(argv[1]));
     const double seconds = std::atof(argv[2]);
-    const long sends = std::atol(argv[3]);
+    const long count = std::atol(argv[3]);
     std::vector<std::string> bodies;
     for (const auto& entry : std::filesystem::directory_iterator(argv[4])) {
         if (entry.path().extension() == ".vrp") {
@@ -123,21 +127,22 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::string> urls(argv + 5, argv + argc);
 
-    Figures sent;
-    const double sending = Run(clients, seconds, sends, urls, sent, [&](httplib::Client& client, long n) {
-        const auto result =
-            client.Post("/api/games", bodies[n % bodies.size()], "application/json");
-        return result ? result->status : -static_cast<int>(result.error());
-    });
-    Report("sends", sent, sending);
-    Figures read;
-    const double reading = Run(clients, seconds, sends * 10, urls, read, [](httplib::Client& client, long) {
-        const auto result = client.Get("/api/table?period=all");
-        return result ? result->status : -static_cast<int>(result.error());
-    });
-    Report("table reads", read, reading);
-    const bool allAnswered = sent.statuses.size() == sent.statuses.count(200) +
-                                                         sent.statuses.count(201) &&
-                             read.statuses.size() == read.statuses.count(200);
-    return allAnswered ? 0 : 1;
+    Figures figures;
+    double spent = 0;
+    if (sending) {
+        spent = Run(clients, seconds, count, urls, figures, [&](httplib::Client& client, long n) {
+            const auto result =
+                client.Post("/api/games", bodies[n % bodies.size()], "application/json");
+            return result ? result->status : -static_cast<int>(result.error());
+        });
+    } else {
+        spent = Run(clients, seconds, count, urls, figures, [](httplib::Client& client, long) {
+            const auto result = client.Get("/api/table?period=all");
+            return result ? result->status : -static_cast<int>(result.error());
+        });
+    }
+    Report(sending ? "sends" : "table reads", figures, spent);
+    return figures.statuses.size() == figures.statuses.count(200) + figures.statuses.count(201)
+               ? 0
+               : 1;
 }

@@ -26,7 +26,7 @@ clients=50
 most=20000
 
 if [ "${VORNA_BENCH_INSIDE:-}" != 1 ]; then
-    for tool in g++ curl; do
+    for tool in g++ bc psql; do
         command -v "$tool" >/dev/null || { echo "bench: $tool is not installed"; exit 1; }
     done
     [ -x "$game/vorna-rank" ] || { echo "bench: no $game/vorna-rank (build it first)"; exit 1; }
@@ -83,11 +83,33 @@ start_servers() {  # start_servers COUNT STORE: their addresses in $urls
     done
 }
 
+server_ticks() {  # the processor time of the servers and their checks so far, in ticks
+    local pid total=0 fields
+    for pid in "${servers[@]}"; do
+        # utime stime cutime cstime: the checks are children the server has waited for.
+        read -r -a fields < <(sed 's/^.*) //' "/proc/$pid/stat")
+        total=$((total + fields[11] + fields[12] + fields[13] + fields[14]))
+    done
+    echo $total
+}
+
+phase() {  # phase send|read: the figures, and the servers' processor time per request
+    local before after
+    before=$(server_ticks)
+    "$work/rank_load" "$1" "$clients" "$seconds" "$2" "$here/../tests/replays" "${urls[@]}" \
+        >"$work/phase" || status=1
+    after=$(server_ticks)
+    local requests
+    requests=$(sed -n 's/^[a-z ]*: \([0-9]*\) in .*/\1/p' "$work/phase")
+    printf "%s; server processor %.2f ms a request\n" "$(cat "$work/phase")" \
+        "$(echo "($after - $before) * 1000 / $(getconf CLK_TCK) / ${requests:-1}" | bc -l)"
+}
+
 measure() {  # measure TITLE COUNT STORE
     echo "== $1"
     start_servers "$2" "$3" || { echo "bench: the servers did not start"; status=1; return; }
-    "$work/rank_load" "$clients" "$seconds" "$most" "$here/../tests/replays" "${urls[@]}" ||
-        status=1
+    phase send "$most"
+    phase read $((most * 10))
     stop_servers
 }
 
