@@ -90,6 +90,7 @@ cmp -s "$work/fetched" "$replays/level-one.vrp" || fail "the replay fetched is n
 printf 'no replay at all' >"$work/garbage.vrp"
 mkfifo "$work/fifo.vrp"
 while read -r expected name file url words; do
+    url=${url/HTTPS/${one/http:/https:}}
     send "${url/ONE/$one}" "${file/WORK/$work}" "$name"
     [ "$status" = "$expected" ] || fail "send of $file to $url ended $status, not $expected"
     grep -qF -- "$words" "$work/said" || fail "send of $file to $url said: $(cat "$work/said")"
@@ -105,6 +106,7 @@ done <<EOF
 2 EVA $replays/level-one.vrp http://127.0.0.1:99999 no number from 1 to 65535
 2 EVA $replays/level-one.vrp ONE?x=1 has no blanks
 4 EVA $replays/level-one.vrp ONE/no/table the world table did not keep it
+4 EVA $replays/level-one.vrp HTTPS no world table answers
 EOF
 # An empty name is no name: the table says why.
 send "$one" "$replays/quit-early.vrp" ""
