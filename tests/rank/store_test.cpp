@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "rank/store.h"
+#include "store.h"
 
 namespace {
 

@@ -123,6 +123,10 @@ void SendGame(const httplib::Request& request, httplib::Response& response) {
         Refuse(response, 400, "the replay is not base64");
         return;
     }
+    if (replay->size() > kLongestReplay) {
+        Refuse(response, 413, "the replay is longer than any replay");
+        return;
+    }
     const VerifierPlace place(serverSetup.verifierWait);
     if (!place.held) {
         response.set_header("Retry-After", "10");

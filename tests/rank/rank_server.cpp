@@ -1,0 +1,285 @@
+// The server tests' ground.
+#include "rank_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "checks.h"
+#include "platform/replay/replay.h"
+
+extern char** environ;
+
+namespace {
+
+std::string MakeScratch() {
+    std::string pattern = ::testing::TempDir() + "vorna-rank-test-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        ADD_FAILURE() << "no scratch folder";
+        return "";
+    }
+    return pattern;
+}
+
+void RemoveFolder(const std::string& folder) {
+    if (!folder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+}
+
+}  // namespace
+
+RankServer::RankServer(RankServer&& other) noexcept
+    : pid(other.pid), port(other.port), folder(other.folder), removeFolder(other.removeFolder) {
+    other.pid = -1;
+    other.folder.clear();
+}
+
+RankServer& RankServer::operator=(RankServer&& other) noexcept {
+    StopServer(*this, removeFolder);
+    pid = other.pid;
+    port = other.port;
+    folder = other.folder;
+    removeFolder = other.removeFolder;
+    other.pid = -1;
+    other.folder.clear();
+    return *this;
+}
+
+RankServer::~RankServer() {
+    StopServer(*this, removeFolder);
+}
+
+ScratchFolder::ScratchFolder() : path(MakeScratch()) {}
+ScratchFolder::~ScratchFolder() {
+    RemoveFolder(path);
+}
+
+RankServer StartServer(const std::vector<std::string>& options, std::string folder) {
+    RankServer server;
+    if (folder.empty()) {
+        folder = MakeScratch();
+    } else {
+        server.removeFolder = false;
+    }
+    server.folder = folder;
+    std::vector<std::string> arguments = {VORNA_RANK_PROGRAM,
+                                          "--listen",
+                                          "127.0.0.1:0",
+                                          "--store",
+                                          "sqlite:" + folder + "/table.db",
+                                          "--data-dir",
+                                          VORNA_GAME_DIR};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return server;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    // Its scratch files go to the test's folder too.
+    std::string tmp = "TMPDIR=" + folder;
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::string(*e).rfind("TMPDIR=", 0) != 0) {
+            env.push_back(*e);
+        }
+    }
+    env.push_back(tmp.data());
+    env.push_back(nullptr);
+    const int spawned =
+        posix_spawn(&server.pid, VORNA_RANK_PROGRAM, &actions, nullptr, argv.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        ADD_FAILURE() << "vorna-rank cannot be started";
+        server.pid = -1;
+        return server;
+    }
+    // Its first line says where it listens; a minute is for a machine far slower than this.
+    std::string said;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (said.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd watched{out[0], POLLIN, 0};
+        if (poll(&watched, 1, 1000) <= 0) {
+            continue;
+        }
+        char buffer[256];
+        const ssize_t got = read(out[0], buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
+        said.append(buffer, static_cast<size_t>(got));
+    }
+    close(out[0]);
+    const std::string prefix = "vorna-rank: listening on http://127.0.0.1:";
+    if (said.rfind(prefix, 0) != 0) {
+        ADD_FAILURE() << "vorna-rank said: " << said;
+        return server;
+    }
+    server.port = std::stoi(said.substr(prefix.size()));
+    return server;
+}
+
+void StopServer(RankServer& server, bool removeFolder) {
+    if (server.pid > 0) {
+        kill(server.pid, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 300 && waitpid(server.pid, &status, WNOHANG) == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (i == 299) {
+                kill(server.pid, SIGKILL);
+                waitpid(server.pid, &status, 0);
+            }
+        }
+        server.pid = -1;
+    }
+    if (removeFolder) {
+        RemoveFolder(server.folder);
+        server.folder.clear();
+    }
+}
+
+void KillServer(RankServer& server) {
+    kill(server.pid, SIGKILL);
+    int status = 0;
+    waitpid(server.pid, &status, 0);
+    server.pid = -1;
+}
+
+std::string KeptReplay(const std::string& name) {
+    std::ifstream file(std::string(VORNA_KEPT_REPLAYS) + "/" + name + ".vrp", std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+std::string ShiftedReplay(const std::string& base, int ticks) {
+    Replay replay;
+    EXPECT_EQ(DecodeReplay(base, replay), "");
+    replay.startTicks += ticks;
+    // The clock readings follow from the first one: only it moves.
+    return EncodeReplay(replay);
+}
+
+std::string SendBody(const std::string& name, const std::string& replay) {
+    std::string text;
+    for (const char c : name) {
+        if (c == '"' || c == '\\') {
+            text += '\\';
+            text += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+            text += escaped;
+        } else {
+            text += c;
+        }
+    }
+    return "{\"name\": \"" + text + "\", \"replay\": \"" + EncodeBase64(replay) + "\"}";
+}
+
+namespace {
+
+Reply ReplyOf(const httplib::Result& result) {
+    Reply reply;
+    if (result) {
+        reply.status = result->status;
+        reply.body = result->body;
+        reply.headers = result->headers;
+    }
+    return reply;
+}
+
+httplib::Client ClientOf(const RankServer& server) {
+    httplib::Client client("127.0.0.1", server.port);
+    client.set_read_timeout(120, 0);
+    return client;
+}
+
+}  // namespace
+
+std::string HeaderOf(const Reply& reply, const std::string& name) {
+    const auto found = reply.headers.find(name);
+    return found == reply.headers.end() ? "" : found->second;
+}
+
+Reply Post(const RankServer& server, const std::string& path, const std::string& body) {
+    httplib::Client client = ClientOf(server);
+    return ReplyOf(client.Post(path, body, "application/json"));
+}
+
+Reply Get(const RankServer& server, const std::string& path) {
+    httplib::Client client = ClientOf(server);
+    return ReplyOf(client.Get(path));
+}
+
+Exchange RawExchange(const RankServer& server, const std::string& bytes, double seconds) {
+    Exchange exchange;
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(server.port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return exchange;
+    }
+    send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(seconds));
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd watched{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&watched, 1, static_cast<int>(left.count())) <= 0) {
+            break;
+        }
+        char buffer[4096];
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            exchange.closed = true;
+            break;
+        }
+        exchange.got.append(buffer, static_cast<size_t>(n));
+        // A whole answer is all a test reads; the server may keep the connection.
+        const size_t head = exchange.got.find("\r\n\r\n");
+        const size_t length = exchange.got.find("Content-Length: ");
+        if (head != std::string::npos && length != std::string::npos && length < head &&
+            exchange.got.size() >= head + 4 + std::stoul(exchange.got.substr(length + 16))) {
+            break;
+        }
+    }
+    close(fd);
+    return exchange;
+}
+
+int StatusOf(const std::string& got) {
+    if (got.rfind("HTTP/1.1 ", 0) != 0 || got.size() < 12) {
+        return -1;
+    }
+    return std::atoi(got.substr(9, 3).c_str());
+}

@@ -1,0 +1,209 @@
+// The store's functions, on a store of the test's own. The same tests for every backend the
+// server is built with (the parameter names it).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "rank_server.h"
+#include "store.h"
+
+namespace {
+
+// Seconds since 1970 of a UTC moment.
+int64_t At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+    std::tm moment{};
+    moment.tm_year = year - 1900;
+    moment.tm_mon = month - 1;
+    moment.tm_mday = day;
+    moment.tm_hour = hour;
+    moment.tm_min = minute;
+    moment.tm_sec = second;
+    return static_cast<int64_t>(timegm(&moment));
+}
+
+KeptGame Game(const std::string& id, int score, int rows, int64_t keptAt,
+              const std::string& day = "") {
+    KeptGame game;
+    game.id = id;
+    game.name = "N" + id.substr(14);
+    game.score = score;
+    game.rows = rows;
+    game.level = 1 + rows / 10;
+    game.day = day;
+    game.keptAt = keptAt;
+    return game;
+}
+
+// The address of a fresh, empty store of the kind the parameter names; "" for none here.
+std::string FreshStore(const std::string& kind, const std::string& folder) {
+    if (kind == "sqlite") {
+        return "sqlite:" + folder + "/table.db";
+    }
+    // The one database of a scratch server (tests/rank/scratch_postgres.sh): emptied first.
+    const char* postgres = std::getenv("VORNA_TEST_POSTGRES");
+    if (kind != "postgresql" || postgres == nullptr || *postgres == '\0') {
+        return "";
+    }
+    const std::string address = postgres;
+    std::system(("psql -q '" + address + "' -c 'DROP TABLE IF EXISTS games'").c_str());
+    return address;
+}
+
+class RankStoreTest : public ::testing::TestWithParam<std::string> {
+   protected:
+    void SetUp() override {
+        address = FreshStore(GetParam(), scratch.path);
+        if (address.empty()) {
+            GTEST_SKIP() << "no " << GetParam()
+                         << " store here (VORNA_TEST_POSTGRES, set by scratch_postgres.sh)";
+        }
+        std::string problem;
+        store = OpenStore(address, problem);
+        ASSERT_NE(store, nullptr) << problem;
+    }
+    void TearDown() override { CloseStore(store); }
+
+    void Keep(const KeptGame& game, bool expectNew = true) {
+        KeptGame kept;
+        bool wasNew = false;
+        ASSERT_EQ(KeepGame(*store, game, "replay of " + game.id, kept, wasNew), "");
+        EXPECT_EQ(wasNew, expectNew) << game.id;
+    }
+
+    std::vector<std::string> IdsOf(Period period, const std::string& day, int64_t now,
+                                   int limit = 100) {
+        std::vector<KeptGame> rows;
+        EXPECT_EQ(ReadTable(*store, period, day, now, limit, rows), "");
+        std::vector<std::string> ids;
+        for (const KeptGame& row : rows) {
+            ids.push_back(row.id);
+        }
+        return ids;
+    }
+
+    ScratchFolder scratch;
+    std::string address;
+    Store* store = nullptr;
+};
+
+}  // namespace
+
+// Best first: score, then rows, then the earlier kept; a game kept twice is the first one.
+TEST_P(RankStoreTest, KeepsOnceAndOrdersBestFirst) {
+    const int64_t now = At(2027, 1, 2, 12);
+    Keep(Game("000000000000000a", 100, 10, now - 50));
+    Keep(Game("000000000000000b", 100, 12, now - 40));
+    Keep(Game("000000000000000c", 100, 12, now - 60));
+    Keep(Game("000000000000000d", 300, 1, now - 10));
+    Keep(Game("000000000000000e", 0, 0, now));
+    // Sent again with other figures and another name: the entry as it was.
+    KeptGame again = Game("000000000000000a", 999, 99, now);
+    again.name = "MALLORY";
+    KeptGame kept;
+    bool wasNew = true;
+    ASSERT_EQ(KeepGame(*store, again, "other bytes", kept, wasNew), "");
+    EXPECT_FALSE(wasNew);
+    EXPECT_EQ(kept.name, "N0a");
+    EXPECT_EQ(kept.score, 100);
+    EXPECT_EQ(kept.rows, 10);
+    EXPECT_EQ(kept.keptAt, now - 50);
+
+    const std::vector<std::string> best = {"000000000000000d", "000000000000000c",
+                                           "000000000000000b", "000000000000000a",
+                                           "000000000000000e"};
+    EXPECT_EQ(IdsOf(Period::kAll, "", now), best);
+    EXPECT_EQ(IdsOf(Period::kAll, "", now, 2),
+              std::vector<std::string>(best.begin(), best.begin() + 2));
+    for (size_t i = 0; i < best.size(); ++i) {
+        std::vector<KeptGame> rows;
+        ASSERT_EQ(ReadTable(*store, Period::kAll, "", now, 100, rows), "");
+        int rank = 0;
+        ASSERT_EQ(RankOf(*store, rows[i], rank), "");
+        EXPECT_EQ(rank, static_cast<int>(i) + 1) << rows[i].id;
+    }
+    std::optional<std::string> replay;
+    ASSERT_EQ(ReadReplay(*store, "000000000000000a", replay), "");
+    EXPECT_EQ(replay, "replay of 000000000000000a");
+    ASSERT_EQ(ReadReplay(*store, "00000000000000ff", replay), "");
+    EXPECT_EQ(replay, std::nullopt);
+}
+
+// The month and the ISO week of `now` (UTC), their first second in and the second before out;
+// a day's table holds that day's games alone, by their own date.
+TEST_P(RankStoreTest, PeriodsAreCalendarMonthsWeeksAndDays) {
+    // Wednesday 2026-12-30: its week runs from Monday 2026-12-28 into 2027.
+    Keep(Game("0000000000000001", 10, 1, At(2026, 12, 27, 23, 59, 59)));
+    Keep(Game("0000000000000002", 20, 2, At(2026, 12, 28)));
+    Keep(Game("0000000000000003", 30, 3, At(2026, 12, 31, 23, 59, 59)));
+    Keep(Game("0000000000000004", 40, 4, At(2027, 1, 1)));
+    Keep(Game("0000000000000005", 50, 5, At(2027, 1, 3, 23, 59, 59)));
+    Keep(Game("0000000000000006", 60, 6, At(2027, 1, 4)));
+    Keep(Game("0000000000000007", 70, 7, At(2026, 11, 30, 23, 59, 59)));
+    Keep(Game("0000000000000008", 80, 8, At(2027, 1, 1, 5), "2027-01-01"));
+    Keep(Game("0000000000000009", 90, 9, At(2027, 1, 2, 5), "2027-01-01"));
+    Keep(Game("000000000000000a", 5, 0, At(2027, 1, 1, 6), "2027-01-02"));
+    const int64_t wednesday = At(2026, 12, 30, 12);
+    using Ids = std::vector<std::string>;
+    EXPECT_EQ(IdsOf(Period::kWeek, "", wednesday),
+              (Ids{"0000000000000009", "0000000000000008", "0000000000000005", "0000000000000004",
+                   "0000000000000003", "0000000000000002", "000000000000000a"}));
+    EXPECT_EQ(IdsOf(Period::kMonth, "", wednesday),
+              (Ids{"0000000000000003", "0000000000000002", "0000000000000001"}));
+    // A Sunday is the last day of its week; January's month starts on its first second.
+    EXPECT_EQ(IdsOf(Period::kWeek, "", At(2027, 1, 3, 23, 59, 59)),
+              IdsOf(Period::kWeek, "", wednesday));
+    EXPECT_EQ(IdsOf(Period::kMonth, "", At(2027, 1, 1)),
+              (Ids{"0000000000000009", "0000000000000008", "0000000000000006", "0000000000000005",
+                   "0000000000000004", "000000000000000a"}));
+    EXPECT_EQ(IdsOf(Period::kDay, "2027-01-01", wednesday),
+              (Ids{"0000000000000009", "0000000000000008"}));
+    EXPECT_EQ(IdsOf(Period::kDay, "2027-01-02", wednesday), (Ids{"000000000000000a"}));
+    EXPECT_EQ(IdsOf(Period::kDay, "2027-01-05", wednesday), Ids{});
+}
+
+// What a client sent is data, never SQL.
+TEST_P(RankStoreTest, FieldsAreNeverSql) {
+    KeptGame game = Game("0000000000000001", 10, 1, 1000);
+    game.name = "'); DROP TABLE games;--";
+    Keep(game);
+    std::vector<KeptGame> rows;
+    ASSERT_EQ(ReadTable(*store, Period::kDay, "' OR '1'='1", 0, 100, rows), "");
+    EXPECT_TRUE(rows.empty());
+    std::optional<std::string> replay;
+    ASSERT_EQ(ReadReplay(*store, "' OR '1'='1", replay), "");
+    EXPECT_EQ(replay, std::nullopt);
+    ASSERT_EQ(ReadTable(*store, Period::kAll, "", 0, 100, rows), "");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, "'); DROP TABLE games;--");
+}
+
+// Opened again, the store has what it kept.
+TEST_P(RankStoreTest, KeptGamesOutliveTheirHandle) {
+    Keep(Game("0000000000000001", 10, 1, 1000));
+    CloseStore(store);
+    std::string problem;
+    store = OpenStore(address, problem);
+    ASSERT_NE(store, nullptr) << problem;
+    Keep(Game("0000000000000001", 10, 1, 1000), false);
+    EXPECT_EQ(IdsOf(Period::kAll, "", 0), std::vector<std::string>{"0000000000000001"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, RankStoreTest, ::testing::Values("sqlite"));
+INSTANTIATE_TEST_SUITE_P(Postgres, RankStoreTest, ::testing::Values("postgresql"));
+
+// Addresses that are no store, and SQLite files that cannot be one, refused at once.
+TEST(RankStoreAddresses, ThatAreNoStoreAreRefused) {
+    const ScratchFolder scratch;
+    ASSERT_EQ(mkfifo((scratch.path + "/pipe.db").c_str(), 0600), 0);
+    for (const std::string& address : std::vector<std::string>{
+             "mysql://localhost/vorna", "vorna.db", "sqlite:", "sqlite:" + scratch.path,
+             "sqlite:" + scratch.path + "/pipe.db", "sqlite:" + scratch.path + "/none/table.db"}) {
+        std::string problem;
+        Store* store = OpenStore(address, problem);
+        EXPECT_EQ(store, nullptr) << address;
+        EXPECT_NE(problem, "") << address;
+        CloseStore(store);
+    }
+}
