@@ -47,8 +47,8 @@ std::string FreshStore(const std::string& kind, const std::string& folder) {
         return "";
     }
     const std::string address = postgres;
-    std::system(("psql -q '" + address + "' -c 'DROP TABLE IF EXISTS games'").c_str());
-    return address;
+    const std::string empty = "psql -q '" + address + "' -c 'DROP TABLE IF EXISTS games' 2>&1";
+    return std::system(empty.c_str()) == 0 ? address : "";
 }
 
 class RankStoreTest : public ::testing::TestWithParam<std::string> {
