@@ -147,13 +147,20 @@ void StopServer(RankServer& server, bool removeFolder) {
     if (server.pid > 0) {
         kill(server.pid, SIGTERM);
         int status = 0;
-        for (int i = 0; i < 300 && waitpid(server.pid, &status, WNOHANG) == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (i == 299) {
-                kill(server.pid, SIGKILL);
-                waitpid(server.pid, &status, 0);
+        bool ended = false;
+        for (int i = 0; i < 600 && !ended; ++i) {
+            ended = waitpid(server.pid, &status, WNOHANG) == server.pid;
+            if (!ended) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         }
+        if (!ended) {
+            kill(server.pid, SIGKILL);
+            waitpid(server.pid, &status, 0);
+        }
+        // A stop signal ends it cleanly (in the checked build: no leak, no error report).
+        EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "vorna-rank ended with status " << status;
         server.pid = -1;
     }
     if (removeFolder) {
