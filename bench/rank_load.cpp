@@ -51,8 +51,9 @@ void Report(const char* what, Figures& figures, double seconds) {
     std::vector<double>& millis = figures.millis;
     std::sort(millis.begin(), millis.end());
     auto at = [&](double share) {
-        return millis.empty() ? 0.0 : millis[std::min(millis.size() - 1,
-                                                      static_cast<size_t>(share * millis.size()))];
+        return millis.empty() ? 0.0
+                              : millis[std::min(millis.size() - 1,
+                                                static_cast<size_t>(share * millis.size()))];
     };
     std::printf("%s: %zu in %.1f s, %.0f a second, answer p50 %.1f ms p99 %.1f ms;", what,
                 millis.size(), seconds, millis.size() / seconds, at(0.50), at(0.99));
@@ -69,8 +70,8 @@ double Run(int clients, double seconds, long most, const std::vector<std::string
            Figures& figures, Ask ask) {
     std::atomic<long> started{0};
     const Clock::time_point begin = Clock::now();
-    const Clock::time_point end = begin + std::chrono::duration_cast<Clock::duration>(
-                                              std::chrono::duration<double>(seconds));
+    const Clock::time_point end =
+        begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     std::vector<std::thread> threads;
     for (int c = 0; c < clients; ++c) {
         threads.emplace_back([&, c] {
@@ -104,7 +105,8 @@ double Run(int clients, double seconds, long most, const std::vector<std::string
 
 int main(int argc, char** argv) {
     if (argc < 7) {
-        std::fprintf(stderr, "usage: rank_load send|read CLIENTS SECONDS COUNT REPLAY_DIR URL...\n");
+        std::fprintf(stderr,
+                     "usage: rank_load send|read CLIENTS SECONDS COUNT REPLAY_DIR URL...\n");
         return 2;
     }
     const bool sending = std::string(argv[1]) == "send";
@@ -142,7 +144,6 @@ int main(int argc, char** argv) {
         });
     }
     Report(sending ? "sends" : "table reads", figures, spent);
-    return figures.statuses.size() == figures.statuses.count(200) + figures.statuses.count(201)
-               ? 0
-               : 1;
+    return figures.statuses.size() == figures.statuses.count(200) + figures.statuses.count(201) ? 0
+                                                                                                : 1;
 }

@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
         stores.push_back(store);
     }
     const Clock::time_point begin = Clock::now();
-    const Clock::time_point end = begin + std::chrono::duration_cast<Clock::duration>(
-                                              std::chrono::duration<double>(seconds));
+    const Clock::time_point end =
+        begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     std::vector<std::thread> running;
     for (Store* store : stores) {
         running.emplace_back([&, store] {
@@ -57,8 +57,9 @@ int main(int argc, char** argv) {
                 }
                 char id[17];
                 std::snprintf(id, sizeof id, "%016lx", 0x5000000000000000ul + n);
-                KeptGame game{id, "LOAD", static_cast<int>(n % 5000), static_cast<int>(n % 300),
-                              1, "", 1798000000 + n};
+                KeptGame game{
+                    id, "LOAD",        static_cast<int>(n % 5000), static_cast<int>(n % 300), 1,
+                    "", 1798000000 + n};
                 KeptGame kept;
                 bool wasNew = false;
                 int rank = 0;
@@ -82,11 +83,13 @@ int main(int argc, char** argv) {
     const double spent = std::chrono::duration<double>(Clock::now() - begin).count();
     std::sort(millis.begin(), millis.end());
     auto at = [&](double share) {
-        return millis.empty() ? 0.0 : millis[std::min(millis.size() - 1,
-                                                      static_cast<size_t>(share * millis.size()))];
+        return millis.empty() ? 0.0
+                              : millis[std::min(millis.size() - 1,
+                                                static_cast<size_t>(share * millis.size()))];
     };
-    std::printf("new entries kept: %zu in %.1f s, %.0f a second, keep+rank p50 %.1f ms p99 "
-                "%.1f ms, %d failed\n",
-                millis.size(), spent, millis.size() / spent, at(0.50), at(0.99), failures.load());
+    std::printf(
+        "new entries kept: %zu in %.1f s, %.0f a second, keep+rank p50 %.1f ms p99 "
+        "%.1f ms, %d failed\n",
+        millis.size(), spent, millis.size() / spent, at(0.50), at(0.99), failures.load());
     return failures.load() == 0 ? 0 : 1;
 }

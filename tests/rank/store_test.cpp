@@ -1,6 +1,8 @@
 // The store of kept games, the same cases against both backends: SQLite in a scratch file, and
 // PostgreSQL at VORNA_TEST_POSTGRES (a server of the run's own: tests/rank/scratch_postgres.sh),
 // skipped when that is not set.
+#include "store.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -13,8 +15,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include "store.h"
 
 namespace {
 
@@ -110,8 +110,8 @@ class StoreTest : public ::testing::TestWithParam<Backend> {
     }
 
     int Psql(const std::string& sql) {
-        return std::system(("psql -q -v ON_ERROR_STOP=1 '" + address_ + "' -c '" + sql + "'")
-                               .c_str());
+        return std::system(
+            ("psql -q -v ON_ERROR_STOP=1 '" + address_ + "' -c '" + sql + "'").c_str());
     }
 
     void Keep(const KeptGame& game, bool expectNew = true) {
@@ -165,9 +165,9 @@ TEST_P(StoreTest, AGameKeptTwiceIsOneEntryAsFirstKept) {
     Keep(Game(Id(7), 500, 5, 1000, "", "FIRST"));
     KeptGame kept;
     bool wasNew = true;
-    ASSERT_EQ(KeepGame(*store_, Game(Id(7), 500, 5, 2000, "", "SECOND"), ReplayBytes(1), kept,
-                       wasNew),
-              "");
+    ASSERT_EQ(
+        KeepGame(*store_, Game(Id(7), 500, 5, 2000, "", "SECOND"), ReplayBytes(1), kept, wasNew),
+        "");
     EXPECT_FALSE(wasNew);
     EXPECT_EQ(kept.name, "FIRST");
     EXPECT_EQ(kept.keptAt, 1000);
@@ -197,10 +197,10 @@ TEST_P(StoreTest, BestFirstByScoreThenRowsThenTheEarlierKeptAndRanksSo) {
         int rank;
     };
     const Case cases[] = {
-        {Game(Id(2), 300, 1, 90), 1},     {Game(Id(1), 100, 10, 50), 5},
-        {Game(Id(5), 0, 0, 10), 6},       {Game(Id(6), 100, 10, 40), 4},
-        {Game(Id(9), 100, 10, 45), 5},    // not kept: where it would stand
-        {Game(Id(9), 301, 0, 999), 1},    {Game(Id(9), 0, 0, 11), 7},
+        {Game(Id(2), 300, 1, 90), 1},   {Game(Id(1), 100, 10, 50), 5},
+        {Game(Id(5), 0, 0, 10), 6},     {Game(Id(6), 100, 10, 40), 4},
+        {Game(Id(9), 100, 10, 45), 5},  // not kept: where it would stand
+        {Game(Id(9), 301, 0, 999), 1},  {Game(Id(9), 0, 0, 11), 7},
         {Game(Id(9), 100, 11, 999), 3},
     };
     for (const Case& c : cases) {
@@ -218,11 +218,12 @@ TEST_P(StoreTest, MonthWeekAndDayTables) {
     Keep(Game(Id(3), 30, 0, Utc(2026, 12, 31, 23, 59, 59)));  // this week, last month
     Keep(Game(Id(4), 40, 0, Utc(2027, 1, 1), "2027-01-01"));  // both
     Keep(Game(Id(5), 50, 0, Utc(2027, 1, 2, 11), "2027-01-02"));
-    Keep(Game(Id(6), 60, 0, Utc(2027, 1, 4), "2027-01-02"));  // next week, this month
-    Keep(Game(Id(7), 70, 0, Utc(2027, 2, 1)));                // next month
+    Keep(Game(Id(6), 60, 0, Utc(2027, 1, 4), "2027-01-02"));      // next week, this month
+    Keep(Game(Id(7), 70, 0, Utc(2027, 2, 1)));                    // next month
     Keep(Game(Id(8), 80, 0, Utc(2026, 1, 2, 11), "2026-01-02"));  // a year before
 
-    EXPECT_EQ(Table(Period::kWeek, "", now), (std::vector<std::string>{Id(5), Id(4), Id(3), Id(2)}));
+    EXPECT_EQ(Table(Period::kWeek, "", now),
+              (std::vector<std::string>{Id(5), Id(4), Id(3), Id(2)}));
     EXPECT_EQ(Table(Period::kMonth, "", now), (std::vector<std::string>{Id(6), Id(5), Id(4)}));
     // A day's table is its games of the day by their own date, whenever they were kept.
     EXPECT_EQ(Table(Period::kDay, "2027-01-02", now), (std::vector<std::string>{Id(6), Id(5)}));
@@ -242,13 +243,8 @@ TEST_P(StoreTest, AMissingReplayIsNone) {
 
 TEST_P(StoreTest, NamesAreKeptAsSentWhateverTheyLookLike) {
     const std::vector<std::string> names = {
-        "O'Brien",
-        "'); DROP TABLE games; --",
-        "\"quoted\" \\ back",
-        "50% _under_",
-        "$1 $$ $$",
-        "Ærøskøbing 名前",
-        "' OR 1=1 --",
+        "O'Brien",  "'); DROP TABLE games; --", "\"quoted\" \\ back", "50% _under_",
+        "$1 $$ $$", "Ærøskøbing 名前",          "' OR 1=1 --",
     };
     for (size_t i = 0; i < names.size(); ++i) {
         Keep(Game(Id(static_cast<int>(i) + 1), 100 - static_cast<int>(i), 0, 10, "", names[i]));
@@ -335,8 +331,7 @@ TEST_P(StoreTest, EveryGameAnsweredKeptOutlivesADatabaseKill) {
     EXPECT_TRUE(replay.has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, StoreTest,
-                         ::testing::Values(Backend::kSqlite, Backend::kPostgres),
+INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
                          [](const ::testing::TestParamInfo<Backend>& info) {
                              return info.param == Backend::kSqlite ? "Sqlite" : "Postgres";
                          });

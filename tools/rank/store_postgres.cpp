@@ -128,10 +128,11 @@ pg_conn* PostgresOpen(const std::string& address, std::string& problem) {
     }
     // A game is answered kept only once its commit is on the database's disk, whatever the
     // database's own default says; the notices of a table that exists already are no news.
-    PQsetNoticeProcessor(db, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        db, [](void*, const char*) {}, nullptr);
     Result made;
-    made.result = PQexec(db, ("SET synchronous_commit = on; BEGIN;" + std::string(kMakeTable) +
-                              "COMMIT;").c_str());
+    made.result = PQexec(
+        db, ("SET synchronous_commit = on; BEGIN;" + std::string(kMakeTable) + "COMMIT;").c_str());
     if (made.result == nullptr || PQresultStatus(made.result) != PGRES_COMMAND_OK) {
         problem = Problem(db, "cannot make its table");
         PQfinish(db);
@@ -181,15 +182,13 @@ std::string PostgresReadTable(pg_conn* db, const TableRange& range, int limit,
     std::string problem;
     Result found;
     const std::string select = std::string("SELECT ") + kColumns + " FROM games WHERE ";
-    const bool read = range.day.empty()
-                          ? Run(db, select + "kept_at >= $1 AND kept_at < $2" + kBestFirst +
-                                        " LIMIT $3",
-                                {std::to_string(range.from), std::to_string(range.to),
-                                 std::to_string(limit)},
-                                nullptr, PGRES_TUPLES_OK, found, problem)
-                          : Run(db, select + "day = $1" + kBestFirst + " LIMIT $2",
-                                {range.day, std::to_string(limit)}, nullptr, PGRES_TUPLES_OK,
-                                found, problem);
+    const bool read =
+        range.day.empty()
+            ? Run(db, select + "kept_at >= $1 AND kept_at < $2" + kBestFirst + " LIMIT $3",
+                  {std::to_string(range.from), std::to_string(range.to), std::to_string(limit)},
+                  nullptr, PGRES_TUPLES_OK, found, problem)
+            : Run(db, select + "day = $1" + kBestFirst + " LIMIT $2",
+                  {range.day, std::to_string(limit)}, nullptr, PGRES_TUPLES_OK, found, problem);
     if (!read) {
         return problem;
     }
@@ -208,8 +207,8 @@ std::string PostgresRankOf(pg_conn* db, const KeptGame& game, int& rank) {
              "SELECT count(*) FROM games WHERE score > $1 OR (score = $1 AND rows > $2)"
              " OR (score = $1 AND rows = $2 AND kept_at < $3)"
              " OR (score = $1 AND rows = $2 AND kept_at = $3 AND id < $4)",
-             {std::to_string(game.score), std::to_string(game.rows),
-              std::to_string(game.keptAt), game.id},
+             {std::to_string(game.score), std::to_string(game.rows), std::to_string(game.keptAt),
+              game.id},
              nullptr, PGRES_TUPLES_OK, counted, problem)) {
         return problem;
     }

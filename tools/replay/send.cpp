@@ -41,8 +41,8 @@ std::string ParseAddress(const std::string& url, TableAddress& address) {
         return "a table's address starts with http:// or https://";
     }
     for (const char c : rest) {
-        if (static_cast<unsigned char>(c) <= ' ' || c == 127 || c == '?' || c == '#' ||
-            c == '@' || c == '\\') {
+        if (static_cast<unsigned char>(c) <= ' ' || c == 127 || c == '?' || c == '#' || c == '@' ||
+            c == '\\') {
             return "a table's address has no blanks, control characters, '?', '#', '@' or '\\'";
         }
     }
@@ -183,8 +183,8 @@ int SendReplay(const std::string& url, const std::string& file, const std::strin
         const long long rows = Field(answer, "rows");
         const long long level = Field(answer, "level");
         if (!answer.is_object() || rank < 1 || score < 0 || rows < 0 || level < 0) {
-            Say(stderr, file, "the answer is not a world table's (status " +
-                                  std::to_string(status) + ")");
+            Say(stderr, file,
+                "the answer is not a world table's (status " + std::to_string(status) + ")");
             return kSendNoAnswer;
         }
         const std::string figures = "score " + std::to_string(score) + " rows " +
@@ -194,9 +194,10 @@ int SendReplay(const std::string& url, const std::string& file, const std::strin
                 " of the world table: " + figures);
         return kSendKept;
     }
-    std::string reason = answer.is_object() && answer.contains("error") && answer["error"].is_string()
-                             ? answer["error"].get<std::string>()
-                             : "the table answered " + std::to_string(status);
+    std::string reason =
+        answer.is_object() && answer.contains("error") && answer["error"].is_string()
+            ? answer["error"].get<std::string>()
+            : "the table answered " + std::to_string(status);
     if (status == 400 || status == 413 || status == 422 || status == 429) {
         if (reason.starts_with("refused: ")) {
             reason.erase(0, 9);
