@@ -336,4 +336,81 @@ INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values(Backend::kSqlite, 
                              return info.param == Backend::kSqlite ? "Sqlite" : "Postgres";
                          });
 
+// The PostgreSQL store's own ways of failing, on the scratch server where one is given.
+class PostgresStoreTest : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        const char* address = std::getenv("VORNA_TEST_POSTGRES");
+        if (address == nullptr || *address == '\0') {
+            GTEST_SKIP() << "VORNA_TEST_POSTGRES is not set (tests/rank/scratch_postgres.sh"
+                            " sets it)";
+        }
+        address_ = address;
+        std::string problem;
+        store_ = OpenStore(address_, problem);
+        ASSERT_NE(store_, nullptr) << problem;
+        ASSERT_EQ(Psql("DELETE FROM games"), 0);
+    }
+    void TearDown() override { CloseStore(store_); }
+
+    int Psql(const std::string& sql) {
+        return std::system(
+            ("psql -q -v ON_ERROR_STOP=1 '" + address_ + "' -c \"" + sql + "\" >/dev/null")
+                .c_str());
+    }
+
+    std::string address_;
+    Store* store_ = nullptr;
+};
+
+// An administrator (or a pooler) ending the server's connections: the next statement opens
+// its connection again and the game is kept, the table read.
+TEST_F(PostgresStoreTest, AConnectionTheDatabaseEndedIsOpenedAgain) {
+    KeptGame kept;
+    bool wasNew = false;
+    ASSERT_EQ(KeepGame(*store_, Game(Id(1), 10, 1, 100), ReplayBytes(1), kept, wasNew), "");
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(Psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname ="
+                       " current_database() AND pid <> pg_backend_pid()"),
+                  0);
+        std::vector<KeptGame> rows;
+        ASSERT_EQ(ReadTable(*store_, Period::kAll, "", 0, 100, rows), "");
+        ASSERT_EQ(rows.size(), 1u + round);
+        ASSERT_EQ(Psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname ="
+                       " current_database() AND pid <> pg_backend_pid()"),
+                  0);
+        ASSERT_EQ(KeepGame(*store_, Game(Id(2 + round), 20, 1, 100), ReplayBytes(2), kept, wasNew),
+                  "");
+        EXPECT_TRUE(wasNew);
+    }
+}
+
+// A database that cannot answer (here its table is gone) says so: never an empty table, no
+// rank, no such replay.
+TEST_F(PostgresStoreTest, AStatementThatFailsSaysSo) {
+    KeptGame kept;
+    bool wasNew = false;
+    ASSERT_EQ(KeepGame(*store_, Game(Id(1), 10, 1, 100), ReplayBytes(1), kept, wasNew), "");
+    ASSERT_EQ(Psql("ALTER TABLE games RENAME TO games_away"), 0);
+    std::vector<KeptGame> rows;
+    EXPECT_NE(ReadTable(*store_, Period::kAll, "", 0, 100, rows), "");
+    EXPECT_NE(ReadTable(*store_, Period::kDay, "2027-01-02", 0, 100, rows), "");
+    int rank = 0;
+    EXPECT_NE(RankOf(*store_, Game(Id(1), 10, 1, 100), rank), "");
+    std::optional<std::string> replay;
+    const std::string problem = ReadReplay(*store_, Id(1), replay);
+    EXPECT_NE(problem.find("games"), std::string::npos) << problem;
+    EXPECT_NE(KeepGame(*store_, Game(Id(2), 10, 1, 100), ReplayBytes(1), kept, wasNew), "");
+    ASSERT_EQ(Psql("ALTER TABLE games_away RENAME TO games"), 0);
+}
+
+// No database at the address: refused at once, in one line that says why.
+TEST(PostgresAddress, WithNoDatabaseIsRefusedInOneLine) {
+    std::string problem;
+    EXPECT_EQ(OpenStore("host=/nonexistent-vorna-folder dbname=vorna", problem), nullptr);
+    EXPECT_TRUE(problem.starts_with("the database cannot be reached: ")) << problem;
+    EXPECT_NE(problem.find("/nonexistent-vorna-folder"), std::string::npos) << problem;
+    EXPECT_FALSE(problem.ends_with("\n") || problem.ends_with(" ")) << problem;
+}
+
 }  // namespace

@@ -35,20 +35,13 @@ std::string Problem(pg_conn* db, const char* what) {
     return std::string("the database ") + what + ": " + message;
 }
 
-// Whether a statement failed because the connection is gone rather than for what it said: libpq
-// may still call such a connection good (the server's end closed while it was idle), so the
-// error's class decides; libpq's own errors carry none.
+// Whether a statement failed because the connection is gone rather than for what it said:
+// libpq may still call such a connection good (the server's end closed while it was idle), and
+// its own errors, which are all of the connection's, carry no SQLSTATE; the server's own errors
+// (a table missing, a constraint) always do.
 bool ConnectionLost(pg_conn* db, const PGresult* result) {
-    if (PQstatus(db) == CONNECTION_BAD || result == nullptr) {
-        return true;
-    }
-    const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
-    if (state == nullptr) {
-        return true;
-    }
-    const std::string code = state;
-    // 08: the connection; 57P01..57P03: the server shut down or restarting.
-    return code.starts_with("08") || code == "57P01" || code == "57P02" || code == "57P03";
+    return PQstatus(db) == CONNECTION_BAD || result == nullptr ||
+           PQresultErrorField(result, PG_DIAG_SQLSTATE) == nullptr;
 }
 
 struct Result {
