@@ -25,8 +25,8 @@ fail() {
     failures=$((failures + 1))
 }
 
-start_server() {  # start_server N: its address in $work/urlN
-    "$game/vorna-rank" --listen 127.0.0.1:0 --store "$VORNA_TEST_POSTGRES" \
+start_server() {  # start_server N [HOST:PORT]: its address in $work/urlN
+    "$game/vorna-rank" --listen "${2:-127.0.0.1:0}" --store "$VORNA_TEST_POSTGRES" \
         --data-dir "$game" >"$work/out$1" 2>"$work/err$1" &
     servers+=($!)
     local _
@@ -103,11 +103,27 @@ done <<EOF
 5 EVA WORK ONE cannot be read, nothing was sent
 2 EVA $replays/level-one.vrp ftp://127.0.0.1/ starts with http:// or https://
 2 EVA $replays/level-one.vrp http://:80/ names no host
+2 EVA $replays/level-one.vrp http://127.0.0.1:/ the address's port is empty
+2 EVA $replays/level-one.vrp http://[::1 the address's host is cut short
+2 EVA $replays/level-one.vrp http://[::1]x/ followed by something that is no port
 2 EVA $replays/level-one.vrp http://127.0.0.1:99999 no number from 1 to 65535
 2 EVA $replays/level-one.vrp ONE?x=1 has no blanks
 4 EVA $replays/level-one.vrp ONE/no/table the world table did not keep it
 4 EVA $replays/level-one.vrp HTTPS no world table answers
 EOF
+# A table on the IPv6 loopback, where the machine has one: its address in brackets.
+if [ -n "$(ip -6 addr show lo 2>/dev/null | grep 'inet6 ::1/')" ]; then
+    start_server 3 "[::1]:0"
+    port=$(sed 's/.*://' "$work/url3")
+    send "http://[::1]:$port/" "$replays/rubble-topout.vrp" GRETA
+    [ $status = 0 ] && grep -q "kept as row 4 of the world table: score 0 rows 0 level 2" \
+        "$work/said" || fail "a send to [::1]:$port: $status $(cat "$work/said")"
+    send "http://[::1]:/" "$replays/rubble-topout.vrp" GRETA
+    [ $status = 2 ] && grep -q "the address's port is empty" "$work/said" ||
+        fail "an empty port: $status $(cat "$work/said")"
+else
+    echo "no IPv6 loopback here: the bracketed address is not tried"
+fi
 # An empty name is no name: the table says why.
 send "$one" "$replays/quit-early.vrp" ""
 [ $status = 3 ] && grep -q "refused: the name" "$work/said" ||

@@ -191,6 +191,10 @@ TEST_P(StoreTest, BestFirstByScoreThenRowsThenTheEarlierKeptAndRanksSo) {
     EXPECT_EQ(Table(Period::kAll, "", 100),
               (std::vector<std::string>{Id(2), Id(3), Id(4), Id(6), Id(1), Id(5)}));
     EXPECT_EQ(Table(Period::kAll, "", 100, 2), (std::vector<std::string>{Id(2), Id(3)}));
+    // A list read into again holds the new rows only.
+    std::vector<KeptGame> rows(3);
+    ASSERT_EQ(ReadTable(*store_, Period::kAll, "", 100, 2, rows), "");
+    EXPECT_EQ(IdsOf(rows), (std::vector<std::string>{Id(2), Id(3)}));
 
     struct Case {
         KeptGame game;
@@ -402,6 +406,17 @@ TEST_F(PostgresStoreTest, AStatementThatFailsSaysSo) {
     EXPECT_NE(problem.find("games"), std::string::npos) << problem;
     EXPECT_NE(KeepGame(*store_, Game(Id(2), 10, 1, 100), ReplayBytes(1), kept, wasNew), "");
     ASSERT_EQ(Psql("ALTER TABLE games_away RENAME TO games"), 0);
+}
+
+// A database whose "games" is some other table: refused when opened, in words, never used.
+TEST_F(PostgresStoreTest, ADatabaseWithAnotherGamesTableIsRefused) {
+    ASSERT_EQ(Psql("DROP TABLE games; CREATE TABLE games (id text)"), 0);
+    std::string problem;
+    Store* other = OpenStore(address_, problem);
+    EXPECT_EQ(other, nullptr);
+    EXPECT_TRUE(problem.starts_with("the database cannot make its table: ")) << problem;
+    CloseStore(other);
+    ASSERT_EQ(Psql("DROP TABLE games"), 0);
 }
 
 // No database at the address: refused at once, in one line that says why.
