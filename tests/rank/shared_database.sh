@@ -89,6 +89,8 @@ cmp -s "$work/fetched" "$replays/level-one.vrp" || fail "the replay fetched is n
 # Each way a send ends, and its status.
 printf 'no replay at all' >"$work/garbage.vrp"
 mkfifo "$work/fifo.vrp"
+# One byte past the longest replay (a sparse file: nothing of it is on the disk).
+truncate -s $((4 * 1024 * 1024 + 1)) "$work/huge.vrp"
 while read -r expected name file url words; do
     url=${url/HTTPS/${one/http:/https:}}
     send "${url/ONE/$one}" "${file/WORK/$work}" "$name"
@@ -101,6 +103,8 @@ done <<EOF
 5 EVA WORK/nothing.vrp ONE cannot be read, nothing was sent
 5 EVA WORK/fifo.vrp ONE cannot be read, nothing was sent
 5 EVA WORK ONE cannot be read, nothing was sent
+5 EVA WORK/huge.vrp ONE is longer than any replay, nothing was sent
+0 HANS $replays/quit-early.vrp ONE kept as row 4 of the world table: score 0 rows 0 level 1
 2 EVA $replays/level-one.vrp ftp://127.0.0.1/ starts with http:// or https://
 2 EVA $replays/level-one.vrp http://:80/ names no host
 2 EVA $replays/level-one.vrp http://127.0.0.1:/ the address's port is empty
@@ -116,7 +120,7 @@ if [ -n "$(ip -6 addr show lo 2>/dev/null | grep 'inet6 ::1/')" ]; then
     start_server 3 "[::1]:0"
     port=$(sed 's/.*://' "$work/url3")
     send "http://[::1]:$port/" "$replays/rubble-topout.vrp" GRETA
-    [ $status = 0 ] && grep -q "kept as row 4 of the world table: score 0 rows 0 level 2" \
+    [ $status = 0 ] && grep -qE "kept as row [45] of the world table: score 0 rows 0 level 2$" \
         "$work/said" || fail "a send to [::1]:$port: $status $(cat "$work/said")"
     send "http://[::1]:/" "$replays/rubble-topout.vrp" GRETA
     [ $status = 2 ] && grep -q "the address's port is empty" "$work/said" ||
