@@ -1,5 +1,8 @@
 // The API as a player's page uses it: games sent, kept with the figures of the server's own
 // playback, listed, fetched; and the replays that are refused, with why.
+#include <sys/stat.h>
+
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "checks.h"
@@ -162,4 +165,63 @@ TEST_F(RankApiTest, MalformedSendsAre400) {
     EXPECT_EQ(Get(server, "/api/table?period=day&day=2027-02-30").status, 400);
     EXPECT_EQ(Get(server, "/api/table?period=day&day=2027-01-02%27;DROP%20TABLE%20games;--").status,
               400);
+}
+
+// A game of the day goes into its day's table, and the all-time one; a day still to come is
+// no day of any table. (The stand-in answers as the child does for a fair game of that day.)
+TEST(RankDays, GamesOfTheDayGoIntoTheirDaysTable) {
+    const std::string today = TodayUtc();
+    const struct {
+        std::string day;
+        int status;
+    } cases[] = {
+        {"2027-01-01", 201},
+        {today, 201},
+        {"2999-12-31", 422},
+    };
+    int shift = 0;
+    for (const auto& c : cases) {
+        const ScratchFolder scratch;
+        const std::string verifier = scratch.path + "/verifier.sh";
+        std::ofstream(verifier) << "#!/bin/sh\necho 'ended 120 12 2 " << c.day << "'\n";
+        chmod(verifier.c_str(), 0700);
+        RankServer server = StartServer({"--verifier", verifier}, scratch.path);
+        const std::string replay = ShiftedReplay(KeptReplay("quit-early"), ++shift);
+        const Reply reply = Post(server, "/api/games", SendBody("DAY", replay));
+        ASSERT_EQ(reply.status, c.status) << c.day << ": " << reply.body;
+        const json inDay = TableOf(server, "?period=day&day=" + c.day);
+        const json all = TableOf(server, "");
+        if (c.status == 201) {
+            EXPECT_EQ(json::parse(reply.body)["day"], c.day);
+            ASSERT_EQ(inDay["rows"].size(), 1u) << c.day;
+            EXPECT_EQ(inDay["rows"][0]["id"], EntryIdOf(replay));
+            EXPECT_EQ(inDay["rows"][0]["day"], c.day);
+            EXPECT_EQ(inDay["day"], c.day);
+            EXPECT_EQ(all["rows"].size(), 1u);
+            // Today's table is the default day's.
+            EXPECT_EQ(TableOf(server, "?period=day")["rows"].size(), c.day == today ? 1u : 0u);
+        } else {
+            EXPECT_NE(reply.body.find("has not begun"), std::string::npos) << reply.body;
+            EXPECT_EQ(inDay["rows"].size(), 0u);
+            EXPECT_EQ(all["rows"].size(), 0u);
+        }
+    }
+}
+
+// A replay that names a day it was not played as is refused by the child, before it plays.
+TEST_F(RankApiTest, ADayNotPlayedAsThatDaysGameIsRefused) {
+    Replay replay;
+    ASSERT_EQ(DecodeReplay(KeptReplay("level-one"), replay), "");
+    replay.day = TodayUtc();
+    Replay decoded;
+    if (DecodeReplay(EncodeReplay(replay), decoded) != "" || decoded.day != replay.day) {
+        GTEST_SKIP() << "this game's replays carry no day";
+    }
+    Replay otherDay = replay;
+    otherDay.randomState = DailyRandomState("2027-01-01");
+    const Reply reply = Post(server, "/api/games", SendBody("EVE", EncodeReplay(replay)));
+    EXPECT_EQ(reply.status, 422) << reply.body;
+    EXPECT_NE(reply.body.find("no game of " + replay.day), std::string::npos) << reply.body;
+    EXPECT_EQ(Post(server, "/api/games", SendBody("EVE", EncodeReplay(otherDay))).status, 422);
+    EXPECT_EQ(TableOf(server, "")["rows"].size(), 0u);
 }

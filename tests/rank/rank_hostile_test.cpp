@@ -53,6 +53,20 @@ TEST(RankHostile, OversizedSendsAre413WithoutReadingThem) {
                                          "Transfer-Encoding: chunked\r\n\r\n10\r\n",
                                          60);
     EXPECT_EQ(StatusOf(chunked.got), 411) << chunked.got;
+    // Neither a send without a length nor a body on a read is taken in until the client stops.
+    const struct {
+        const char* head;
+        int status;
+    } others[] = {
+        {"POST /api/games HTTP/1.1\r\nHost: vorna\r\n\r\n{\"name\":", 411},
+        {"DELETE /api/games HTTP/1.1\r\nHost: vorna\r\n\r\nxx", 411},
+        {"GET /api/table HTTP/1.1\r\nHost: vorna\r\nContent-Length: 99999999999\r\n\r\nxx", 413},
+        {"GET /api/table HTTP/1.1\r\nHost: vorna\r\nContent-Length: 7000000\r\n\r\nxx", 413},
+    };
+    for (const auto& other : others) {
+        const Exchange exchange = RawExchange(server, other.head, 60);
+        EXPECT_EQ(StatusOf(exchange.got), other.status) << other.head << exchange.got;
+    }
 
     std::string longest(kLongestReplay + 1, 'x');
     const Reply reply = Post(server, "/api/games", SendBody("ANNA", longest));
@@ -278,4 +292,20 @@ TEST(RankHostile, AChildThatDoesNotAnswerKeepsNothing) {
         EXPECT_EQ(json::parse(Get(server, "/api/table").body)["rows"].size(), 0u) << c.script;
         StopServer(server);
     }
+}
+
+// The longest game a replay may hold, a piece that waits on one tick for tens of millions of
+// answers, is refused (it ends past its last answer, or at the child's limits), and meanwhile
+// the server answers everyone else.
+TEST(RankHostile, TheLongestReplayIsRefusedAndTheServerGoesOn) {
+    RankServer server = StartServer({"--verify-seconds", "2"});
+    const std::string idle = IdleReplay(KeptReplay("level-one"));
+    Replay replay;
+    ASSERT_EQ(DecodeReplay(idle, replay), "");
+    Reply reply;
+    std::thread sender([&] { reply = Post(server, "/api/games", SendBody("ANNA", idle)); });
+    EXPECT_EQ(Get(server, "/api/health").status, 200);
+    sender.join();
+    EXPECT_EQ(reply.status, 422) << reply.body;
+    EXPECT_EQ(json::parse(Get(server, "/api/table").body)["rows"].size(), 0u);
 }

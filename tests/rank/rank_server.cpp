@@ -191,6 +191,46 @@ std::string ShiftedReplay(const std::string& base, int ticks) {
     return EncodeReplay(replay);
 }
 
+std::string IdleReplay(const std::string& base) {
+    Replay replay;
+    EXPECT_EQ(DecodeReplay(base, replay), "");
+    StreamReader reader;
+    StartStream(reader, replay.stream, static_cast<uint32_t>(replay.startTicks));
+    StreamWriter writer;
+    Answer answer;
+    std::string problem;
+    uint32_t count = 0;
+    bool lastWasClock = false;
+    while (NextAnswer(reader, answer, problem)) {
+        // Cut where the game has just read the clock and will poll next.
+        if (count >= 2000 && lastWasClock && answer.kind == AnswerKind::kPoll) {
+            break;
+        }
+        if (answer.kind == AnswerKind::kPoll) {
+            WritePoll(writer, answer.key);
+        } else {
+            WriteClock(writer, answer.raw);
+        }
+        lastWasClock = answer.kind == AnswerKind::kClock;
+        ++count;
+    }
+    FinishStream(writer);
+    // Runs of "an empty poll, then the clock on the same tick", 2^22 pairs a token.
+    constexpr uint32_t kMostAnswers = 1u << 25;
+    std::string stream = writer.bytes;
+    uint32_t answers = count;
+    while (answers + 2 * (1u << 22) <= kMostAnswers) {
+        stream += static_cast<char>(0xEB);
+        for (uint32_t n = 1u << 22; n != 0; n >>= 7) {
+            stream += static_cast<char>((n & 0x7F) | (n >= 0x80 ? 0x80 : 0));
+        }
+        answers += 2 * (1u << 22);
+    }
+    replay.stream = stream;
+    replay.answers = answers;
+    return EncodeReplay(replay);
+}
+
 std::string SendBody(const std::string& name, const std::string& replay) {
     std::string text;
     for (const char c : name) {

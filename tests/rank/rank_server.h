@@ -46,6 +46,9 @@ std::string KeptReplay(const std::string& name);
 // A game that plays as `base` does, with its clock started `ticks` later: another replay (its
 // own id), the same score.
 std::string ShiftedReplay(const std::string& base, int ticks);
+// `base` to its 2000th answer or so, then a game that waits on one tick, polling, for as many
+// answers as a replay may hold: the longest play the reader lets through.
+std::string IdleReplay(const std::string& base);
 // {"name": name, "replay": base64 of replay}, the name's bytes as they are (JSON escapes only
 // for quotes, backslashes and control bytes), so a test can send what no encoder would.
 std::string SendBody(const std::string& name, const std::string& replay);

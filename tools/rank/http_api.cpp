@@ -255,15 +255,16 @@ void Health(const httplib::Request&, httplib::Response& response) {
     Answer(response, 200, json{{"ok", true}, {"version", VORNA_VERSION}});
 }
 
-// Before the body is read: a send must say its length, and one over the cap is refused
-// without reading it.
+// Before the body is read: a body must say its length, and one over the cap is refused
+// without reading it. (The library would read a body without a length until the connection
+// ends, and skip through one over its cap to its end.)
 httplib::Server::HandlerResponse BeforeBody(const httplib::Request& request,
                                             httplib::Response& response) {
     response.set_header("X-Content-Type-Options", "nosniff");
-    if (request.method != "POST" && request.method != "PUT" && request.method != "PATCH") {
-        return httplib::Server::HandlerResponse::Unhandled;
-    }
-    if (request.has_header("Transfer-Encoding")) {
+    const bool mayHaveNoBody =
+        request.method == "GET" || request.method == "HEAD" || request.method == "OPTIONS";
+    if (request.has_header("Transfer-Encoding") ||
+        (!mayHaveNoBody && !request.has_header("Content-Length"))) {
         response.set_header("Connection", "close");
         Refuse(response, 411, "a send says its length (Content-Length)");
         return httplib::Server::HandlerResponse::Handled;
