@@ -9,14 +9,16 @@
 # VORNA_TEST_POSTGRES_RESTART to a command that kills the server as a crash would
 # (pg_ctl stop -m immediate) and starts it again on the same folder. The cluster is stopped and
 # its folder removed when the command ends, fails or this script is interrupted; the script's
-# status is the command's (125 when no server could be started).
+# status is the command's (77 when PostgreSQL's server programs are not installed, 125 when no
+# server could be started).
 #
 #   scratch_postgres.sh restart FOLDER     (what VORNA_TEST_POSTGRES_RESTART runs)
 #
 # PostgreSQL refuses to run as root: run as root (as the CI does), the server runs as nobody,
 # the folder handed to it.
 set -u
-bin=${VORNA_POSTGRES_BIN:-/usr/lib/postgresql/15/bin}
+# Debian's server programs, of the newest version installed.
+bin=${VORNA_POSTGRES_BIN:-$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)}
 self=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
 
 as_owner() {  # as_owner COMMAND...: runs a server tool as the user that owns the cluster
@@ -42,7 +44,7 @@ if [ "${1:-}" = restart ]; then
 fi
 [ $# -gt 0 ] || { echo "usage: scratch_postgres.sh COMMAND [ARGUMENT...]" >&2; exit 2; }
 for tool in initdb pg_ctl; do
-    [ -x "$bin/$tool" ] || { echo "scratch_postgres: no $bin/$tool (package postgresql)" >&2; exit 125; }
+    [ -x "$bin/$tool" ] || { echo "scratch_postgres: no $bin/$tool (package postgresql)" >&2; exit 77; }
 done
 
 folder=$(mktemp -d "${TMPDIR:-/tmp}/vorna-pg-XXXXXX") || exit 125
