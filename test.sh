@@ -15,6 +15,9 @@ ensure_packages wine wine64 unzip bc g++-mingw-w64-x86-64-posix libz-mingw-w64-d
 # The world table's server (tools/rank/) and its tests: the HTTP and JSON libraries, SQLite, and
 # systemd's tools for its unit.
 ensure_packages libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev sqlite3 systemd
+# The world table on PostgreSQL: libpq, and the server binaries its tests start on their own
+# (never the machine's own cluster); curl reads the tables in those tests.
+ensure_packages libpq-dev postgresql curl
 
 # The code must build warning-free with both compilers. The clang build carries the address and
 # undefined-behaviour checks (any report fails its test) and leak checking, and the whole suite,

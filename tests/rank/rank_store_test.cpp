@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <ctime>
 
 #include "rank_server.h"
@@ -35,18 +36,29 @@ KeptGame Game(const std::string& id, int score, int rows, int64_t keptAt,
     return game;
 }
 
-// The address of a fresh, empty store of the kind the parameter names.
+// The address of a fresh, empty store of the kind the parameter names; "" for none here.
 std::string FreshStore(const std::string& kind, const std::string& folder) {
     if (kind == "sqlite") {
         return "sqlite:" + folder + "/table.db";
     }
-    return "";
+    // The one database of a scratch server (tests/rank/scratch_postgres.sh): emptied first.
+    const char* postgres = std::getenv("VORNA_TEST_POSTGRES");
+    if (kind != "postgresql" || postgres == nullptr || *postgres == '\0') {
+        return "";
+    }
+    const std::string address = postgres;
+    const std::string empty = "psql -q '" + address + "' -c 'DROP TABLE IF EXISTS games' 2>&1";
+    return std::system(empty.c_str()) == 0 ? address : "";
 }
 
 class RankStoreTest : public ::testing::TestWithParam<std::string> {
    protected:
     void SetUp() override {
         address = FreshStore(GetParam(), scratch.path);
+        if (address.empty()) {
+            GTEST_SKIP() << "no " << GetParam()
+                         << " store here (VORNA_TEST_POSTGRES, set by scratch_postgres.sh)";
+        }
         std::string problem;
         store = OpenStore(address, problem);
         ASSERT_NE(store, nullptr) << problem;
@@ -191,6 +203,7 @@ TEST_P(RankStoreTest, KeptGamesOutliveTheirHandle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, RankStoreTest, ::testing::Values("sqlite"));
+INSTANTIATE_TEST_SUITE_P(Postgres, RankStoreTest, ::testing::Values("postgresql"));
 
 // A PostgreSQL address in any of its forms is taken for one, whether or not this server was
 // built with PostgreSQL (nothing listens at these).
