@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
+#include <vector>
 
 #include "rank_server.h"
 #include "store.h"
@@ -200,6 +204,52 @@ TEST_P(RankStoreTest, KeptGamesOutliveTheirHandle) {
     ASSERT_NE(store, nullptr) << problem;
     Keep(Game("0000000000000001", 10, 1, 1000), false);
     EXPECT_EQ(IdsOf(Period::kAll, "", 0), std::vector<std::string>{"0000000000000001"});
+}
+
+// A server's threads open their handles as their first sends come in: a burst of them on a
+// store no one has opened yet (its log mode and table still to be made) all open, and all keep.
+TEST_P(RankStoreTest, HandlesOpenedAllAtOnceOnANewStoreAllOpen) {
+    const std::string folder = scratch.path + "/burst";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string fresh = FreshStore(GetParam(), folder);
+    ASSERT_FALSE(fresh.empty());
+    constexpr int kHandles = 40;
+    std::atomic<int> ready{0};
+    std::vector<std::string> problems(kHandles);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kHandles; ++i) {
+        threads.emplace_back([&, i] {
+            ++ready;
+            while (ready < kHandles) {
+                std::this_thread::yield();
+            }
+            std::string problem;
+            Store* handle = OpenStore(fresh, problem);
+            if (handle == nullptr) {
+                problems[i] = "open: " + problem;
+                return;
+            }
+            char id[17];
+            std::snprintf(id, sizeof id, "%016x", i + 1);
+            KeptGame kept;
+            bool wasNew = false;
+            problems[i] = KeepGame(*handle, Game(id, i, 0, 1000), "replay", kept, wasNew);
+            CloseStore(handle);
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (int i = 0; i < kHandles; ++i) {
+        EXPECT_EQ(problems[i], "") << "handle " << i;
+    }
+    std::string problem;
+    Store* reader = OpenStore(fresh, problem);
+    ASSERT_NE(reader, nullptr) << problem;
+    std::vector<KeptGame> rows;
+    EXPECT_EQ(ReadTable(*reader, Period::kAll, "", 0, 100, rows), "");
+    EXPECT_EQ(rows.size(), static_cast<size_t>(kHandles));
+    CloseStore(reader);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, RankStoreTest, ::testing::Values("sqlite"));

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "store_backends.h"
 
@@ -61,6 +63,28 @@ bool Execute(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// The log mode, the sync at every commit, the table: "" or what went wrong.
+std::string SetUpStore(sqlite3* db, const std::string& path) {
+    {
+        Statement mode;
+        if (!Prepare(db, "PRAGMA journal_mode=WAL", mode)) {
+            return Problem(db, "the store cannot keep a write-ahead log");
+        }
+        const int stepped = sqlite3_step(mode.handle);
+        if (stepped != SQLITE_ROW) {
+            return Problem(db, "the store cannot keep a write-ahead log");
+        }
+        if (ColumnText(mode, 0) != "wal") {
+            return "the store cannot keep a write-ahead log: " + path;
+        }
+    }
+    // FULL: every commit is synced before it returns, so an answer given after it is kept.
+    if (!Execute(db, "PRAGMA synchronous=FULL") || !Execute(db, kSchema)) {
+        return Problem(db, path.c_str());
+    }
+    return "";
+}
+
 }  // namespace
 
 sqlite3* SqliteOpen(const std::string& path, std::string& problem) {
@@ -83,18 +107,23 @@ sqlite3* SqliteOpen(const std::string& path, std::string& problem) {
     }
     // Several threads (or processes) each with a handle: a writer waits for the one before it.
     sqlite3_busy_timeout(db, 10000);
-    Statement mode;
-    if (!Prepare(db, "PRAGMA journal_mode=WAL", mode) || sqlite3_step(mode.handle) != SQLITE_ROW ||
-        ColumnText(mode, 0) != "wal") {
-        problem = Problem(db, "the store cannot keep a write-ahead log");
-        sqlite3_close(db);
-        return nullptr;
-    }
-    // FULL: every commit is synced before it returns, so an answer given after it is kept.
-    if (!Execute(db, "PRAGMA synchronous=FULL") || !Execute(db, kSchema)) {
-        problem = Problem(db, path.c_str());
-        sqlite3_close(db);
-        return nullptr;
+    // Making the log mode and the table takes the file's write lock, and a handle that finds it
+    // taken on the way up from a read lock is told so at once, without the busy wait (waiting
+    // there could deadlock two of them): handles opened all at once on a new store try again.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        const std::string failed = SetUpStore(db, path);
+        if (failed.empty()) {
+            break;
+        }
+        const int code = sqlite3_errcode(db) & 0xFF;
+        if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) ||
+            std::chrono::steady_clock::now() >= until) {
+            problem = failed;
+            sqlite3_close(db);
+            return nullptr;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return db;
 }
