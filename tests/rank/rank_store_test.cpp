@@ -274,9 +274,17 @@ TEST(RankStoreAddresses, PostgresAddressesAreTakenForPostgres) {
 TEST(RankStoreAddresses, ThatAreNoStoreAreRefused) {
     const ScratchFolder scratch;
     ASSERT_EQ(mkfifo((scratch.path + "/pipe.db").c_str(), 0600), 0);
+    // A file that is no database (the player's notes given by mistake) is left as it was.
+    const std::string notes = scratch.path + "/notes.txt";
+    const std::string text(8192, 'x');
+    FILE* file = std::fopen(notes.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
     for (const std::string& address : std::vector<std::string>{
              "mysql://localhost/vorna", "vorna.db", "sqlite:", "sqlite:" + scratch.path,
-             "sqlite:" + scratch.path + "/pipe.db", "sqlite:" + scratch.path + "/none/table.db"}) {
+             "sqlite:" + scratch.path + "/pipe.db", "sqlite:" + scratch.path + "/none/table.db",
+             "sqlite:" + notes}) {
         std::string problem;
         Store* store = OpenStore(address, problem);
         EXPECT_EQ(store, nullptr) << address;
@@ -287,4 +295,10 @@ TEST(RankStoreAddresses, ThatAreNoStoreAreRefused) {
         }
         CloseStore(store);
     }
+    std::string problem;
+    EXPECT_EQ(OpenStore("sqlite:" + notes, problem), nullptr);
+    EXPECT_NE(problem.find("not a database"), std::string::npos) << problem;
+    struct stat info {};
+    ASSERT_EQ(stat(notes.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, 8192);
 }

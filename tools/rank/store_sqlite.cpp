@@ -5,9 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "store_backends.h"
 
@@ -65,6 +63,10 @@ bool Execute(sqlite3* db, const char* sql) {
 
 // The log mode, the sync at every commit, the table: "" or what went wrong.
 std::string SetUpStore(sqlite3* db, const std::string& path) {
+    // The pragma's statement is done with before the table is made: left open it holds a read
+    // lock, and a handle that must go up from a read lock to the write lock while another waits
+    // for it is refused at once, without the busy wait (waiting could deadlock the two), so
+    // handles opened all at once on a new store failed with "database is locked".
     {
         Statement mode;
         if (!Prepare(db, "PRAGMA journal_mode=WAL", mode)) {
@@ -107,23 +109,11 @@ sqlite3* SqliteOpen(const std::string& path, std::string& problem) {
     }
     // Several threads (or processes) each with a handle: a writer waits for the one before it.
     sqlite3_busy_timeout(db, 10000);
-    // Making the log mode and the table takes the file's write lock, and a handle that finds it
-    // taken on the way up from a read lock is told so at once, without the busy wait (waiting
-    // there could deadlock two of them): handles opened all at once on a new store try again.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        const std::string failed = SetUpStore(db, path);
-        if (failed.empty()) {
-            break;
-        }
-        const int code = sqlite3_errcode(db) & 0xFF;
-        if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) ||
-            std::chrono::steady_clock::now() >= until) {
-            problem = failed;
-            sqlite3_close(db);
-            return nullptr;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const std::string failed = SetUpStore(db, path);
+    if (!failed.empty()) {
+        problem = failed;
+        sqlite3_close(db);
+        return nullptr;
     }
     return db;
 }
