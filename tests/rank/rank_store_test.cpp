@@ -12,33 +12,9 @@
 
 #include "rank_server.h"
 #include "store.h"
+#include "store_cases.h"
 
 namespace {
-
-// Seconds since 1970 of a UTC moment.
-int64_t At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    std::tm moment{};
-    moment.tm_year = year - 1900;
-    moment.tm_mon = month - 1;
-    moment.tm_mday = day;
-    moment.tm_hour = hour;
-    moment.tm_min = minute;
-    moment.tm_sec = second;
-    return static_cast<int64_t>(timegm(&moment));
-}
-
-KeptGame Game(const std::string& id, int score, int rows, int64_t keptAt,
-              const std::string& day = "") {
-    KeptGame game;
-    game.id = id;
-    game.name = "N" + id.substr(14);
-    game.score = score;
-    game.rows = rows;
-    game.level = 1 + rows / 10;
-    game.day = day;
-    game.keptAt = keptAt;
-    return game;
-}
 
 // The address of a fresh, empty store of the kind the parameter names; "" for none here.
 std::string FreshStore(const std::string& kind, const std::string& folder) {
@@ -96,7 +72,7 @@ class RankStoreTest : public ::testing::TestWithParam<std::string> {
 
 // Best first: score, then rows, then the earlier kept; a game kept twice is the first one.
 TEST_P(RankStoreTest, KeepsOnceAndOrdersBestFirst) {
-    const int64_t now = At(2027, 1, 2, 12);
+    const int64_t now = Utc(2027, 1, 2, 12);
     Keep(Game("000000000000000a", 100, 10, now - 50));
     Keep(Game("000000000000000b", 100, 12, now - 40));
     Keep(Game("000000000000000c", 100, 12, now - 60));
@@ -148,17 +124,17 @@ TEST_P(RankStoreTest, KeepsOnceAndOrdersBestFirst) {
 // a day's table holds that day's games alone, by their own date.
 TEST_P(RankStoreTest, PeriodsAreCalendarMonthsWeeksAndDays) {
     // Wednesday 2026-12-30: its week runs from Monday 2026-12-28 into 2027.
-    Keep(Game("0000000000000001", 10, 1, At(2026, 12, 27, 23, 59, 59)));
-    Keep(Game("0000000000000002", 20, 2, At(2026, 12, 28)));
-    Keep(Game("0000000000000003", 30, 3, At(2026, 12, 31, 23, 59, 59)));
-    Keep(Game("0000000000000004", 40, 4, At(2027, 1, 1)));
-    Keep(Game("0000000000000005", 50, 5, At(2027, 1, 3, 23, 59, 59)));
-    Keep(Game("0000000000000006", 60, 6, At(2027, 1, 4)));
-    Keep(Game("0000000000000007", 70, 7, At(2026, 11, 30, 23, 59, 59)));
-    Keep(Game("0000000000000008", 80, 8, At(2027, 1, 1, 5), "2027-01-01"));
-    Keep(Game("0000000000000009", 90, 9, At(2027, 1, 2, 5), "2027-01-01"));
-    Keep(Game("000000000000000a", 5, 0, At(2027, 1, 1, 6), "2027-01-02"));
-    const int64_t wednesday = At(2026, 12, 30, 12);
+    Keep(Game("0000000000000001", 10, 1, Utc(2026, 12, 27, 23, 59, 59)));
+    Keep(Game("0000000000000002", 20, 2, Utc(2026, 12, 28)));
+    Keep(Game("0000000000000003", 30, 3, Utc(2026, 12, 31, 23, 59, 59)));
+    Keep(Game("0000000000000004", 40, 4, Utc(2027, 1, 1)));
+    Keep(Game("0000000000000005", 50, 5, Utc(2027, 1, 3, 23, 59, 59)));
+    Keep(Game("0000000000000006", 60, 6, Utc(2027, 1, 4)));
+    Keep(Game("0000000000000007", 70, 7, Utc(2026, 11, 30, 23, 59, 59)));
+    Keep(Game("0000000000000008", 80, 8, Utc(2027, 1, 1, 5), "2027-01-01"));
+    Keep(Game("0000000000000009", 90, 9, Utc(2027, 1, 2, 5), "2027-01-01"));
+    Keep(Game("000000000000000a", 5, 0, Utc(2027, 1, 1, 6), "2027-01-02"));
+    const int64_t wednesday = Utc(2026, 12, 30, 12);
     using Ids = std::vector<std::string>;
     EXPECT_EQ(IdsOf(Period::kWeek, "", wednesday),
               (Ids{"0000000000000009", "0000000000000008", "0000000000000005", "0000000000000004",
@@ -166,9 +142,9 @@ TEST_P(RankStoreTest, PeriodsAreCalendarMonthsWeeksAndDays) {
     EXPECT_EQ(IdsOf(Period::kMonth, "", wednesday),
               (Ids{"0000000000000003", "0000000000000002", "0000000000000001"}));
     // A Sunday is the last day of its week; January's month starts on its first second.
-    EXPECT_EQ(IdsOf(Period::kWeek, "", At(2027, 1, 3, 23, 59, 59)),
+    EXPECT_EQ(IdsOf(Period::kWeek, "", Utc(2027, 1, 3, 23, 59, 59)),
               IdsOf(Period::kWeek, "", wednesday));
-    EXPECT_EQ(IdsOf(Period::kMonth, "", At(2027, 1, 1)),
+    EXPECT_EQ(IdsOf(Period::kMonth, "", Utc(2027, 1, 1)),
               (Ids{"0000000000000009", "0000000000000008", "0000000000000006", "0000000000000005",
                    "0000000000000004", "000000000000000a"}));
     // All time is every game, whenever it was kept.

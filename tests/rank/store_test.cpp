@@ -16,34 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "store_cases.h"
+
 namespace {
 
 enum class Backend { kSqlite, kPostgres };
-
-// Seconds since 1970 of a UTC moment.
-int64_t Utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    std::tm moment{};
-    moment.tm_year = year - 1900;
-    moment.tm_mon = month - 1;
-    moment.tm_mday = day;
-    moment.tm_hour = hour;
-    moment.tm_min = minute;
-    moment.tm_sec = second;
-    return static_cast<int64_t>(timegm(&moment));
-}
-
-KeptGame Game(const std::string& id, int score, int rows, int64_t keptAt,
-              const std::string& day = "", const std::string& name = "ANNA") {
-    KeptGame game;
-    game.id = id;
-    game.name = name;
-    game.score = score;
-    game.rows = rows;
-    game.level = rows / 10 + 1;
-    game.day = day;
-    game.keptAt = keptAt;
-    return game;
-}
 
 // Replay bytes of every value, a zero among them, so that no text handling can slip in.
 std::string ReplayBytes(int seed) {
@@ -134,7 +111,7 @@ class StoreTest : public ::testing::TestWithParam<Backend> {
 };
 
 TEST_P(StoreTest, KeepsAGameAndItsReplayByteForByte) {
-    const KeptGame game = Game(Id(1), 12345, 67, Utc(2027, 1, 2, 10, 11, 12), "2027-01-02");
+    const KeptGame game = Game(Id(1), 12345, 67, Utc(2027, 1, 2, 10, 11, 12), "2027-01-02", "ANNA");
     KeptGame kept;
     bool wasNew = false;
     ASSERT_EQ(KeepGame(*store_, game, ReplayBytes(9), kept, wasNew), "");
