@@ -14,24 +14,11 @@
 
 #include "platform/replay/replay.h"
 #include "rank_server.h"
+#include "verify.h"
 
 using nlohmann::json;
 
-namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
-}  // namespace
+namespace {}  // namespace
 
 // A check that never ends is ended at its deadline, by its pid: 422, and the server answers
 // meanwhile. While the one verifier is busy, another send waits a bounded time and gets 503.
@@ -260,7 +247,7 @@ TEST(RankVerifier, TheChildSaysHowAGameEnded) {
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status) << c.arguments;
         EXPECT_EQ(said.substr(0, c.says.size()), c.says) << c.arguments;
     }
-    if (kSanitized) {
+    if (kSanitizedBuild) {
         return;
     }
     std::string said;

@@ -37,18 +37,6 @@ constexpr size_t kLongestVerdict = 8192;
 
 constexpr const char* kTooLong = "it takes longer to play than the server checks a game for";
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 void Limit(int resource, rlim_t soft, rlim_t hard) {
     const rlimit limit{soft, hard};
     setrlimit(resource, &limit);
@@ -264,7 +252,7 @@ int RunVerifier(int argc, char** argv) {
     Limit(RLIMIT_CPU, cpu, cpu + 1);
     // The sanitizers reserve terabytes of address space for their shadow memory up front; the
     // checked build is for the tests, and its children keep the other limits.
-    if (!kSanitized) {
+    if (!kSanitizedBuild) {
         Limit(RLIMIT_AS, memory, memory);
     }
     Limit(RLIMIT_NOFILE, 32, 32);

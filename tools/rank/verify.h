@@ -6,6 +6,20 @@
 #include <cstdint>
 #include <string>
 
+// A build with the address sanitizer: its shadow memory takes terabytes of address space, so
+// the child's memory limit is left off there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizedBuild = true;
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+
 struct VerifierSetup {
     std::string program;  // the server's own binary, run again as the child
     std::string dataDir;  // the game's data, which the replay must have been made with
