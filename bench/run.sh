@@ -98,24 +98,7 @@ memory() {  # "RSS_MiB THREADS"
         /proc/"$game_pid"/status
 }
 
-# Each figure of each run, and the rows in the order first noted.
-declare -A figure
-columns=()
-rows=()
-note() {  # note COLUMN ROW VALUE: one run's figure
-    figure["$1|$2"]="${figure["$1|$2"]:-} $3"
-    [[ " ${rows[*]} " == *" $2 "* ]] || rows+=("$2")
-}
-# cell VALUES...: the median of the runs, with the lowest and highest when they differ
-cell() {
-    [ $# -gt 0 ] || { echo -; return; }
-    printf '%s\n' "$@" | sort -g | awk '
-        { v[NR] = $0 }
-        END {
-            median = v[int((NR + 1) / 2)]
-            if (v[1] == v[NR]) { print median } else { printf "%s (%s-%s)\n", median, v[1], v[NR] }
-        }'
-}
+. "$here/figures.sh"
 
 # fade NAME LINE: the figures of the longest burst xwatch saw
 fade() {
@@ -250,16 +233,5 @@ for setup in "1280x1024 window" "3840x2160 fullscreen"; do
     xvfb_pid=
 done
 
-echo "median of $runs runs (lowest-highest)"
-printf '%-32s' ""
-for column in "${columns[@]}"; do printf ' %28s' "$column"; done
-echo
-for row in "${rows[@]}"; do
-    printf '%-32s' "$row"
-    for column in "${columns[@]}"; do
-        # shellcheck disable=SC2086 # the runs' figures, one word each
-        printf ' %28s' "$(cell ${figure["$column|$row"]:-})"
-    done
-    echo
-done
+print_figures "median of $runs runs (lowest-highest)" 32 28
 exit "$failed"

@@ -87,23 +87,9 @@ measure_linux_rest() {
     return "$status"
 }
 
-declare -A figure
-columns=()
+. "$here/figures.sh"
 rows=("menu: CPU % game" "menu: CPU % Wine server" "menu: CPU % X server"
       "menu: wake-ups/s game" "menu: wake-ups/s Wine server")
-note() {  # note COLUMN ROW VALUE: one run's figure ("-": none)
-    [ "$3" = - ] || figure["$1|$2"]="${figure["$1|$2"]:-} $3"
-}
-# cell VALUES...: the median of the runs, with the lowest and highest when they differ
-cell() {
-    [ $# -gt 0 ] || { echo -; return; }
-    printf '%s\n' "$@" | sort -g | awk '
-        { v[NR] = $0 }
-        END {
-            median = v[int((NR + 1) / 2)]
-            if (v[1] == v[NR]) { print median } else { printf "%s (%s-%s)\n", median, v[1], v[NR] }
-        }'
-}
 
 start_display 1280x1024 || { echo "Xvfb did not start"; exit 1; }
 start_openbox || { echo "openbox did not start"; exit 1; }
@@ -142,16 +128,5 @@ for run in $(seq "$runs"); do
     done
 done
 
-echo "median of $runs runs of $seconds s (lowest-highest)"
-printf '%-30s' ""
-for column in "${columns[@]}"; do printf ' %24s' "$column"; done
-echo
-for row in "${rows[@]}"; do
-    printf '%-30s' "$row"
-    for column in "${columns[@]}"; do
-        # shellcheck disable=SC2086 # the runs' figures, one word each
-        printf ' %24s' "$(cell ${figure["$column|$row"]:-})"
-    done
-    echo
-done
+print_figures "median of $runs runs of $seconds s (lowest-highest)" 30 24
 exit "$failed"
