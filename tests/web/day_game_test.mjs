@@ -7,20 +7,15 @@
 //   node tests/web/day_game_test.mjs PAGE_FOLDER
 //
 // Prints one line per check; exit status 0 when every check passed.
-import {spawn} from 'node:child_process';
-import {dirname, join} from 'node:path';
-import {fileURLToPath} from 'node:url';
 import {inflateRawSync} from 'node:zlib';
-import {chromium} from 'playwright-core';
 
-import {check, failed} from './page_watch.mjs';
+import {check, failed, startPage, waitFor as waitForAnswer} from './page_watch.mjs';
 
 const [pageFolder] = process.argv.slice(2);
 if (!pageFolder) {
   console.error('usage: day_game_test.mjs PAGE_FOLDER');
   process.exit(2);
 }
-const here = dirname(fileURLToPath(import.meta.url));
 
 // The replay's header as the program writes it: magic, format, length, the version, then (from
 // format 2 on) the day, then the generator's state and the settings.
@@ -41,16 +36,8 @@ function header(bytes) {
   return {format: b[4], day, randomState, settings};
 }
 
-const waitFor = async (seconds, test) => {
-  const end = Date.now() + seconds * 1000;
-  for (;;) {
-    const result = await test().catch(() => null);
-    if (result || Date.now() > end) {
-      return result;
-    }
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-};
+// The page may be between two documents (a reload) when asked: no answer then, not a failure.
+const waitFor = (seconds, test) => waitForAnswer(seconds, () => test().catch(() => null));
 const firstPicture = (page) => waitFor(30, () => page.evaluate(() =>
   document.getElementById('notice').hidden));
 const screen = (page) => page.evaluate(() => document.documentElement.dataset.screen);
@@ -88,14 +75,7 @@ async function playShortGame(page, fromMenu) {
   return began;
 }
 
-const server = spawn(process.execPath, [join(here, '../../web/serve.mjs'), pageFolder],
-                     {stdio: ['ignore', 'pipe', 'inherit']});
-const address = await new Promise((resolve) => server.stdout.once('data', (d) => resolve(String(d).trim())));
-const browser = await chromium.launch({
-  executablePath: process.env.VORNA_CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
-});
+const {address, browser, stop} = await startPage(pageFolder);
 try {
   const opened = async () => {
     const context = await browser.newContext({viewport: {width: 1024, height: 768}});
@@ -165,8 +145,7 @@ try {
   check(shared === `The replay ended: game of ${two && two.day}, score 0 rows 0 level 1.`,
         `the shared link plays the day's game: "${shared}"`);
 } finally {
-  await browser.close();
-  server.kill();
+  await stop();
 }
 console.log(failed() === 0 ? 'every check of the game of the day passed'
                            : `${failed()} checks of the game of the day failed`);

@@ -366,6 +366,30 @@ export const plant = (page, records, time = null) => page.evaluate(([records, ti
     };
   }), [records, time]);
 
+// ---- Replays made other --------------------------------------------------------------------
+// A kept replay with one header field changed, its check sum made right again, so that only
+// what the field says refuses it. The check sum: FNV-1a, 64 bits, over all bytes before it.
+function fnv64(bytes) {
+  let hash = 0xcbf29ce484222325n;
+  for (const b of bytes) {
+    hash = ((hash ^ BigInt(b)) * 0x100000001b3n) & 0xffffffffffffffffn;
+  }
+  return hash;
+}
+export function resealed(bytes) {
+  const out = Buffer.from(bytes);
+  out.writeBigUInt64LE(fnv64(out.subarray(0, out.length - 8)), out.length - 8);
+  return out;
+}
+export function otherVersion(bytes) {
+  const out = Buffer.from(bytes);
+  const length = out[9];
+  for (let i = 10; i < 10 + length; i++) {
+    out[i] = out[i] >= 0x30 && out[i] <= 0x39 ? 0x37 : out[i];  // "1.0.0" becomes "7.7.7"
+  }
+  return resealed(out);
+}
+
 // ---- The server and the browser ----------------------------------------------------------------
 export async function startPage(pageFolder) {
   const server = spawn(process.execPath, [join(here, '../../web/serve.mjs'), pageFolder],

@@ -16,7 +16,7 @@ import {fileURLToPath} from 'node:url';
 import {deflateRawSync, inflateRawSync} from 'node:zlib';
 import {chromium} from 'playwright-core';
 
-import {check, failed, plant} from './page_watch.mjs';
+import {check, failed, otherVersion, plant, resealed} from './page_watch.mjs';
 
 const [pageFolder] = process.argv.slice(2);
 if (!pageFolder) {
@@ -29,28 +29,7 @@ const kept = join(here, '../replays');
 const base64url = (bytes) => Buffer.from(bytes).toString('base64url');
 const linkFragment = (bytes) => base64url(deflateRawSync(bytes));
 
-// A kept replay with one header field changed, its check sum made right again, so that only
-// what the field says refuses it: the version the game had, or a data file's digest.
-function fnv64(bytes) {
-  let hash = 0xcbf29ce484222325n;
-  for (const b of bytes) {
-    hash = ((hash ^ BigInt(b)) * 0x100000001b3n) & 0xffffffffffffffffn;
-  }
-  return hash;
-}
-function resealed(bytes) {
-  const out = Buffer.from(bytes);
-  out.writeBigUInt64LE(fnv64(out.subarray(0, out.length - 8)), out.length - 8);
-  return out;
-}
-function otherVersion(bytes) {
-  const out = Buffer.from(bytes);
-  const length = out[9];
-  for (let i = 10; i < 10 + length; i++) {
-    out[i] = out[i] >= 0x30 && out[i] <= 0x39 ? 0x37 : out[i];  // "1.0.0" becomes "7.7.7"
-  }
-  return resealed(out);
-}
+// A kept replay whose first data file's digest is changed, its check sum made right again.
 function otherData(bytes) {
   const out = Buffer.from(bytes);
   let at = 10 + out[9] + 8;

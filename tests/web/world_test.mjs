@@ -19,7 +19,7 @@ import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
 
-import {check, dataReader, finish, frameOf, openPage, plant, sleep, waitFor, waitForFrame} from
+import {check, dataReader, finish, frameOf, openPage, otherVersion, plant, sleep, waitFor, waitForFrame} from
     './page_watch.mjs';
 
 const [pageFolder, dataFolder, rankServer, shots] = process.argv.slice(2);
@@ -78,24 +78,6 @@ async function sendDirectly(table, name, bytes) {
     body: JSON.stringify({name, replay: Buffer.from(bytes).toString('base64')}),
   });
   return {status: response.status, body: await response.json()};
-}
-
-// A kept replay with its version changed and its check sum made right again: a whole replay of
-// a game no copy of this version played.
-function fnv64(bytes) {
-  let hash = 0xcbf29ce484222325n;
-  for (const b of bytes) {
-    hash = ((hash ^ BigInt(b)) * 0x100000001b3n) & 0xffffffffffffffffn;
-  }
-  return hash;
-}
-function otherVersion(bytes) {
-  const out = Buffer.from(bytes);
-  for (let i = 10; i < 10 + out[9]; i++) {
-    out[i] = out[i] >= 0x30 && out[i] <= 0x39 ? 0x37 : out[i];
-  }
-  out.writeBigUInt64LE(fnv64(out.subarray(0, out.length - 8)), out.length - 8);
-  return out;
 }
 
 const phone = {viewport: {width: 390, height: 844}, hasTouch: true, isMobile: true,
