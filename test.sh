@@ -64,13 +64,12 @@ trap 'end_stages TERM; exit 143' TERM
 trap 'end_stages HUP; exit 129' HUP
 
 # The long runs (labels soak and long) are for a separate, deliberate run: see the README. The
-# runs on a virtual display take turns (tests/desktop/displays.json has one), beside the rest.
-displays=$here/tests/desktop/displays.json
+# runs on a virtual display take turns (they share one lock, RESOURCE_LOCK virtual_display),
+# beside the rest.
 stage gcc "the g++ build's tests" bash -c 'cd "$1" && ctest --output-on-failure -j "$(nproc)" \
-    --resource-spec-file "$2" -LE "soak|long"' _ "$here/build" "$displays"
+    -LE "soak|long"' _ "$here/build"
 stage clang "the clang build's tests" bash -c 'cd "$1" && ASAN_OPTIONS=detect_leaks=1 \
-    ctest --output-on-failure -j "$(nproc)" --resource-spec-file "$2" -LE "soak|long"' \
-    _ "$here/build-clang" "$displays"
+    ctest --output-on-failure -j "$(nproc)" -LE "soak|long"' _ "$here/build-clang"
 # The game in a web page: built with Emscripten and played in a headless Chromium.
 stage web "the web page" "$here/tests/web/run.sh"
 # The Windows program: cross-built by windows.sh (the folder, the zip, the installer) and played,
