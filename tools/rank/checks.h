@@ -1,11 +1,13 @@
 // What a client sends, checked before anything else sees it: the player's name, an entry's id,
-// a page path, the replay's base64.
+// a page path (the replay's base64: base/base64.h).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/base64.h"
 
 // The most characters of a name once its blanks at either end are cut: as the game's own name
 // entry allows.
@@ -21,11 +23,6 @@ std::string CheckedName(std::string_view sent, std::string& problem);
 bool IsEntryId(std::string_view id);
 // The id of a replay: 16 lowercase hex digits of the digest of its bytes.
 std::string EntryIdOf(std::string_view replay);
-
-// The bytes of standard base64 (padding optional at the end; nothing else, not even blanks);
-// nullopt for anything else.
-std::optional<std::string> DecodeBase64(std::string_view text);
-std::string EncodeBase64(std::string_view bytes);
 
 // The file under the page's folder that a request's (already decoded) path names, as a path
 // relative to that folder ("index.html" for "/"); "" when the path may name nothing there: a

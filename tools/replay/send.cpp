@@ -8,6 +8,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "base/base64.h"
 #include "base/errors.h"
 #include "platform/platform.h"
 #include "platform/replay/replay.h"
@@ -93,28 +94,6 @@ std::string ParseAddress(const std::string& url, TableAddress& address) {
     return "";
 }
 
-std::string Base64(const std::string& bytes) {
-    static constexpr char kDigits[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    text.reserve((bytes.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const size_t left = bytes.size() - i;
-        uint32_t group = static_cast<uint8_t>(bytes[i]) << 16;
-        if (left > 1) {
-            group |= static_cast<uint8_t>(bytes[i + 1]) << 8;
-        }
-        if (left > 2) {
-            group |= static_cast<uint8_t>(bytes[i + 2]);
-        }
-        text.push_back(kDigits[(group >> 18) & 63]);
-        text.push_back(kDigits[(group >> 12) & 63]);
-        text.push_back(left > 1 ? kDigits[(group >> 6) & 63] : '=');
-        text.push_back(left > 2 ? kDigits[group & 63] : '=');
-    }
-    return text;
-}
-
 void Say(FILE* to, const std::string& file, const std::string& what) {
     std::fputs(("vorna-replay: " + EscapedText(file) + ": " + what + "\n").c_str(), to);
 }
@@ -153,7 +132,7 @@ int SendReplay(const std::string& url, const std::string& file, const std::strin
         Say(stderr, file, "is longer than any replay, nothing was sent");
         return kSendUnreadable;
     }
-    const std::string body = json{{"name", name}, {"replay", Base64(bytes)}}.dump();
+    const std::string body = json{{"name", name}, {"replay", EncodeBase64(bytes)}}.dump();
 
     std::unique_ptr<httplib::ClientImpl> client;
 #ifdef CPPHTTPLIB_OPENSSL_SUPPORT
