@@ -181,15 +181,19 @@ TEST_F(ReplaySavesTest, AnotherGameSavingMeanwhileKeepsItsRowsReplay) {
 // System calls watched, processes forked, links made: POSIX's.
 // A disk that is full once a file more is saved: the table has its room before any replay is
 // written, and the replay, which does not fit, is dropped with a line that says so. The game
-// ends as usual with the score saved.
+// ends as usual with the score saved; an older game's last.vrp goes, as it is not this game's.
 TEST_F(ReplaySavesTest, AReplayThatDoesNotFitIsDroppedAndTheScoreIsSaved) {
     static int fullWith = 0;
     static int saved = 0;
-    for (const int error : {ENOSPC, EFBIG}) {
-        SCOPED_TRACE(error);
+    for (const auto& [error, older] :
+         {std::pair{ENOSPC, false}, std::pair{EFBIG, false}, std::pair{ENOSPC, true}}) {
+        SCOPED_TRACE(std::to_string(error) + (older ? " with an older last.vrp" : ""));
         WriteFile("vorna.scr", TableOfTens());
         for (const char* name : {"last.vrp", "score5.vrp"}) {
             fs::remove(dir + "/" + name);
+        }
+        if (older) {
+            WriteFile("last.vrp", "an older game's replay");
         }
         fullWith = error;
         saved = 0;
