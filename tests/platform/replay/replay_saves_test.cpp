@@ -523,6 +523,29 @@ TEST_F(ReplaySavesTest, AReplayThatCannotBeRemovedIsSaidAndTheMoveFinishedLater)
     EXPECT_EQ(ReadBack("score6.vrp"), "old 5");
     EXPECT_EQ(ReadBack("score5.vrp"), ReadBack("last.vrp"));
 }
+
+// A table that cannot take its place ends the program with the save's error: the rows keep
+// their replays, and no plan of a move is left for the next start.
+TEST_F(ReplaySavesTest, ATableThatCannotTakeItsPlaceLeavesTheRowsAsTheyWere) {
+    WriteFile("vorna.scr", TableOfTens());
+    MarkRowReplays();
+    WatchSystemCalls = [](const char* call, const std::string& path) {
+        return std::string(call) == "rename" && path.ends_with("/vorna.scr") ? EACCES : 0;
+    };
+    testing::internal::CaptureStderr();
+    const int status = RunSessionOfSeventy();
+    const std::string said = testing::internal::GetCapturedStderr();
+    WatchSystemCalls = nullptr;
+    EXPECT_EQ(status, kPermissionDenied) << said;
+    EXPECT_NE(said.find("vorna: cannot write " + dir + "/vorna.scr: Permission denied"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(ReadBack("vorna.scr"), TableOfTens());
+    for (int row = 1; row <= 10; ++row) {
+        EXPECT_EQ(ReadBack("score" + std::to_string(row) + ".vrp"), "old " + std::to_string(row));
+    }
+    EXPECT_EQ(HiddenEntries(), std::vector<std::string>{});
+}
 #endif
 
 // A plan of a move that is none a game left (damaged, cut, or for another table) moves nothing
