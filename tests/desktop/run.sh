@@ -236,14 +236,27 @@ else
 fi
 
 # ---- No display ------------------------------------------------------------------------------
-env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 ./vorna >"$work/nodisplay.out" 2>"$work/nodisplay.err"
-status=$?
-if grep -q "cannot open the window" "$work/nodisplay.err" &&
-    grep -qx "Error Num:  5 " "$work/nodisplay.out"; then
-    pass "without a display: error 5, with SDL's reason on standard error"
-else
-    fail "without a display: status $status, $(head -2 "$work/nodisplay.err")"
-fi
+# SDL's X driver only says that it is not available; the line says which display that was, or
+# that none was named, since that is what the player can mend: with every driver tried, and
+# with the X driver named. A display that is gone: a socket path in the work folder that
+# nothing serves.
+gone=$work/gone-display:0
+for case in "unset|-u DISPLAY|(DISPLAY is not set)" \
+    "gone|DISPLAY=$gone|(the display $gone could not be opened)" \
+    "named|-u DISPLAY SDL_VIDEODRIVER=x11|(DISPLAY is not set)"; do
+    IFS='|' read -r name setting said <<<"$case"
+    # shellcheck disable=SC2086 # the setting is words: options, then variables
+    env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER $setting timeout 10 ./vorna \
+        >"$work/nodisplay-$name.out" 2>"$work/nodisplay-$name.err"
+    status=$?
+    line=$(grep -m1 "^vorna: cannot open the window: " "$work/nodisplay-$name.err")
+    if [ "$status" = 5 ] && grep -qx "Error Num:  5 " "$work/nodisplay-$name.out" &&
+        [[ "$line" == *"x11"*" $said"* ]]; then
+        pass "display $name: error 5, and the line says $said"
+    else
+        fail "display $name: status $status, '$line'"
+    fi
+done
 
 [ "$failures" -eq 0 ] && echo "PASSED" || echo "$failures check(s) failed"
 [ "$failures" -eq 0 ]

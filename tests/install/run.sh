@@ -406,6 +406,37 @@ if [ -f "$deb" ]; then
         pass "the package's copyright file holds the whole licence" ||
         fail "the package's copyright file lacks the licence"
     grep "^[WIP]:" "$work/lintian.txt"
+
+    # Installed, installed again, upgraded, removed and purged by dpkg, in a root of the run's
+    # own (which has none of the libraries: dependencies are not asked for). The package has no
+    # scripts and holds none of the player's files: they stay as they were, byte for byte, and
+    # nothing of the package is left.
+    root=$work/dpkg-root
+    mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+    : >"$root/var/lib/dpkg/status"
+    # The newer version: the same files, a higher version.
+    dpkg-deb -R "$deb" "$work/newer" &&
+        sed -i 's/^Version: .*/Version: 1.0.1/' "$work/newer/DEBIAN/control" &&
+        fakeroot dpkg-deb -b "$work/newer" "$work/vorna_1.0.1_amd64.deb" >/dev/null ||
+        fail "cannot make a package of version 1.0.1"
+    player_files() { (cd "$saves" && find . -type f -exec sha256sum {} + | sort); }
+    player_files >"$work/player.before"
+    in_root() { dpkg --root="$root" --force-depends "$@" >>"$work/dpkg.log" 2>&1; }
+    installed() { dpkg-query --admindir="$root/var/lib/dpkg" -W -f '${Status} ${Version}' vorna 2>/dev/null; }
+    broke=
+    in_root -i "$deb" && [ "$(installed)" = "install ok installed 1.0.0" ] || broke="$broke install"
+    [ "$("$root/usr/games/vorna" --version 2>&1)" = "vorna 1.0.0" ] || broke="$broke run"
+    in_root -i "$deb" && [ "$(installed)" = "install ok installed 1.0.0" ] || broke="$broke reinstall"
+    in_root -i "$work/vorna_1.0.1_amd64.deb" && [ "$(installed)" = "install ok installed 1.0.1" ] ||
+        broke="$broke upgrade"
+    in_root -r vorna && in_root -P vorna && [ -z "$(installed)" ] || broke="$broke remove"
+    left=$(cd "$root" && find . -mindepth 1 -path ./var -prune -o -print)
+    [ -z "$broke" ] && [ -z "$left" ] && pass "dpkg installed, reinstalled, upgraded and purged it" ||
+        fail "dpkg:$broke; left: $(echo $left | head -c 200); $(tail -3 "$work/dpkg.log")"
+    player_files >"$work/player.after"
+    [ -s "$work/player.before" ] && cmp -s "$work/player.before" "$work/player.after" &&
+        pass "the player's files are as they were after the upgrade and the purge" ||
+        fail "the player's files changed: $(diff "$work/player.before" "$work/player.after" | head -3)"
 fi
 
 [ "$failures" -eq 0 ] && echo "PASSED" || echo "$failures check(s) failed"

@@ -40,6 +40,20 @@ SDL_Point FramePlace() {
     return place;
 }
 
+// Why the driver did not start, as SDL says. Its X driver says only that it is not available
+// when it cannot open the display; the player can mend what it was asked to open, so that is
+// named.
+std::string DriverFailure(const std::string& driver) {
+    std::string said = SDL_GetError();
+    if (driver == "x11") {
+        const char* display = std::getenv("DISPLAY");
+        said += display && *display
+                    ? std::string(" (the display ") + display + " could not be opened)"
+                    : std::string(" (DISPLAY is not set)");
+    }
+    return said;
+}
+
 // Starts SDL's video on a driver that shows something. Without a display SDL would fall back
 // to drawing off screen, and the game would run in a window nobody sees; so unless the player
 // names a driver (SDL_VIDEODRIVER), those are passed over and every driver's reason reported.
@@ -49,7 +63,7 @@ bool StartVideo(std::string& reason) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
             return true;
         }
-        reason = SDL_GetError();
+        reason = DriverFailure(named);
         return false;
     }
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
@@ -61,7 +75,7 @@ bool StartVideo(std::string& reason) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
             return true;
         }
-        reason += (reason.empty() ? "" : "; ") + driver + ": " + SDL_GetError();
+        reason += (reason.empty() ? "" : "; ") + driver + ": " + DriverFailure(driver);
     }
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     if (reason.empty()) {
