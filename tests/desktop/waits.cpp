@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -59,6 +60,21 @@ long WakeUps() {
         }
     }
     return 0;
+}
+
+// The times any thread of the process went to sleep by itself (the audio thread's among them).
+long ProcessWakeUps() {
+    long total = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+                total += std::atol(line.c_str() + std::strlen("voluntary_ctxt_switches:"));
+            }
+        }
+    }
+    return total;
 }
 
 // Seconds this thread has run on a processor.
@@ -271,6 +287,25 @@ int main() {
             const double menuWakeUps = static_cast<double>(WakeUps() - beforeMenu) / restSpan;
             Check(menuWakeUps < 8.0, "a loop of polls alone rests until a key comes", menuWakeUps,
                   "wake-ups a second");
+            // A sound in a waiting menu: its stream runs on for a quarter of a second after the
+            // tone (its play-out, behind a buffer and a margin), and then the rest ends to stop
+            // the audio thread, not when it happens to end anyway (SDL's periodic work, a
+            // quarter of a second or on Windows a second later).
+            Tone(440, 1.0f);
+            const double playedOut = Seconds() + kTickSeconds + 480.0 / 48000.0 + 0.008 + 0.25;
+            double firstAfter = 0.0;
+            while (firstAfter == 0.0 && Seconds() < playedOut + 1.0) {
+                PollKey();
+                if (Seconds() >= playedOut) {
+                    firstAfter = Seconds();
+                }
+            }
+            const long beforeQuiet = ProcessWakeUps();
+            PollOnlyWhileWaiting(0.2);
+            const long quietWakeUps = ProcessWakeUps() - beforeQuiet;
+            Check(firstAfter - playedOut < 0.05 && quietWakeUps < 5,
+                  "a waiting menu stops the speaker's stream once it has played out",
+                  (firstAfter - playedOut) * 1e3, "ms after it, then quiet");
             const double menuKey = SlowestMenuKey();
             Check(menuKey < 0.05, "a key ends the rest of a loop of polls at once", menuKey * 1e3,
                   "ms at most");
