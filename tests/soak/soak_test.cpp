@@ -1,6 +1,8 @@
 // Whole runs of the game, menus to the closing picture, played by a bot and by random keys on the
 // virtual clock; after every game the well, the counters, the score file and the memory in use
-// are checked. VORNA_SOAK_GAMES sets the number of games (the soak label plays 10,000).
+// are checked, and after every run each of its games' replays is played back to the end the game
+// had. VORNA_SOAK_GAMES sets the number of games (the soak label plays 10,000);
+// VORNA_SOAK_REPLAYS=DIR keeps every game's replay there as gameN.vrp, for vorna-replay.
 #include <malloc.h>
 #include <sys/resource.h>
 
@@ -14,9 +16,11 @@
 #include "game/game.h"
 #include "platform/headless/headless.h"
 #include "platform/memory/screen_memory.h"
+#include "platform/replay/replay.h"
 #include "shell/globals.h"
 #include "shell/shell.h"
 #include "soak/soak_player.h"
+#include "soak/soak_replays.h"
 #include "support/fixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -54,6 +58,8 @@ struct Soak {
     SoakFigures figures;
     std::vector<uint8_t> menuPalette;
     size_t heapBound = 0;
+    SoakReplays replays;
+    int64_t replaysPlayed = 0;
 };
 Soak* soak = nullptr;
 
@@ -133,8 +139,8 @@ void CheckGame() {
         Fault("counters out of range: lines " + std::to_string(lines) + ", level " +
               std::to_string(level) + ", points " + std::to_string(points));
     }
-    // The table of the game before (this game's comes after the name entry).
-    CheckScoreFile();
+    // The score file is read once the game has written its table (OnPoll): a reading of it
+    // now, before the game's own, would be the game's end to the recorder.
     // What the test's machine keeps of every tone and retrace grows with the game's length;
     // only what the game itself holds counts.
     headless::ForgetRecords();
@@ -146,6 +152,11 @@ void CheckGame() {
         Fault("the heap grew to " + std::to_string(heap) + " bytes");
     }
     ++soak->figures.games;
+    if (!soak->replays.waiting.empty()) {
+        Fault("game " + std::to_string(soak->replays.waiting.front().game) +
+              " left no replay in last.vrp");
+    }
+    soak->replays.waiting.push_back({soak->figures.games, GameStats()});
     soak->figures.rows += lines;
     soak->figures.highestLevel = std::max(soak->figures.highestLevel, level);
 }
@@ -187,18 +198,24 @@ const T& Pick(std::mt19937& random, const std::vector<T>& from) {
 }
 
 void OnPoll() {
+    SoakPlayer& p = soak->player;
+    // The game's replay is in last.vrp once its table is written.
+    if (!soak->replays.waiting.empty() && TakeNewReplay(soak->replays)) {
+        CheckScoreFile();
+    }
+    // Every game is checked, also one whose box a key waiting in the buffer ends at once.
+    const bool over = ShowsText(12, 16, " GAME OVER ", 16);
+    if (over && !p.overShown) {
+        p.overShown = true;
+        CheckGame();
+        --p.gamesLeft;
+    }
     if (headless::PendingKeys() > 0) {
         return;
     }
-    SoakPlayer& p = soak->player;
     const double now = headless::Now();
     std::uniform_real_distribution<double> gap(0.02, 0.4);
-    if (ShowsText(12, 16, " GAME OVER ", 16)) {
-        if (!p.overShown) {
-            p.overShown = true;
-            CheckGame();
-            --p.gamesLeft;
-        }
+    if (over) {
         headless::QueueKey(now + gap(p.random), " ");
         return;
     }
@@ -286,6 +303,10 @@ class SoakTest : public HeadlessTest {};
 TEST_F(SoakTest, BotAndRandomKeysPlayWholeRunsAndNothingBreaks) {
     CopyGameData();
     Soak state;
+    state.replays.folder = dir;
+    if (const char* keep = std::getenv("VORNA_SOAK_REPLAYS")) {
+        state.replays.keepIn = keep;
+    }
     soak = &state;
     {
         std::ifstream menu(std::string(VORNA_GAME_DIR) + "/Menu.pal", std::ios::binary);
@@ -309,28 +330,43 @@ TEST_F(SoakTest, BotAndRandomKeysPlayWholeRunsAndNothingBreaks) {
         headless::Reset(dir, std::fmod(36000.0 + virtualSeconds * 7.0, kDaySeconds - 1.0));
         headless::SetTimeLimit(1e9);
         headless::SetPollHook(OnPoll);
+        // A fresh program, recording its games as the program's entry has it.
+        ResetGlobals();
+        SetRecording(true);
         int status = -1;
         try {
             status = RunVorna();
         } catch (const StopSoak&) {
             break;
         }
+        FinishRecording();
+        SetRecording(false);
         virtualSeconds += headless::Now();
         ++runs;
         ASSERT_EQ(status, 0) << "run " << runs << " ended with " << status << ": "
                              << headless::ConsoleRow(1);
+        TakeNewReplay(state.replays);
+        ASSERT_TRUE(state.replays.waiting.empty())
+            << "game " << state.replays.waiting.front().game << " left no replay in last.vrp";
+        const size_t kept = state.replays.kept.size();
+        const std::string wrong = PlayBackKeptReplays(state.replays);
+        ASSERT_EQ(wrong, "");
+        state.replaysPlayed += static_cast<int64_t>(kept);
     }
     CheckScoreFile();
     const double realSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     std::printf(
         "soak: %lld games in %d runs, %lld rows cleared, highest level %d, %lld bot pieces, "
-        "peak memory %ld KB, %.0f virtual s in %.1f real s (%.0f virtual s a second)\n",
+        "%lld replays played back as recorded, peak memory %ld KB, %.0f virtual s in %.1f real s "
+        "(%.0f virtual s a second)\n",
         static_cast<long long>(state.figures.games), runs,
         static_cast<long long>(state.figures.rows), state.figures.highestLevel,
-        static_cast<long long>(state.figures.pieces), PeakResidentKilobytes(), virtualSeconds,
-        realSeconds, virtualSeconds / realSeconds);
+        static_cast<long long>(state.figures.pieces), static_cast<long long>(state.replaysPlayed),
+        PeakResidentKilobytes(), virtualSeconds, realSeconds, virtualSeconds / realSeconds);
     EXPECT_GE(state.figures.games, games);
+    // Every game left a replay that plays back to its end.
+    EXPECT_EQ(state.replaysPlayed, state.figures.games);
     // The bot really plays: rows come off and levels rise.
     EXPECT_GT(state.figures.rows, 10 * state.figures.games / 4);
     EXPECT_GT(state.figures.highestLevel, 2);

@@ -181,15 +181,19 @@ TEST_F(ReplaySavesTest, AnotherGameSavingMeanwhileKeepsItsRowsReplay) {
 // System calls watched, processes forked, links made: POSIX's.
 // A disk that is full once a file more is saved: the table has its room before any replay is
 // written, and the replay, which does not fit, is dropped with a line that says so. The game
-// ends as usual with the score saved.
+// ends as usual with the score saved; an older game's last.vrp goes, as it is not this game's.
 TEST_F(ReplaySavesTest, AReplayThatDoesNotFitIsDroppedAndTheScoreIsSaved) {
     static int fullWith = 0;
     static int saved = 0;
-    for (const int error : {ENOSPC, EFBIG}) {
-        SCOPED_TRACE(error);
+    for (const auto& [error, older] :
+         {std::pair{ENOSPC, false}, std::pair{EFBIG, false}, std::pair{ENOSPC, true}}) {
+        SCOPED_TRACE(std::to_string(error) + (older ? " with an older last.vrp" : ""));
         WriteFile("vorna.scr", TableOfTens());
         for (const char* name : {"last.vrp", "score5.vrp"}) {
             fs::remove(dir + "/" + name);
+        }
+        if (older) {
+            WriteFile("last.vrp", "an older game's replay");
         }
         fullWith = error;
         saved = 0;
@@ -518,6 +522,29 @@ TEST_F(ReplaySavesTest, AReplayThatCannotBeRemovedIsSaidAndTheMoveFinishedLater)
     EXPECT_EQ(ReadBack("score9.vrp"), "old 8");
     EXPECT_EQ(ReadBack("score6.vrp"), "old 5");
     EXPECT_EQ(ReadBack("score5.vrp"), ReadBack("last.vrp"));
+}
+
+// A table that cannot take its place ends the program with the save's error: the rows keep
+// their replays, and no plan of a move is left for the next start.
+TEST_F(ReplaySavesTest, ATableThatCannotTakeItsPlaceLeavesTheRowsAsTheyWere) {
+    WriteFile("vorna.scr", TableOfTens());
+    MarkRowReplays();
+    WatchSystemCalls = [](const char* call, const std::string& path) {
+        return std::string(call) == "rename" && path.ends_with("/vorna.scr") ? EACCES : 0;
+    };
+    testing::internal::CaptureStderr();
+    const int status = RunSessionOfSeventy();
+    const std::string said = testing::internal::GetCapturedStderr();
+    WatchSystemCalls = nullptr;
+    EXPECT_EQ(status, kPermissionDenied) << said;
+    EXPECT_NE(said.find("vorna: cannot write " + dir + "/vorna.scr: Permission denied"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(ReadBack("vorna.scr"), TableOfTens());
+    for (int row = 1; row <= 10; ++row) {
+        EXPECT_EQ(ReadBack("score" + std::to_string(row) + ".vrp"), "old " + std::to_string(row));
+    }
+    EXPECT_EQ(HiddenEntries(), std::vector<std::string>{});
 }
 #endif
 

@@ -209,9 +209,13 @@ TEST(ReplayStream, BadTokensAreNamed) {
         StartStream(reader, c.bytes, 0);
         Answer answer;
         std::string problem;
-        while (NextAnswer(reader, answer, problem)) {
+        // Each bad token is the stream's first: the reading stops there, giving nothing.
+        int given = 0;
+        while (given < 3 && NextAnswer(reader, answer, problem)) {
+            ++given;
         }
         EXPECT_EQ(problem, c.problem) << c.problem;
+        EXPECT_EQ(given, 0) << c.problem;
     }
 }
 
