@@ -89,13 +89,13 @@ count_menu_requests() {
 # check_menu_rest: the menu rests until a key comes, as it does on Linux: it reads no clock
 # between its polls, so no clock tick ends its rest, only SDL's periodic work once a second (a
 # look at the queue and its wake-up mask set again: two requests) and the wait itself (one). A
-# rest that is many calls into the system each time round shows as hundreds, one ended by every
-# tick as about 40 wake-ups a second (each wait is a request and a wake-up at its end). The calls do not
-# depend on how busy the machine is. The pointer rests over the window (the display puts it in
-# the middle): Wine's own watch for it leaving, which SDL asks for (a dozen requests every
-# 0.4 s), is withdrawn. A rest ended by every clock tick made about 20 a second, the watch 20
-# more, and a timer set for each rest beside the wait with SDL's periodic work four times a
-# second 90.
+# rest that is many calls into the system each time round shows as hundreds of wake-ups, one
+# ended by every tick as about 40 (each wait is a request and a wake-up at its end). The calls
+# do not depend on how busy the machine is. The pointer rests over the window (the display puts
+# it in the middle): Wine's own watch for it leaving, which SDL asks for (a dozen requests every
+# 0.4 s), is withdrawn. Rests ended by every clock tick made about 20 requests a second, the
+# watch 20 more, and a timer set for each rest beside the wait with SDL's periodic work four
+# times a second 90.
 check_menu_rest() {
     local line game_cpu server_cpu wakeups requests
     if ! line=$(measure_menu_rest 6); then
