@@ -1,9 +1,13 @@
 // The desktop machine's rests, on whatever video driver SDL_VIDEODRIVER names: a loop that draws
 // between its keyboard polls and clock reads runs at full speed (a dropped piece falls its 17
-// rows within one refresh), while loops that only read rest between clock ticks.
+// rows within one refresh), loops that read the clock rest between clock ticks, and a loop
+// that only polls (a menu waiting for its key) rests until a key comes.
 //
 //   vorna-waits        prints one line per check; exit status 0 when all hold
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -55,6 +60,21 @@ long WakeUps() {
         }
     }
     return 0;
+}
+
+// The times any thread of the process went to sleep by itself (the audio thread's among them).
+long ProcessWakeUps() {
+    long total = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+                total += std::atol(line.c_str() + std::strlen("voluntary_ctxt_switches:"));
+            }
+        }
+    }
+    return total;
 }
 
 // Seconds this thread has run on a processor.
@@ -126,6 +146,74 @@ std::vector<double> CycleColours(int retraces) {
     return late;
 }
 
+// The menu's wait for a key: polls alone, nothing drawn and no clock read. Returns the polls.
+int PollOnlyWhileWaiting(double seconds) {
+    int polls = 0;
+    for (const double end = Seconds() + seconds; Seconds() < end;) {
+        PollKey();
+        ++polls;
+    }
+    return polls;
+}
+
+// The game's window on X: the one window SDL shows.
+Window ShownX11Window() {
+    for (Uint32 id = 1; id < 64; ++id) {
+        SDL_Window* window = SDL_GetWindowFromID(id);
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (window && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) &&
+            SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+            return info.info.x11.window;
+        }
+    }
+    return 0;
+}
+
+// Down pressed three times, from a connection of its own as the X server would pass on a press,
+// while the menu's poll loop rests; returns the longest time from a press to the poll that took
+// it, or a second when a press was never taken.
+double SlowestMenuKey() {
+    const Window target = ShownX11Window();
+    Display* sender = target ? XOpenDisplay(nullptr) : nullptr;
+    if (!sender) {
+        return 1.0;
+    }
+    const auto send = [&](int type) {
+        XEvent event{};
+        event.xkey.type = type;
+        event.xkey.display = sender;
+        event.xkey.window = target;
+        event.xkey.root = DefaultRootWindow(sender);
+        event.xkey.time = CurrentTime;
+        event.xkey.same_screen = True;
+        event.xkey.keycode = XKeysymToKeycode(sender, XK_Down);
+        XSendEvent(sender, target, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+        XFlush(sender);
+    };
+    PollOnlyWhileWaiting(0.3);
+    double slowest = 0.0;
+    for (int press = 0; press < 3; ++press) {
+        std::atomic<double> pressed{0.0};
+        std::thread presser([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(130 + 37 * press));
+            pressed = Seconds();
+            send(KeyPress);
+            send(KeyRelease);
+        });
+        const double giveUp = Seconds() + 2.0;
+        bool taken = false;
+        while (!taken && Seconds() < giveUp) {
+            taken = !PollKey().empty();
+        }
+        const double seen = Seconds();
+        presser.join();
+        slowest = std::max(slowest, taken ? seen - pressed : 1.0);
+    }
+    XCloseDisplay(sender);
+    return slowest;
+}
+
 // A gamepad's buttons come through no socket the rests wait on: while one is plugged in, they
 // are read every 10 ms. A virtual pad is plugged in and its button pressed three times from
 // another thread while a poll loop rests; returns the longest time from a press to the poll
@@ -192,6 +280,35 @@ int main() {
             const double wakeUps = static_cast<double>(WakeUps() - before) / restSpan;
             Check(wakeUps < 1.1 / kTickSeconds, "a waiting poll loop wakes once a clock tick",
                   wakeUps, "wake-ups a second");
+            // A loop of polls alone cannot see a tick: it wakes for SDL's periodic work (four
+            // times a second), not for every tick (18.2).
+            const long beforeMenu = WakeUps();
+            PollOnlyWhileWaiting(restSpan);
+            const double menuWakeUps = static_cast<double>(WakeUps() - beforeMenu) / restSpan;
+            Check(menuWakeUps < 8.0, "a loop of polls alone rests until a key comes", menuWakeUps,
+                  "wake-ups a second");
+            // A sound in a waiting menu: its stream runs on for a quarter of a second after the
+            // tone (its play-out, behind a buffer and a margin), and then the rest ends to stop
+            // the audio thread, not when it happens to end anyway (SDL's periodic work, a
+            // quarter of a second or on Windows a second later).
+            Tone(440, 1.0f);
+            const double playedOut = Seconds() + kTickSeconds + 480.0 / 48000.0 + 0.008 + 0.25;
+            double firstAfter = 0.0;
+            while (firstAfter == 0.0 && Seconds() < playedOut + 1.0) {
+                PollKey();
+                if (Seconds() >= playedOut) {
+                    firstAfter = Seconds();
+                }
+            }
+            const long beforeQuiet = ProcessWakeUps();
+            PollOnlyWhileWaiting(0.2);
+            const long quietWakeUps = ProcessWakeUps() - beforeQuiet;
+            Check(firstAfter - playedOut < 0.05 && quietWakeUps < 5,
+                  "a waiting menu stops the speaker's stream once it has played out",
+                  (firstAfter - playedOut) * 1e3, "ms after it, then quiet");
+            const double menuKey = SlowestMenuKey();
+            Check(menuKey < 0.05, "a key ends the rest of a loop of polls at once", menuKey * 1e3,
+                  "ms at most");
             const double late = SlowestPadButton();
             Check(late < 0.05, "with a gamepad plugged in, a waiting poll sees its buttons at once",
                   late * 1e3, "ms at most");

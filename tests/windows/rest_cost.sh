@@ -86,14 +86,16 @@ count_menu_requests() {
     awk -v a="$first" -v b="$last" -v s="$1" 'BEGIN { printf "%.0f\n", (b - a) / s }'
 }
 
-# check_menu_rest: the menu rests between its polls, as it does on Linux (18 wake-ups a second:
-# one a clock tick); a rest that is many calls into the system each time round shows as
-# hundreds. The figure is reported for the note; the bound is set well above what a resting
-# game reaches on a busy machine (26 to 113), so only a rest that spins fails. The calls
-# themselves do not depend on how busy the machine is: a rest is one wait on the message queue
-# with its timeout (a request to the server), and Wine's own watch on the pointer over the
-# window (every 0.4 s, a dozen requests) comes on top: about 40 a second. A timer set for each
-# rest beside the wait and SDL's periodic work waking the game four times a second made 90.
+# check_menu_rest: the menu rests until a key comes, as it does on Linux: it reads no clock
+# between its polls, so no clock tick ends its rest, only SDL's periodic work once a second (a
+# look at the queue and its wake-up mask set again: two requests) and the wait itself (one). A
+# rest that is many calls into the system each time round shows as hundreds of wake-ups, one
+# ended by every tick as about 40 (each wait is a request and a wake-up at its end). The calls
+# do not depend on how busy the machine is. The pointer rests over the window (the display puts
+# it in the middle): Wine's own watch for it leaving, which SDL asks for (a dozen requests every
+# 0.4 s), is withdrawn. Rests ended by every clock tick made about 20 requests a second, the
+# watch 20 more, and a timer set for each rest beside the wait with SDL's periodic work four
+# times a second 90.
 check_menu_rest() {
     local line game_cpu server_cpu wakeups requests
     if ! line=$(measure_menu_rest 6); then
@@ -101,14 +103,14 @@ check_menu_rest() {
         return
     fi
     read -r game_cpu server_cpu wakeups _ <<<"$line"
-    [ "$wakeups" -lt 200 ] &&
+    [ "$wakeups" -lt 30 ] &&
         pass "the menu rests: $wakeups wake-ups a second, game $game_cpu %, Wine server $server_cpu % of a core" ||
         fail "the menu does not rest: $wakeups wake-ups a second, game $game_cpu %, Wine server $server_cpu %"
     if ! requests=$(count_menu_requests 4); then
         fail "the menu's calls into the system could not be counted"
         return
     fi
-    [ "$requests" -lt 70 ] &&
+    [ "$requests" -lt 10 ] &&
         pass "the menu's rest calls into the system $requests times a second" ||
-        fail "the menu's rest calls into the system $requests times a second (a rest is one call)"
+        fail "the menu's rest calls into the system $requests times a second (at most 10)"
 }

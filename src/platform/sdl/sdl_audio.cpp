@@ -107,9 +107,15 @@ void RestSpeaker(double now) {
     SDL_LockAudioDevice(device);
     if (TonesPending(synth)) {
         SDL_UnlockAudioDevice(device);
+        // The stream runs behind: look again a little later, not at every turn of a loop.
+        quietFrom = now + kPlayOut;
         return;
     }
     held = true;  // the lock stays taken until the next tone
+}
+
+double SpeakerRestDue() {
+    return device != 0 && !held ? quietFrom : 1e300;
 }
 
 }  // namespace desktop

@@ -117,6 +117,8 @@ void CloseSpeaker();
 void SoundTone(const ToneSpan& tone);
 // Lets the audio thread sleep once every tone has played out (the next tone wakes it).
 void RestSpeaker(double now);
+// When RestSpeaker next has something to do (the last tone played out), or never.
+double SpeakerRestDue();
 // The sound level, 0 silent .. 1 the full amplitude; a change glides, so it never clicks.
 void SetSpeakerLevel(float level);
 // A held speaker stops asking for samples (and sounds nothing) until it is let go.

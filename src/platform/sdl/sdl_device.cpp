@@ -40,6 +40,11 @@ constexpr double kPeriodicWorkSeconds = 1.0;
 #else
 constexpr double kPeriodicWorkSeconds = 0.25;
 #endif
+// The longest rest of a loop that only polls: SDL's periodic work ends it sooner. It bounds the
+// wait for a stop asked from outside the window (a console's Ctrl+C on Windows, which also
+// posts a message, or a signal between the look for one and the wait).
+constexpr double kPollRestSeconds = 1.0;
+
 double FullPumpSeconds() {
     return SDL_WasInit(SDL_INIT_GAMECONTROLLER) && SDL_NumJoysticks() > 0 ? 0.010
                                                                           : kPeriodicWorkSeconds;
@@ -72,7 +77,7 @@ void ShutDown() {
 // The earliest moment something has to happen without the program asking: a frame to show or
 // a held key to repeat.
 double NextDuty() {
-    double duty = NextRepeatDue(Keys);
+    double duty = std::min(NextRepeatDue(Keys), SpeakerRestDue());
     if (HaveWindow() && FrameChanged()) {
         duty = std::min(duty, NextFrameTime());
     }
@@ -315,11 +320,16 @@ std::string DevicePollKey() {
     const bool mayRest = PollMayRest();
     std::string key = TakeKey(Keys);
     if (key.empty() && mayRest) {
-        // Nothing the program can see changes before the next clock tick but a key, which
-        // wakes the wait at once (as do a due frame or repeat): a loop that only polls rests
-        // instead of asking a thousand times a second. One that draws between its polls is
-        // busy, and runs on at once.
-        WaitForEvents(NextTickTime(startSecondsOfDay, Now()));
+        // A loop that polls again with nothing drawn and no clock read since its last poll (a
+        // menu waiting for its key) cannot see a clock tick: nothing it can see changes before
+        // a key comes, which wakes the wait at once (as do a due frame, repeat or speaker's
+        // rest). So no tick ends the rest; only SDL's periodic work does (the wait never runs
+        // far past it), or without a window, where no key wakes it, the next tick as before.
+        // A loop that reads the clock between its polls rests in the reading, tick by tick; one
+        // that draws between them is busy, and runs on at once.
+        const double now = Now();
+        WaitForEvents(HaveWindow() ? now + kPollRestSeconds
+                                   : NextTickTime(startSecondsOfDay, now));
         key = TakeKey(Keys);
     }
     if (!key.empty()) {

@@ -39,6 +39,7 @@ namespace {
 
 std::atomic<bool> stopSignal{false};
 HANDLE sleepTimer = nullptr;
+DWORD gameThread = 0;  // the thread that waits on the window's messages
 
 // A program of the window subsystem starts without a console. Started from one (cmd, a
 // terminal), it writes its text there (--help, --version, the reasons of errors) and hears its
@@ -62,6 +63,8 @@ const ConsoleOfParent consoleOfParent;
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
     stopSignal = true;
+    // The handler runs on a thread of its own: a message wakes the game's thread from its rest.
+    PostThreadMessageW(gameThread, WM_NULL, 0, 0);
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
         return TRUE;
     }
@@ -71,10 +74,16 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     return TRUE;
 }
 
+// The window a pointer moved over since the last rest began (SDL then asks to be told when the
+// pointer leaves it).
+HWND pointerCameTo = nullptr;
+
 // The session ends (log off, shut down): Windows asks each window first, then tells it; once
 // told, the process may be ended as soon as the message returns, so the game ends here.
-void OnWindowMessage(void*, void*, unsigned int message, Uint64 wParam, Sint64) {
-    if (message == WM_QUERYENDSESSION) {
+void OnWindowMessage(void*, void* window, unsigned int message, Uint64 wParam, Sint64) {
+    if (message == WM_MOUSEMOVE) {
+        pointerCameTo = static_cast<HWND>(window);
+    } else if (message == WM_QUERYENDSESSION) {
         stopSignal = true;
     } else if (message == WM_ENDSESSION && wParam != 0) {
         stopSignal = true;
@@ -94,6 +103,7 @@ int32_t Clamp32(unsigned long long bytes) {
 }  // namespace
 
 void WatchStopSignals() {
+    gameThread = GetCurrentThreadId();
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
     SDL_SetWindowsMessageHook(OnWindowMessage, nullptr);
     // The system's timer ticks every 15.6 ms unless asked for finer: the retrace (70 Hz) and
@@ -182,7 +192,33 @@ void WatchWindowSystem(SDL_Window*) {}
 // server and a system timer at a millisecond do anyway), rounded up: a rest until the clock's
 // next tick then ends just after the tick rather than just before it, which would take a
 // second rest for the moment left.
+namespace {
+
+// SDL asks to be told when the pointer leaves the window (TrackMouseEvent), for a mouse focus
+// the game never reads: it takes no pointer, and hides it only in full screen. Windows says so
+// when it happens; Wine instead looks for it on a timer, ten calls into its server every 0.4 s
+// for as long as the pointer stays over the window, several times the cost of the whole rest of
+// a waiting menu. So the request is withdrawn before a rest. SDL, which takes it as still
+// standing until it hears of a leave, does not make it again.
+void WithdrawPointerWatch() {
+    if (!pointerCameTo) {
+        return;
+    }
+    TRACKMOUSEEVENT watch{};
+    watch.cbSize = sizeof watch;
+    watch.dwFlags = TME_QUERY;
+    if (TrackMouseEvent(&watch) && (watch.dwFlags & TME_LEAVE) != 0 &&
+        watch.hwndTrack == pointerCameTo) {
+        watch.dwFlags = TME_CANCEL | TME_LEAVE;
+        TrackMouseEvent(&watch);
+    }
+    pointerCameTo = nullptr;
+}
+
+}  // namespace
+
 bool WaitOnWindowSystem(double seconds, bool& nothingCame) {
+    WithdrawPointerWatch();
     const double milliseconds = std::ceil(std::max(0.0, seconds) * 1000.0);
     const DWORD timeout = static_cast<DWORD>(std::min(milliseconds, 3.6e6));
     // Input already in the queue, seen but not taken, ends the wait at once too.
