@@ -103,26 +103,35 @@ double DropRows() {
     return Seconds() - begin - (WaitedForProcessor() - waitedBefore);
 }
 
-// Waits in the manner of a piece's row: poll and read the clock, drawing nothing, for the given
-// seconds. Returns the polls made.
-int PollWhileWaiting(double seconds) {
-    int polls = 0;
+// Takes one step again and again for the given seconds, as a waiting loop of the game does.
+// Returns the steps taken.
+template <typename Step>
+int RepeatFor(double seconds, Step step) {
+    int steps = 0;
     for (const double end = Seconds() + seconds; Seconds() < end;) {
+        step();
+        ++steps;
+    }
+    return steps;
+}
+
+// Waits in the manner of a piece's row: poll and read the clock, drawing nothing. Returns the
+// polls made.
+int PollWhileWaiting(double seconds) {
+    return RepeatFor(seconds, [] {
         PollKey();
         Clock();
-        ++polls;
-    }
-    return polls;
+    });
 }
 
 // A fixed wait: clock readings alone. Returns the readings made.
 int ReadClockWhileWaiting(double seconds) {
-    int reads = 0;
-    for (const double end = Seconds() + seconds; Seconds() < end;) {
-        Clock();
-        ++reads;
-    }
-    return reads;
+    return RepeatFor(seconds, [] { Clock(); });
+}
+
+// The menu's wait for a key: polls alone, nothing drawn and no clock read. Returns the polls.
+int PollOnlyWhileWaiting(double seconds) {
+    return RepeatFor(seconds, [] { PollKey(); });
 }
 
 // The screen saver's loop: a colour written after each retrace, then a look at the keyboard.
@@ -146,16 +155,6 @@ std::vector<double> CycleColours(int retraces) {
     return late;
 }
 
-// The menu's wait for a key: polls alone, nothing drawn and no clock read. Returns the polls.
-int PollOnlyWhileWaiting(double seconds) {
-    int polls = 0;
-    for (const double end = Seconds() + seconds; Seconds() < end;) {
-        PollKey();
-        ++polls;
-    }
-    return polls;
-}
-
 // The game's window on X: the one window SDL shows.
 Window ShownX11Window() {
     for (Uint32 id = 1; id < 64; ++id) {
@@ -170,9 +169,34 @@ Window ShownX11Window() {
     return 0;
 }
 
-// Down pressed three times, from a connection of its own as the X server would pass on a press,
-// while the menu's poll loop rests; returns the longest time from a press to the poll that took
-// it, or a second when a press was never taken.
+// Presses three times from another thread while a loop of polls alone rests (as the menu's
+// does), each press let go once it was taken; returns the longest time from a press to the
+// poll that took it, or a second when a press was never taken.
+template <typename Press, typename Release>
+double SlowestPress(Press press, Release release) {
+    double slowest = 0.0;
+    for (int turn = 0; turn < 3; ++turn) {
+        std::atomic<double> pressed{0.0};
+        std::thread presser([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(130 + 37 * turn));
+            pressed = Seconds();
+            press();
+        });
+        const double giveUp = Seconds() + 2.0;
+        bool taken = false;
+        while (!taken && Seconds() < giveUp) {
+            taken = !PollKey().empty();
+        }
+        const double seen = Seconds();
+        presser.join();
+        slowest = std::max(slowest, taken ? seen - pressed : 1.0);
+        release();
+        PollWhileWaiting(0.1);
+    }
+    return slowest;
+}
+
+// Down pressed and let go, from a connection of its own as the X server passes on a press.
 double SlowestMenuKey() {
     const Window target = ShownX11Window();
     Display* sender = target ? XOpenDisplay(nullptr) : nullptr;
@@ -192,32 +216,18 @@ double SlowestMenuKey() {
         XFlush(sender);
     };
     PollOnlyWhileWaiting(0.3);
-    double slowest = 0.0;
-    for (int press = 0; press < 3; ++press) {
-        std::atomic<double> pressed{0.0};
-        std::thread presser([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(130 + 37 * press));
-            pressed = Seconds();
+    const double slowest = SlowestPress(
+        [&] {
             send(KeyPress);
             send(KeyRelease);
-        });
-        const double giveUp = Seconds() + 2.0;
-        bool taken = false;
-        while (!taken && Seconds() < giveUp) {
-            taken = !PollKey().empty();
-        }
-        const double seen = Seconds();
-        presser.join();
-        slowest = std::max(slowest, taken ? seen - pressed : 1.0);
-    }
+        },
+        [] {});
     XCloseDisplay(sender);
     return slowest;
 }
 
 // A gamepad's buttons come through no socket the rests wait on: while one is plugged in, they
-// are read every 10 ms. A virtual pad is plugged in and its button pressed three times from
-// another thread while a poll loop rests; returns the longest time from a press to the poll
-// that took it.
+// are read every 10 ms. A virtual pad is plugged in and its button pressed.
 double SlowestPadButton() {
     const int index = SDL_JoystickAttachVirtual(
         SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
@@ -226,23 +236,9 @@ double SlowestPadButton() {
         return 1.0;
     }
     PollWhileWaiting(0.3);  // the game takes the pad
-    double slowest = 0.0;
-    for (int press = 0; press < 3; ++press) {
-        std::atomic<double> pressed{0.0};
-        std::thread presser([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(130 + 37 * press));
-            pressed = Seconds();
-            SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
-        });
-        const double giveUp = Seconds() + 2.0;
-        while (PollKey().empty() && Seconds() < giveUp) {
-        }
-        const double seen = Seconds();
-        presser.join();
-        slowest = std::max(slowest, seen - pressed);
-        SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 0);
-        PollWhileWaiting(0.1);
-    }
+    const double slowest =
+        SlowestPress([&] { SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1); },
+                     [&] { SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 0); });
     SDL_JoystickClose(pad);
     SDL_JoystickDetachVirtual(index);
     PollWhileWaiting(0.1);
