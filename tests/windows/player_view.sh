@@ -109,6 +109,16 @@ check_zip_holds_no_player_files() {
     fi
 }
 
+# Windows tells no names apart by letter case: two entries of the zip that differ only there
+# (Save.pal, save.pal) are one file to it, and the Explorer stops the unpacking to ask which
+# one to keep.
+check_zip_names_apart_on_windows() {
+    local twins
+    twins=$(unzip -Z1 "$1" | tr '[:upper:]' '[:lower:]' | sort | uniq -d)
+    [ -z "$twins" ] && pass "no two names in the zip are one name to Windows" ||
+        fail "names in the zip that Windows takes for one: $(echo $twins)"
+}
+
 # A newer zip unpacked over the folder of an older one (which carried vorna.ini and vorna.scr,
 # and no portable.txt) in which the player has a score and options of their own: both stay,
 # and the game goes on keeping them in that folder.

@@ -346,6 +346,7 @@ check_icon_file "$out/vorna.ico"
 check_program_resources "$work/unpacked/Vorna/vorna.exe"
 check_program_resources "$work/unpacked/Vorna/vorna-pic.exe"
 check_zip_holds_no_player_files "$zip_file"
+check_zip_names_apart_on_windows "$zip_file"
 ls "$appdata" > "$work/appdata.before"
 cp "$appdata/vorna.scr" "$work/appdata.scr.before"
 game=$work/unpacked/Vorna
