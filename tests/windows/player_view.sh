@@ -151,6 +151,47 @@ check_zip_update() {
         fail "the updated game did not keep its files in its folder"
 }
 
+# A portable folder the player may not write (here a read-only mount of it, as a write-protected
+# stick or a folder unpacked where they may not write; it needs the right to mount), holding the
+# options and scores of their earlier games there: the game plays, keeps their files in
+# %APPDATA%\Vorna, and starts them from the folder's own, so the table they had is the one they
+# see. The %APPDATA%\Vorna of the runs before is set aside for it, as for a player who never
+# played installed.
+check_read_only_folder() {
+    local place=$work/stick folder=$work/stick/Vorna kept=$work/appdata-kept before=$PWD
+    rm -rf "$place"
+    mkdir -p "$place"
+    (cd "$place" && unzip -q "$zip_file") || { fail "read-only: the zip does not unpack"; return; }
+    printf '[VORNA]\r\n 7             2             0            -1 \r\n' >"$folder/vorna.ini"
+    {
+        printf '%-20s\r\n 4321 \r\n' Stick
+        for _ in 2 3 4 5 6 7 8 9 10; do printf '%-20s\r\n 0 \r\n' ''; done
+    } >"$folder/vorna.scr"
+    if ! mount --bind "$folder" "$folder" 2>/dev/null; then
+        echo "    (no right to mount here: a read-only folder is not tried)"
+        return
+    fi
+    read_only_mount=$folder
+    mount -o remount,bind,ro "$folder" 2>/dev/null && ! touch "$folder/.probe" 2>/dev/null ||
+        { fail "read-only: the folder could not be made read-only"; umount "$folder"; return; }
+    rm -rf "$kept"
+    [ -e "$appdata" ] && mv "$appdata" "$kept"
+    cd "$folder" || return
+    start_exe stick ./vorna.exe || fail "read-only: the game opened no window"
+    wait_picture stick stick-title "$work/title-picture.png" 15 ||
+        fail "read-only: the game shows no title"
+    close_window
+    wait_exit 15 && [ "$status" -eq 0 ] || fail "read-only: the game did not end cleanly ($status)"
+    cd "$before" || return
+    timeout 30 wineserver -w
+    cmp -s "$appdata/vorna.scr" "$folder/vorna.scr" && cmp -s "$appdata/vorna.ini" "$folder/vorna.ini" &&
+        pass "a read-only portable folder: the player's scores and options go on in %APPDATA%\\Vorna" ||
+        fail "a read-only portable folder: %APPDATA%\\Vorna holds $(head -c 20 "$appdata/vorna.scr" 2>&1 | tr -d '\r' | tr '\n' '|')"
+    umount "$folder" && read_only_mount=
+    rm -rf "$appdata"
+    [ -e "$kept" ] && mv "$kept" "$appdata"
+}
+
 # The game's window as X has it: "X Y W H" of its client area.
 window_geometry() {
     xwininfo -id "$window" | awk '

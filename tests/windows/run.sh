@@ -22,7 +22,9 @@ xvfb_pid=
 . "$here/player_view.sh"
 . "$here/display_scale.sh"
 
+read_only_mount=
 finish() {
+    [ -n "$read_only_mount" ] && umount "$read_only_mount"
     stop_wine
     [ -n "$xvfb_pid" ] && running_child "$xvfb_pid" && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
@@ -371,6 +373,7 @@ wait_exit 15 && [ "$status" -eq 0 ] || fail "the unpacked game did not end clean
     pass "portable: the first start makes vorna.ini and vorna.scr in the folder" ||
     fail "portable: no vorna.ini or vorna.scr made beside the game"
 check_zip_update "$zip_file"
+check_read_only_folder
 
 # ---- On a scaled display -------------------------------------------------------------------------
 check_display_scales
