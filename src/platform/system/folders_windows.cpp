@@ -134,9 +134,8 @@ void ChooseFolders(const std::string& executablePath, const std::string& dataDir
     // and scores as they are; the game makes them at its first start. A folder whose own
     // vorna.ini made it portable before keeps playing so. One the player may not write keeps
     // their files in %APPDATA%\Vorna instead, starting from the folder's own.
-    const bool portable =
-        dataFromGameFolder &&
-        (HasEntry(DataFolder, "portable.txt") || HasEntry(DataFolder, "vorna.ini"));
+    const bool portable = dataFromGameFolder && (HasEntry(DataFolder, "portable.txt") ||
+                                                 HasEntry(DataFolder, "vorna.ini"));
     if (portable && FolderWritable(DataFolder)) {
         PlayerFolder = DataFolder;
         Folders.playerFolderOwn = true;
