@@ -57,7 +57,6 @@ void UseOneFolder(const std::string& folder) {
     Folders.chosen = true;
     Folders.playerFolderOwn = false;
     Folders.prepared = false;
-    Folders.carriedFrom.clear();
     DataFolder = folder;
     PlayerFolder = folder;
 }

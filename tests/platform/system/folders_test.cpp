@@ -269,8 +269,11 @@ TEST_F(FoldersTest, APlayersFolderStartsFromTheFilesItWasCarriedFrom) {
         }
     }
     // A choice made again carries nothing.
+    ChooseFolders(dir + "/game/vorna", "", dir + "/saves0");
+    Folders.carriedFrom = dir + "/stick0";
     ChooseFolders(dir + "/game/vorna", "", dir + "/fresh");
     EXPECT_EQ(Bytes(ReadFile("vorna.scr", kLongestFile)), EmptyScoreFile());
+    EXPECT_EQ(ReadBack("fresh/vorna.ini"), DefaultSettingsFile());
 }
 
 namespace {
