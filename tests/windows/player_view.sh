@@ -77,6 +77,30 @@ check_error_boxes() {
     done
 }
 
+# vorna.exe taken out of its folder alone: started from inside the zip in the Explorer, which
+# unpacks that one file into a folder of its own (Temp1_NAME.zip), or copied to the desktop by
+# itself. Its box says to unpack the whole folder, where a box of a game in its folder does not.
+check_lone_program() {
+    local folder=$work/Temp1_vorna.zip/Vorna text
+    rm -rf "$work/Temp1_vorna.zip"
+    mkdir -p "$folder"
+    cp "$out/Vorna/vorna.exe" "$folder/"
+    SDL_AUDIODRIVER=dummy wine start /wait /unix "$folder/vorna.exe" >"$work/lone.out" 2>&1 &
+    game_pid=$!
+    text=$(box_text "Vorna: error 76" 60)
+    printf '%s\n' "$text" >"$work/lone.text"
+    if printf '%s\n' "$text" | grep -q 'data.vorna\.pce: Path not found' &&
+        printf '%s\n' "$text" | grep -q 'unpack the whole Vorna folder of the zip (or install the game)' &&
+        ! printf '%s\n' "$text" | grep -q 'README\.txt beside vorna\.exe'; then
+        pass "vorna.exe alone: the box says to unpack the whole folder"
+    else
+        fail "vorna.exe alone, the box says: $(tr '\n' '|' <"$work/lone.text")"
+    fi
+    wait_exit 30 || fail "vorna.exe alone did not end after its box"
+    grep -q 'unpack the whole' "$work"/box-*.text 2>/dev/null &&
+        fail "a game in its own folder was told to unpack the zip"
+}
+
 # README.txt, which the error box points to, holds every row of the README's table of error
 # numbers: its code, what happened and what to do.
 check_readme_table() {

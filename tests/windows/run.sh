@@ -275,6 +275,7 @@ wait_exit 15 && [ "$status" -eq 53 ] && pass "and the game ends with status 53" 
     fail "after the error box: status $status"
 
 check_error_boxes
+check_lone_program
 
 # ---- The installer, silent, for the player alone -----------------------------------------------
 cd "$work" || exit 1
