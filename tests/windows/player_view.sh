@@ -60,8 +60,8 @@ check_error_boxes() {
         printf '%s\n' "$text" >"$work/box-$code.text"
         if printf '%s\n' "$text" | grep -q "^Vorna stopped with error $code\\.$" &&
             printf '%s\n' "$text" | grep -q "^$said\$" &&
-            printf '%s\n' "$text" | grep -q 'README\.txt'; then
-            pass "started without a console, $what: the box names the file and the reason"
+            printf '%s\n' "$text" | grep -q 'box-game.README\.txt$'; then
+            pass "started without a console, $what: the box names the file, the reason and where README.txt is"
         else
             fail "started without a console, $what: the box says: $(tr '\n' '|' <"$work/box-$code.text")"
         fi
