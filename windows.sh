@@ -62,8 +62,23 @@ folder=$out/Vorna
 rm -rf "$folder"
 mkdir -p "$folder"
 cp "$out/cross/game/vorna.exe" "$out/cross/game/vorna-pic.exe" "$folder/"
-find "$out/data" -maxdepth 1 -type f ! -iname 'vorna.ini' ! -iname 'vorna.scr' \
-    -exec cp {} "$folder/" \;
+# Windows takes names that differ only in letter case for one: of two such data files (the
+# saver's save.pal and the picture's Save.pal, the same bytes) the folder holds one, or the
+# Explorer would stop unpacking the zip to ask which to keep. Twins that differ are a fault of
+# the data.
+declare -A copied=()
+while IFS= read -r -d '' file; do
+    name=$(basename "$file")
+    lower=${name,,}
+    if [ -n "${copied[$lower]:-}" ]; then
+        cmp -s "$file" "${copied[$lower]}" ||
+            { echo "windows.sh: $name and $(basename "${copied[$lower]}") differ" >&2; exit 1; }
+        continue
+    fi
+    copied[$lower]=$file
+    cp "$file" "$folder/"
+done < <(find "$out/data" -maxdepth 1 -type f ! -iname 'vorna.ini' ! -iname 'vorna.scr' -print0 |
+    sort -z)
 sed 's/$/\r/' "$here/dist/windows/portable.txt" > "$folder/portable.txt"
 "$here/dist/windows/readme_txt.sh" "$here/README.md" "$here/dist/windows/README.txt.in" \
     > "$folder/README.txt"

@@ -60,8 +60,8 @@ check_error_boxes() {
         printf '%s\n' "$text" >"$work/box-$code.text"
         if printf '%s\n' "$text" | grep -q "^Vorna stopped with error $code\\.$" &&
             printf '%s\n' "$text" | grep -q "^$said\$" &&
-            printf '%s\n' "$text" | grep -q 'README\.txt'; then
-            pass "started without a console, $what: the box names the file and the reason"
+            printf '%s\n' "$text" | grep -q 'box-game.README\.txt$'; then
+            pass "started without a console, $what: the box names the file, the reason and where README.txt is"
         else
             fail "started without a console, $what: the box says: $(tr '\n' '|' <"$work/box-$code.text")"
         fi
@@ -75,6 +75,30 @@ check_error_boxes() {
         fi
         chmod -R u+w "$saves"
     done
+}
+
+# vorna.exe taken out of its folder alone: started from inside the zip in the Explorer, which
+# unpacks that one file into a folder of its own (Temp1_NAME.zip), or copied to the desktop by
+# itself. Its box says to unpack the whole folder, where a box of a game in its folder does not.
+check_lone_program() {
+    local folder=$work/Temp1_vorna.zip/Vorna text
+    rm -rf "$work/Temp1_vorna.zip"
+    mkdir -p "$folder"
+    cp "$out/Vorna/vorna.exe" "$folder/"
+    SDL_AUDIODRIVER=dummy wine start /wait /unix "$folder/vorna.exe" >"$work/lone.out" 2>&1 &
+    game_pid=$!
+    text=$(box_text "Vorna: error 76" 60)
+    printf '%s\n' "$text" >"$work/lone.text"
+    if printf '%s\n' "$text" | grep -q 'data.vorna\.pce: Path not found' &&
+        printf '%s\n' "$text" | grep -q 'unpack the whole Vorna folder of the zip (or install the game)' &&
+        ! printf '%s\n' "$text" | grep -q 'README\.txt beside vorna\.exe'; then
+        pass "vorna.exe alone: the box says to unpack the whole folder"
+    else
+        fail "vorna.exe alone, the box says: $(tr '\n' '|' <"$work/lone.text")"
+    fi
+    wait_exit 30 || fail "vorna.exe alone did not end after its box"
+    grep -q 'unpack the whole' "$work"/box-*.text 2>/dev/null &&
+        fail "a game in its own folder was told to unpack the zip"
 }
 
 # README.txt, which the error box points to, holds every row of the README's table of error
@@ -109,6 +133,16 @@ check_zip_holds_no_player_files() {
     fi
 }
 
+# Windows tells no names apart by letter case: two entries of the zip that differ only there
+# (Save.pal, save.pal) are one file to it, and the Explorer stops the unpacking to ask which
+# one to keep.
+check_zip_names_apart_on_windows() {
+    local twins
+    twins=$(unzip -Z1 "$1" | tr '[:upper:]' '[:lower:]' | sort | uniq -d)
+    [ -z "$twins" ] && pass "no two names in the zip are one name to Windows" ||
+        fail "names in the zip that Windows takes for one: $(echo $twins)"
+}
+
 # A newer zip unpacked over the folder of an older one (which carried vorna.ini and vorna.scr,
 # and no portable.txt) in which the player has a score and options of their own: both stay,
 # and the game goes on keeping them in that folder.
@@ -139,6 +173,47 @@ check_zip_update() {
     [ -f "$folder/desktop.ini" ] && cmp -s "$folder/vorna.scr" "$work/update.scr" &&
         pass "the updated folder still plays portable, with the player's table" ||
         fail "the updated game did not keep its files in its folder"
+}
+
+# A portable folder the player may not write (here a read-only mount of it, as a write-protected
+# stick or a folder unpacked where they may not write; it needs the right to mount), holding the
+# options and scores of their earlier games there: the game plays, keeps their files in
+# %APPDATA%\Vorna, and starts them from the folder's own, so the table they had is the one they
+# see. The %APPDATA%\Vorna of the runs before is set aside for it, as for a player who never
+# played installed.
+check_read_only_folder() {
+    local place=$work/stick folder=$work/stick/Vorna kept=$work/appdata-kept before=$PWD
+    rm -rf "$place"
+    mkdir -p "$place"
+    (cd "$place" && unzip -q "$zip_file") || { fail "read-only: the zip does not unpack"; return; }
+    printf '[VORNA]\r\n 7             2             0            -1 \r\n' >"$folder/vorna.ini"
+    {
+        printf '%-20s\r\n 4321 \r\n' Stick
+        for _ in 2 3 4 5 6 7 8 9 10; do printf '%-20s\r\n 0 \r\n' ''; done
+    } >"$folder/vorna.scr"
+    if ! mount --bind "$folder" "$folder" 2>/dev/null; then
+        echo "    (no right to mount here: a read-only folder is not tried)"
+        return
+    fi
+    read_only_mount=$folder
+    mount -o remount,bind,ro "$folder" 2>/dev/null && ! touch "$folder/.probe" 2>/dev/null ||
+        { fail "read-only: the folder could not be made read-only"; umount "$folder"; return; }
+    rm -rf "$kept"
+    [ -e "$appdata" ] && mv "$appdata" "$kept"
+    cd "$folder" || return
+    start_exe stick ./vorna.exe || fail "read-only: the game opened no window"
+    wait_picture stick stick-title "$work/title-picture.png" 15 ||
+        fail "read-only: the game shows no title"
+    close_window
+    wait_exit 15 && [ "$status" -eq 0 ] || fail "read-only: the game did not end cleanly ($status)"
+    cd "$before" || return
+    timeout 30 wineserver -w
+    cmp -s "$appdata/vorna.scr" "$folder/vorna.scr" && cmp -s "$appdata/vorna.ini" "$folder/vorna.ini" &&
+        pass "a read-only portable folder: the player's scores and options go on in %APPDATA%\\Vorna" ||
+        fail "a read-only portable folder: %APPDATA%\\Vorna holds $(head -c 20 "$appdata/vorna.scr" 2>&1 | tr -d '\r' | tr '\n' '|')"
+    umount "$folder" && read_only_mount=
+    rm -rf "$appdata"
+    [ -e "$kept" ] && mv "$kept" "$appdata"
 }
 
 # The game's window as X has it: "X Y W H" of its client area.

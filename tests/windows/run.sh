@@ -22,7 +22,9 @@ xvfb_pid=
 . "$here/player_view.sh"
 . "$here/display_scale.sh"
 
+read_only_mount=
 finish() {
+    [ -n "$read_only_mount" ] && umount "$read_only_mount"
     stop_wine
     [ -n "$xvfb_pid" ] && running_child "$xvfb_pid" && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
@@ -273,6 +275,7 @@ wait_exit 15 && [ "$status" -eq 53 ] && pass "and the game ends with status 53" 
     fail "after the error box: status $status"
 
 check_error_boxes
+check_lone_program
 
 # ---- The installer, silent, for the player alone -----------------------------------------------
 cd "$work" || exit 1
@@ -346,6 +349,7 @@ check_icon_file "$out/vorna.ico"
 check_program_resources "$work/unpacked/Vorna/vorna.exe"
 check_program_resources "$work/unpacked/Vorna/vorna-pic.exe"
 check_zip_holds_no_player_files "$zip_file"
+check_zip_names_apart_on_windows "$zip_file"
 ls "$appdata" > "$work/appdata.before"
 cp "$appdata/vorna.scr" "$work/appdata.scr.before"
 game=$work/unpacked/Vorna
@@ -370,6 +374,7 @@ wait_exit 15 && [ "$status" -eq 0 ] || fail "the unpacked game did not end clean
     pass "portable: the first start makes vorna.ini and vorna.scr in the folder" ||
     fail "portable: no vorna.ini or vorna.scr made beside the game"
 check_zip_update "$zip_file"
+check_read_only_folder
 
 # ---- On a scaled display -------------------------------------------------------------------------
 check_display_scales

@@ -344,13 +344,13 @@ using namespace desktop;
 
 namespace {
 
-// README.txt beside the program, where the installer and the zip put it.
-std::string ReadmePlace() {
+// The program's own folder, with its backslash at the end ("" when the system will not say).
+std::wstring OwnFolder() {
     std::wstring own(MAX_PATH, L'\0');
     for (;;) {
         const DWORD got = GetModuleFileNameW(nullptr, own.data(), static_cast<DWORD>(own.size()));
         if (got == 0) {
-            return "";
+            return L"";
         }
         if (got < own.size()) {
             own.resize(got);
@@ -359,8 +359,17 @@ std::string ReadmePlace() {
         own.resize(own.size() * 2);
     }
     own.resize(own.find_last_of(L"\\/") + 1);
-    own += L"README.txt";
-    if (GetFileAttributesW(own.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    return own;
+}
+
+bool Exists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// README.txt beside the program, where the installer and the zip put it.
+std::string ReadmePlace() {
+    const std::wstring own = OwnFolder() + L"README.txt";
+    if (own == L"README.txt" || !Exists(own)) {
         return "";
     }
     const int length =
@@ -369,6 +378,15 @@ std::string ReadmePlace() {
     WideCharToMultiByte(CP_UTF8, 0, own.c_str(), -1, path.data(), length, nullptr, nullptr);
     path.resize(path.size() - 1);
     return path;
+}
+
+// A vorna.exe with neither the data nor README.txt beside it has been taken out of its folder:
+// started from inside the zip in the Explorer (which unpacks that one file alone), or copied
+// to the desktop by itself.
+bool ProgramStandsAlone() {
+    const std::wstring own = OwnFolder();
+    return !own.empty() && !Exists(own + L"README.txt") && !Exists(own + L"vorna.pce") &&
+           !Exists(own + L"data\\vorna.pce");
 }
 
 std::wstring Wide(const std::string& utf8) {
@@ -393,9 +411,18 @@ void ExplainError(int16_t code) {
     for (const std::string& line : lines) {
         text += line + "\n";
     }
-    const std::string readme = ReadmePlace();
-    text += "\nWhat each error number means and what to do about it is in README.txt" +
-            (readme.empty() ? std::string(" beside vorna.exe.") : ":\n" + readme) + "\n";
+    // The box wraps its own lines.
+    if (ProgramStandsAlone()) {
+        text +=
+            "\nvorna.exe is here without the game's data files beside it: unpack the whole "
+            "Vorna folder of the zip (or install the game) and start vorna.exe there. What "
+            "each error number means and what to do about it is in README.txt in that "
+            "folder.\n";
+    } else {
+        const std::string readme = ReadmePlace();
+        text += "\nWhat each error number means and what to do about it is in README.txt" +
+                (readme.empty() ? std::string(" beside vorna.exe.") : ":\n" + readme) + "\n";
+    }
     const std::string title = "Vorna: error " + std::to_string(code);
     const char* record = std::getenv("VORNA_ERROR_BOX_RECORD");
     if (record && *record) {

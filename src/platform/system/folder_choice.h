@@ -11,6 +11,11 @@ struct FolderChoice {
     // used as it stands.
     bool playerFolderOwn = false;
     bool prepared = false;
+    // A portable game folder the player may not write (unpacked where they may not, or on a
+    // write-protected stick): its own vorna.ini and vorna.scr, if it holds them, become the
+    // first ones of the player's folder, so the options and scores the player had there come
+    // along instead of a fresh table. Empty for every other choice.
+    std::string carriedFrom;
 };
 extern FolderChoice Folders;
 

@@ -35,6 +35,22 @@ bool SameLetters(const std::string& name, const char* other) {
     return i == name.size() && other[i] == '\0';
 }
 
+// The first content of a player's file: the player's own from the folder they were carried
+// from when it is there whole, else the fresh one. Read as every file is (a regular file only,
+// never past its reach); one that goes on past it is left where it is.
+std::string FirstContent(const char* bareName, const std::string& fresh) {
+    if (Folders.carriedFrom.empty()) {
+        return fresh;
+    }
+    const std::string path = Folders.carriedFrom + kPathSeparator + bareName;
+    std::string bytes;
+    bool longer = false;
+    if (!ReadRegularFile(path, true, kLongestFile, bytes, longer) || longer) {
+        return fresh;
+    }
+    return bytes;
+}
+
 }  // namespace
 
 void UseOneFolder(const std::string& folder) {
@@ -72,10 +88,10 @@ void PreparePlayerFolder() {
         // The game needs both files before it first reads them; a player who deletes one gets
         // a fresh one on the next start.
         if (!HasEntry(PlayerFolder, "vorna.ini")) {
-            ReplaceFile("vorna.ini", DefaultSettingsFile());
+            ReplaceFile("vorna.ini", FirstContent("vorna.ini", DefaultSettingsFile()));
         }
         if (!HasEntry(PlayerFolder, "vorna.scr")) {
-            ReplaceFile("vorna.scr", EmptyScoreFile());
+            ReplaceFile("vorna.scr", FirstContent("vorna.scr", EmptyScoreFile()));
         }
     } catch (const VornaError&) {
         // Tried again by the next file: each one that needs the folder fails for its real

@@ -162,6 +162,7 @@ void ChooseFolders(const std::string& executablePath, const std::string& dataDir
                    const std::string& saveDirOption) {
     Folders.chosen = true;
     Folders.prepared = false;
+    Folders.carriedFrom.clear();
     playerFolderHomeless = false;
     const std::string gameFolder = ExecutableFolder(executablePath);
     bool dataFromGameFolder = true;

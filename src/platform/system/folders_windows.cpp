@@ -113,6 +113,7 @@ void ChooseFolders(const std::string& executablePath, const std::string& dataDir
                    const std::string& saveDirOption) {
     Folders.chosen = true;
     Folders.prepared = false;
+    Folders.carriedFrom.clear();
     const std::string gameFolder = ExecutableFolder(executablePath);
     bool dataFromGameFolder = true;
     if (!dataDirOption.empty()) {
@@ -131,13 +132,17 @@ void ChooseFolders(const std::string& executablePath, const std::string& dataDir
     // A portable game folder: the zip's carries portable.txt and none of the player's files, so
     // a newer zip unpacked over it replaces the program and the data and leaves the settings
     // and scores as they are; the game makes them at its first start. A folder whose own
-    // vorna.ini made it portable before keeps playing so.
-    if (dataFromGameFolder &&
-        (HasEntry(DataFolder, "portable.txt") || HasEntry(DataFolder, "vorna.ini")) &&
-        FolderWritable(DataFolder)) {
+    // vorna.ini made it portable before keeps playing so. One the player may not write keeps
+    // their files in %APPDATA%\Vorna instead, starting from the folder's own.
+    const bool portable = dataFromGameFolder && (HasEntry(DataFolder, "portable.txt") ||
+                                                 HasEntry(DataFolder, "vorna.ini"));
+    if (portable && FolderWritable(DataFolder)) {
         PlayerFolder = DataFolder;
         Folders.playerFolderOwn = true;
         return;
+    }
+    if (portable) {
+        Folders.carriedFrom = DataFolder;
     }
     PlayerFolder = PerUserFolder();
     Folders.playerFolderOwn = !PlayerFolder.empty();
@@ -151,5 +156,7 @@ std::string FolderRules() {
            "  the data folder beside it (as the installer lays it out). The settings\n"
            "  (vorna.ini), the scores (vorna.scr) and screenshots are kept in\n"
            "  %APPDATA%\\Vorna, or beside the program in a writable game folder that\n"
-           "  holds portable.txt or its own vorna.ini (as the zip unpacks it).\n";
+           "  holds portable.txt or its own vorna.ini (as the zip unpacks it). Such a\n"
+           "  folder that may not be written gives its vorna.ini and vorna.scr to a new\n"
+           "  %APPDATA%\\Vorna.\n";
 }

@@ -229,6 +229,53 @@ TEST_F(FoldersTest, FirstRunWritesTheDefaultBytes) {
     EXPECT_FALSE(FileExists("stage/share/vorna/vorna.scr"));
 }
 
+// A player's folder carried from a portable folder the player may not write (as Windows chooses
+// it) starts from that folder's own vorna.ini and vorna.scr, each one whole, or else the fresh
+// one; the folder it came from is left as it was.
+TEST_F(FoldersTest, APlayersFolderStartsFromTheFilesItWasCarriedFrom) {
+    const std::string settings = "[VORNA]\r\n 7             2             0            -1 \r\n";
+    const std::string scores = std::string("Stick") + std::string(15, ' ') + "\r\n 4321 \r\n";
+    const std::string tooLong(kLongestFile + 1, ' ');
+    struct Case {
+        const char* what;
+        std::optional<std::string> ini, scr;  // the carried folder's files (none: missing)
+        std::string wantIni, wantScr;
+    };
+    const Case cases[] = {
+        {"both carried", settings, scores, settings, scores},
+        {"only the scores there", std::nullopt, scores, DefaultSettingsFile(), scores},
+        {"scores too long to be read whole", settings, tooLong, settings, EmptyScoreFile()},
+        {"an empty vorna.ini is the player's", "", std::nullopt, "", EmptyScoreFile()},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string stick = "stick" + std::to_string(run);
+        const std::string saves = "saves" + std::to_string(run++);
+        fs::create_directories(dir + "/" + stick);
+        if (c.ini) {
+            Make(stick + "/vorna.ini", *c.ini);
+        }
+        if (c.scr) {
+            Make(stick + "/vorna.scr", *c.scr);
+        }
+        ChooseFolders(dir + "/game/vorna", "", dir + "/" + saves);
+        Folders.carriedFrom = dir + "/" + stick;
+        EXPECT_EQ(Bytes(ReadFile("vorna.ini", kLongestFile)), c.wantIni);
+        EXPECT_EQ(ReadBack(saves + "/vorna.scr"), c.wantScr);
+        EXPECT_EQ(FileExists(stick + "/vorna.ini"), c.ini.has_value());
+        if (c.scr) {
+            EXPECT_EQ(ReadBack(stick + "/vorna.scr"), *c.scr);
+        }
+    }
+    // A choice made again carries nothing.
+    ChooseFolders(dir + "/game/vorna", "", dir + "/saves0");
+    Folders.carriedFrom = dir + "/stick0";
+    ChooseFolders(dir + "/game/vorna", "", dir + "/fresh");
+    EXPECT_EQ(Bytes(ReadFile("vorna.scr", kLongestFile)), EmptyScoreFile());
+    EXPECT_EQ(ReadBack("fresh/vorna.ini"), DefaultSettingsFile());
+}
+
 namespace {
 std::string scratch;
 }  // namespace
