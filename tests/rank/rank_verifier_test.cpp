@@ -157,7 +157,7 @@ TEST(RankVerifier, TheChildStartsWithNothingOfTheServers) {
                     // anything else: what it was started with.
                     "while read -r key value; do [ \"$key\" = SigBlk: ] && echo \"$value\" > '" +
                         at + "/blocked'; done < /proc/$$/status\necho \"$*\" > '" + at +
-                        "/args'\nls /proc/$$/fd | tr '\\n' ' ' > '" + at + "/fds'\npwd > '" + at +
+                        "/args'\nls /proc/$$/fd > '" + at + "/fds'\npwd > '" + at +
                         "/folder'\nls -A > '" + at + "/inside'\ncat \"${@: -1}\" > '" + at +
                         "/replay'\necho 'ended 1 1 1 -'",
                     "/bin/bash");
@@ -180,8 +180,9 @@ TEST(RankVerifier, TheChildStartsWithNothingOfTheServers) {
         EXPECT_FALSE(std::filesystem::exists(folder.substr(0, folder.size() - 1)));
         EXPECT_EQ(ReadText(at + "/inside"), "");
         EXPECT_EQ(ReadText(at + "/blocked"), "0000000000000000\n");
-        // Standard input, output and error, and the shell's own script.
-        EXPECT_EQ(ReadText(at + "/fds"), "0 1 2 255 ");
+        // Standard input, output and error, and the shell's own script. (Listed with no pipe:
+        // the shell holds a pipe's end of its own while it starts the pipe's second command.)
+        EXPECT_EQ(ReadText(at + "/fds"), "0\n1\n2\n255\n");
         StopServer(server);
     }
 }
