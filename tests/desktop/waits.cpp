@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -135,16 +136,20 @@ int PollOnlyWhileWaiting(double seconds) {
 }
 
 // The screen saver's loop: a colour written after each retrace, then a look at the keyboard.
-// Returns how late each retrace wait came back after its boundary (less the first one's, and
-// less any time spent waiting for a processor meanwhile, which is the machine's).
+// Returns how late each retrace wait came back after the first boundary after it was called
+// (less the earliest such figure, and less any time spent waiting for a processor meanwhile,
+// which is the machine's). Each wait is measured on its own: a loop held up between two waits
+// (a busy machine) makes the next one start late, which is not the wait's doing.
 std::vector<double> CycleColours(int retraces) {
     WaitRetrace();
     const double start = Seconds();
     std::vector<double> late;
     for (int i = 1; i <= retraces; ++i) {
         const double waitedBefore = WaitedForProcessor();
+        const double called = Seconds();
         WaitRetrace();
-        late.push_back(Seconds() - start - i / kRetraceHz - (WaitedForProcessor() - waitedBefore));
+        const double due = start + std::ceil((called - start) * kRetraceHz) / kRetraceHz;
+        late.push_back(Seconds() - due - (WaitedForProcessor() - waitedBefore));
         WriteColour(1 + i % 255, static_cast<uint8_t>(i % 64), 0, 0);
         PollKey();
     }
