@@ -329,11 +329,15 @@ int main() {
               "ms on a processor");
         // A colour changed every retrace, as the screen saver does: each frame is shown at its
         // boundary and the waits keep 70 a second, every one of them on time.
+        // Time the machine kept the game from a processor is the machine's: a picture held up
+        // longer than a refresh misses its retrace whatever the game does.
         const double cycleStart = Seconds();
+        const double waitedBeforeCycle = WaitedForProcessor();
         std::vector<double> late = CycleColours(140);
         const double cycle = Seconds() - cycleStart;
-        Check(cycle > 1.985 && cycle < 2.06, "140 retraces with a colour each take two seconds",
-              140.0 / cycle, "a second");
+        const double machineHeldUp = WaitedForProcessor() - waitedBeforeCycle;
+        Check(cycle > 1.985 && cycle < 2.06 + machineHeldUp,
+              "140 retraces with a colour each take two seconds", 140.0 / cycle, "a second");
         // A wait that misses its boundary comes back a whole refresh late; one that keeps it
         // comes back within a fraction of one, and within half a refresh on a machine busy
         // enough to make the X server and the sanitizers slow (a median of 4.1 ms was seen on
