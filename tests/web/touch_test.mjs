@@ -308,7 +308,7 @@ try {
   // Its browser keeps nothing for the page and has no full screen; the page's address has no
   // world table. Through the page's notes, the name entry, the offer to send a game and the end,
   // the game's text stays readable (the picture at least 175 px high, so a line of its 8-pixel
-  // text is 7 px at least), and every control can be reached and pressed: inside the window,
+  // text is 7 px at least; upright, across the whole width), and every control can be reached and pressed: inside the window,
   // 44 x 44 px at least, 8 px from the next, none over the picture. A note taller than its room
   // scrolls within itself, and a control in it need only be inside the window once scrolled to.
   const smallPhone = {hasTouch: true, isMobile: true, deviceScaleFactor: 3};
@@ -351,7 +351,8 @@ try {
       const found = [];
       const beyond = (r) => r.left < -0.5 || r.top < -0.5 || r.right > w + 0.5 || r.bottom > h + 0.5;
       const high = picture.bottom - picture.top;
-      if (high < 175 || beyond(picture)) {
+      const across = w < h ? picture.right - picture.left >= w - 1 : true;
+      if (high < 175 || !across || beyond(picture)) {
         found.push(`the picture ${(picture.right - picture.left).toFixed(0)} x ${high.toFixed(0)} at ` +
                    `${picture.left.toFixed(0)},${picture.top.toFixed(0)}`);
       }
@@ -404,9 +405,17 @@ try {
     });
     await page.tap('#m-enter');
     await waitForFrame(page, 8, (f) => wellBlocks(f).length === 4);
-    await page.tap('#watch');
+    // "Today's game" in the middle of a game asks first, in its own words.
+    await page.tap('#daily');
     await page.waitForSelector('#page-note', {timeout: 3000}).catch(() => {});
+    const asked = await page.evaluate(() => document.getElementById('page-note')?.textContent || '');
+    check(asked === "Starting today's game ends the game under way.End it and startGo on playing",
+          `${size}: "Today's game" during a game asks first: "${asked}"`);
     await judge('a game, with a note');
+    await page.tap('#page-note button:text("Go on playing")');
+    check(await page.evaluate(() => !document.getElementById('page-note') &&
+                                    document.documentElement.dataset.screen === 'game'),
+          `${size}: "Go on playing" takes the note away, the game goes on`);
     await page.tap('#t-end');
     await waitForFrame(page, 4, (f) => pixelsOf(f, 114, 83, 212, 107, startPalette[16]) > 100);
     await sleep(page, 0.3);
