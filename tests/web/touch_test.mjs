@@ -305,24 +305,27 @@ try {
   check(view.touch && view.controls.some((c) => c.id === 'm-enter'), 'the next touch brings them back');
 
   // ---- A small phone, upright and turned ------------------------------------------------------
-  // Its browser keeps nothing for the page and has no full screen; the page's address has no
-  // world table. Through the page's notes, the name entry, the offer to send a game and the end,
+  // Its browser keeps nothing for the page (upright, one with full screen; turned, one without);
+  // the page's address has no world table. Through the page's notes, the name entry, the offer to send a game and the end,
   // the game's text stays readable (the picture at least 175 px high, so a line of its 8-pixel
   // text is 7 px at least; upright, across the whole width), and every control can be reached and pressed: inside the window,
   // 44 x 44 px at least, 8 px from the next, none over the picture. A note taller than its room
   // scrolls within itself, and a control in it need only be inside the window once scrolled to.
   const smallPhone = {hasTouch: true, isMobile: true, deviceScaleFactor: 3};
-  for (const [width, height] of [[360, 640], [640, 360]]) {
+  for (const [width, height, fullScreen] of [[360, 640, true], [640, 360, false]]) {
     const size = `${width} x ${height}`;
     const context = await browser.newContext({...smallPhone, viewport: {width, height}});
-    await context.addInitScript(() => {
+    await context.addInitScript((fullScreen) => {
       Object.defineProperty(window, 'indexedDB', {value: undefined, configurable: true});
+      if (fullScreen) {
+        return;
+      }
       for (const name of ['fullscreenEnabled', 'webkitFullscreenEnabled']) {
         Object.defineProperty(Document.prototype, name, {get: () => false, configurable: true});
       }
       delete Element.prototype.requestFullscreen;
       delete Element.prototype.webkitRequestFullscreen;
-    });
+    }, fullScreen);
     const page = await openPage(context, address);
     const view = () => page.evaluate(() => {
       const box = (r) => ({left: r.left, top: r.top, right: r.right, bottom: r.bottom});
@@ -375,7 +378,8 @@ try {
           }
         }
       }
-      check(found.length === 0, `${size}, ${screen}: readable and within reach` +
+      check(found.length === 0, `${size}, ${screen}: readable and within reach ` +
+            `(the picture ${(picture.right - picture.left).toFixed(0)} x ${high.toFixed(0)})` +
             `${found.length ? ': ' + found.join('; ') : ''}`);
       if (shots) {
         await page.screenshot({path: join(shots, `phone-${width}x${height}-${screen.split(',')[0].replace(/ /g, '-')}.png`)});
@@ -393,8 +397,8 @@ try {
     await judge('the menu');
     const buttons = await page.evaluate(() => [...document.querySelectorAll('#bar button')]
         .filter((b) => b.getClientRects().length > 0).map((b) => b.id));
-    check(buttons.includes('watch') && !buttons.includes('full'),
-          `${size}: no full-screen button where the browser has no full screen (${buttons.join(' ')})`);
+    check(buttons.includes('watch') && buttons.includes('full') === fullScreen,
+          `${size}: a full-screen button only where the browser has full screen (${buttons.join(' ')})`);
 
     await page.evaluate(() => {
       let table = '';
@@ -429,6 +433,22 @@ try {
                                             {timeout: 15000}).then(() => true, () => false);
     check(told, `${size}: the high-score table, and the offer says there is no world table here`);
     await judge('the high-score table, with the offer to send the game');
+    // A finger drawn up the note scrolls it (the page itself takes no pan).
+    const scroller = await page.locator('#notes').boundingBox();
+    const touchCdp = await context.newCDPSession(page);
+    const finger = (type, y) => touchCdp.send('Input.dispatchTouchEvent', {type,
+      touchPoints: type === 'touchEnd' ? [] : [{x: scroller.x + scroller.width / 2, y, id: 1}]});
+    const from = scroller.y + scroller.height - 10;
+    await finger('touchStart', from);
+    for (let step = 1; step <= 8; step++) {
+      await finger('touchMove', from - step * 10);
+    }
+    await finger('touchEnd');
+    await sleep(page, 0.3);
+    const scrolled = await page.evaluate(() => ({note: document.getElementById('notes').scrollTop,
+                                                 page: document.scrollingElement.scrollTop}));
+    check(scrolled.note > 20 && scrolled.page === 0,
+          `${size}: a finger scrolls the note, not the page (${JSON.stringify(scrolled)})`);
     await page.tap('#world-later', {timeout: 3000}).catch(() => {});
     check(await page.evaluate(() => document.getElementById('world-offer') === null),
           `${size}: "Not now" takes the offer away`);
