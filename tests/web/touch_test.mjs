@@ -2,6 +2,8 @@
 // it, each big enough for a thumb; the menu and a game through them (a move, a turn, a held
 // move that repeats to the wall, a drop); the name typed through the phone's own keyboard; the
 // score kept across a reload; a rotation that lays the page out anew while the game goes on.
+// Then a small phone, upright and turned, through the page's notes, the name entry, the offer to
+// send a game and the end: the picture large enough to read, every control within reach.
 //
 //   node tests/web/touch_test.mjs PAGE_FOLDER DATA_FOLDER [SCREENSHOT_FOLDER]
 //
@@ -49,7 +51,8 @@ async function layout(page) {
   });
 }
 
-const gapBetween = (a, b) => Math.max(b.left - a.right, a.left - b.right, b.top - a.bottom, a.top - b.bottom);
+const gapBetween = (a, b) => Math.max(b.left - a.right, a.left - b.right, b.top - a.bottom,
+                                      a.top - b.bottom);
 const overlaps = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 &&
                            b.top < a.bottom - 0.5;
 
@@ -306,11 +309,12 @@ try {
 
   // ---- A small phone, upright and turned ------------------------------------------------------
   // Its browser keeps nothing for the page (upright, one with full screen; turned, one without);
-  // the page's address has no world table. Through the page's notes, the name entry, the offer to send a game and the end,
-  // the game's text stays readable (the picture at least 175 px high, so a line of its 8-pixel
-  // text is 7 px at least; upright, across the whole width), and every control can be reached and pressed: inside the window,
-  // 44 x 44 px at least, 8 px from the next, none over the picture. A note taller than its room
-  // scrolls within itself, and a control in it need only be inside the window once scrolled to.
+  // the page's address has no world table. Through the page's notes, the name entry, the offer
+  // to send a game and the end, the game's text stays readable (the picture at least 175 px
+  // high, so a line of its 8-pixel text is 7 px at least; upright, across the whole width), and
+  // every control can be reached and pressed: inside the window, 44 x 44 px at least, 8 px from
+  // the next, none over the picture. A note taller than its room scrolls within itself, and a
+  // control in it need only be inside the window once scrolled to.
   const smallPhone = {hasTouch: true, isMobile: true, deviceScaleFactor: 3};
   for (const [width, height, fullScreen] of [[360, 640, true], [640, 360, false]]) {
     const size = `${width} x ${height}`;
