@@ -431,6 +431,15 @@ try {
     await page.waitForFunction(() => document.documentElement.dataset.screen === 'name', null,
                                {timeout: 8000}).catch(() => {});
     await judge('the name entry');
+    if (width < height) {
+      // The phone's own keyboard comes up over the lower 40 % of the screen or so.
+      const clear = await page.evaluate(() => ['name', 'name-form'].map((id) =>
+        (id === 'name' ? document.getElementById(id) : document.querySelector('#name-form button'))
+            .getBoundingClientRect().bottom / innerHeight));
+      check(clear.every((f) => f <= 0.6),
+            `${size}: the name field and OK right under the picture, above the phone's keyboard ` +
+            `(their lower edges at ${clear.map((f) => (100 * f).toFixed(0) + ' %').join(', ')} of the height)`);
+    }
     await page.keyboard.insertText('Thumb');
     await page.tap('#name-form button');
     const told = await page.waitForFunction(() => document.getElementById('world-send')?.disabled, null,
