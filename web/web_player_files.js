@@ -74,9 +74,12 @@
     noticeBox.style.display = 'flex';
   }
 
+  // Gone rather than hidden: an empty line of notes is what gives the page's buttons back
+  // where a note stands in for them.
   function hideNotice() {
     if (noticeBox) {
-      noticeBox.style.display = 'none';
+      noticeBox.remove();
+      noticeBox = null;
     }
   }
 

@@ -57,6 +57,18 @@
   Module.preRun = Module.preRun || [];
   Module.preRun.push(watchPictures);
   root.dataset.screen = 'menu';
+  // Once the program has ended (or stopped) no key reaches anything: the controls go, and the
+  // page's notice over the picture is what is left to touch.
+  for (const name of ['onGameEnded', 'onAbort']) {
+    const then = Module[name];
+    Module[name] = function () {
+      showScreen('ended');
+      if (then) {
+        return then.apply(this, arguments);
+      }
+      return undefined;
+    };
+  }
 
   // ---- Touch or keys -----------------------------------------------------------------------
   function useTouch(on) {

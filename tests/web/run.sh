@@ -47,8 +47,9 @@ page_test_ended() {
 # Replays in the page: kept ones opened from files, and a game of the page watched again.
 page_test replay_test.mjs "$root/build-web/page"
 page_test browser_test.mjs "$root/build-web/page" "$root/build-web/data"
-# The phone (touch, its keyboard, a rotation), then the gamepad, the hidden page and the page's
-# own buttons from the keyboard; the phone's screenshots go to build-web/screens.
+# The phone (touch, its keyboard, a rotation; a small one through the notes, the offer and the
+# end), then the gamepad, the hidden page and the page's own buttons from the keyboard; the
+# phone's screenshots go to build-web/screens.
 page_test touch_test.mjs "$root/build-web/page" "$root/build-web/data" "$root/build-web/screens"
 page_test page_input_test.mjs "$root/build-web/page" "$root/build-web/data"
 # Every size from a small phone to a large screen, both ways, touch and keyboard; the landmark,

@@ -2,6 +2,8 @@
 // it, each big enough for a thumb; the menu and a game through them (a move, a turn, a held
 // move that repeats to the wall, a drop); the name typed through the phone's own keyboard; the
 // score kept across a reload; a rotation that lays the page out anew while the game goes on.
+// Then a small phone, upright and turned, through the page's notes, the name entry, the offer to
+// send a game and the end: the picture large enough to read, every control within reach.
 //
 //   node tests/web/touch_test.mjs PAGE_FOLDER DATA_FOLDER [SCREENSHOT_FOLDER]
 //
@@ -49,6 +51,8 @@ async function layout(page) {
   });
 }
 
+const gapBetween = (a, b) => Math.max(b.left - a.right, a.left - b.right, b.top - a.bottom,
+                                      a.top - b.bottom);
 const overlaps = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 &&
                            b.top < a.bottom - 0.5;
 
@@ -302,6 +306,179 @@ try {
   await page.tap('#screen');
   view = await layout(page);
   check(view.touch && view.controls.some((c) => c.id === 'm-enter'), 'the next touch brings them back');
+
+  // ---- A small phone, upright and turned ------------------------------------------------------
+  // Its browser keeps nothing for the page (upright, one with full screen; turned, one without);
+  // the page's address has no world table. Through the page's notes, the name entry, the offer
+  // to send a game and the end, the game's text stays readable (the picture at least 175 px
+  // high, so a line of its 8-pixel text is 7 px at least; upright, across the whole width), and
+  // every control can be reached and pressed: inside the window, 44 x 44 px at least, 8 px from
+  // the next, none over the picture. A note taller than its room scrolls within itself, and a
+  // control in it need only be inside the window once scrolled to.
+  const smallPhone = {hasTouch: true, isMobile: true, deviceScaleFactor: 3};
+  for (const [width, height, fullScreen] of [[360, 640, true], [640, 360, false]]) {
+    const size = `${width} x ${height}`;
+    const context = await browser.newContext({...smallPhone, viewport: {width, height}});
+    await context.addInitScript((fullScreen) => {
+      Object.defineProperty(window, 'indexedDB', {value: undefined, configurable: true});
+      if (fullScreen) {
+        return;
+      }
+      for (const name of ['fullscreenEnabled', 'webkitFullscreenEnabled']) {
+        Object.defineProperty(Document.prototype, name, {get: () => false, configurable: true});
+      }
+      delete Element.prototype.requestFullscreen;
+      delete Element.prototype.webkitRequestFullscreen;
+    }, fullScreen);
+    const page = await openPage(context, address);
+    const view = () => page.evaluate(() => {
+      const box = (r) => ({left: r.left, top: r.top, right: r.right, bottom: r.bottom});
+      const shown = (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
+      const cut = (a, b) => ({left: Math.max(a.left, b.left), top: Math.max(a.top, b.top),
+                              right: Math.min(a.right, b.right), bottom: Math.min(a.bottom, b.bottom)});
+      const controls = [...document.querySelectorAll('button, input:not([type=file])')].filter(shown)
+          .map((e) => {
+            const whole = box(e.getBoundingClientRect());
+            let seen = whole;
+            let room = null;  // the box of the nearest note that scrolls
+            for (let p = e.parentElement; p && p !== document.body; p = p.parentElement) {
+              if (/auto|scroll/.test(getComputedStyle(p).overflowY)) {
+                room = room || box(p.getBoundingClientRect());
+                seen = cut(seen, p.getBoundingClientRect());
+              }
+            }
+            return {id: e.id || e.textContent.trim(), whole, seen, room, onPicture: !!e.closest('#notice')};
+          });
+      return {picture: box(document.getElementById('screen').getBoundingClientRect()), controls,
+              width: innerWidth, height: innerHeight,
+              side: [...document.querySelectorAll('.side button')].filter(shown).map((b) => b.id)};
+    });
+    const judge = async (screen) => {
+      const {picture, controls, width: w, height: h} = await view();
+      const found = [];
+      const beyond = (r) => r.left < -0.5 || r.top < -0.5 || r.right > w + 0.5 || r.bottom > h + 0.5;
+      const high = picture.bottom - picture.top;
+      const across = w < h ? picture.right - picture.left >= w - 1 : true;
+      if (high < 175 || !across || beyond(picture)) {
+        found.push(`the picture ${(picture.right - picture.left).toFixed(0)} x ${high.toFixed(0)} at ` +
+                   `${picture.left.toFixed(0)},${picture.top.toFixed(0)}`);
+      }
+      const visible = controls.filter((c) => c.seen.right - c.seen.left > 0.5 && c.seen.bottom - c.seen.top > 0.5);
+      for (const c of controls) {
+        if (c.whole.right - c.whole.left < 44 - 0.01 || c.whole.bottom - c.whole.top < 44 - 0.01) {
+          found.push(`${c.id} smaller than 44 x 44 px`);
+        }
+        if (beyond(c.seen) || (c.room && beyond(c.room)) || (!visible.includes(c) && !c.room)) {
+          found.push(`${c.id} out of reach`);
+        }
+        if (!c.onPicture && gapBetween(c.seen, picture) < 0 && visible.includes(c)) {
+          found.push(`${c.id} over the picture`);
+        }
+      }
+      for (let i = 0; i < visible.length; i++) {
+        for (let k = i + 1; k < visible.length; k++) {
+          if (gapBetween(visible[i].seen, visible[k].seen) < 8) {
+            found.push(`${visible[i].id} and ${visible[k].id} closer than 8 px`);
+          }
+        }
+      }
+      check(found.length === 0, `${size}, ${screen}: readable and within reach ` +
+            `(the picture ${(picture.right - picture.left).toFixed(0)} x ${high.toFixed(0)})` +
+            `${found.length ? ': ' + found.join('; ') : ''}`);
+      if (shots) {
+        await page.screenshot({path: join(shots, `phone-${width}x${height}-${screen.split(',')[0].replace(/ /g, '-')}.png`)});
+      }
+    };
+
+    await waitForFrame(page, 20, (f) => pictureMismatches(f, 'Title') === 0);
+    await page.waitForSelector('#storage-notice button', {timeout: 5000}).catch(() => {});
+    await judge('the title, told that nothing is kept');
+    await page.tap('#storage-notice button');
+    check(await page.evaluate(() => document.getElementById('watch').getClientRects().length > 0),
+          `${size}: its OK taken, the notice gives the page's buttons back`);
+    await page.tap('#screen');
+    await waitForFrame(page, 8, (f) => pictureMismatches(f, 'Menu', menuLit(1)) === 0);
+    await judge('the menu');
+    const buttons = await page.evaluate(() => [...document.querySelectorAll('#bar button')]
+        .filter((b) => b.getClientRects().length > 0).map((b) => b.id));
+    check(buttons.includes('watch') && buttons.includes('full') === fullScreen,
+          `${size}: a full-screen button only where the browser has full screen (${buttons.join(' ')})`);
+
+    await page.evaluate(() => {
+      let table = '';
+      for (let i = 0; i < 10; i++) {
+        table += ' '.repeat(20) + '\r\n-1 \r\n';
+      }
+      FS.writeFile('/player/vorna.scr', table);
+    });
+    await page.tap('#m-enter');
+    await waitForFrame(page, 8, (f) => wellBlocks(f).length === 4);
+    // "Today's game" in the middle of a game asks first, in its own words.
+    await page.tap('#daily');
+    await page.waitForSelector('#page-note', {timeout: 3000}).catch(() => {});
+    const asked = await page.evaluate(() => document.getElementById('page-note')?.textContent || '');
+    check(asked === "Starting today's game ends the game under way.End it and startGo on playing",
+          `${size}: "Today's game" during a game asks first: "${asked}"`);
+    await judge('a game, with a note');
+    await page.tap('#page-note button:text("Go on playing")');
+    check(await page.evaluate(() => !document.getElementById('page-note') &&
+                                    document.documentElement.dataset.screen === 'game'),
+          `${size}: "Go on playing" takes the note away, the game goes on`);
+    await page.tap('#t-end');
+    await waitForFrame(page, 4, (f) => pixelsOf(f, 114, 83, 212, 107, startPalette[16]) > 100);
+    await sleep(page, 0.3);
+    await page.tap('#screen');
+    await page.waitForFunction(() => document.documentElement.dataset.screen === 'name', null,
+                               {timeout: 8000}).catch(() => {});
+    await judge('the name entry');
+    if (width < height) {
+      // The phone's own keyboard comes up over the lower 40 % of the screen or so.
+      const clear = await page.evaluate(() => ['name', 'name-form'].map((id) =>
+        (id === 'name' ? document.getElementById(id) : document.querySelector('#name-form button'))
+            .getBoundingClientRect().bottom / innerHeight));
+      check(clear.every((f) => f <= 0.6),
+            `${size}: the name field and OK right under the picture, above the phone's keyboard ` +
+            `(their lower edges at ${clear.map((f) => (100 * f).toFixed(0) + ' %').join(', ')} of the height)`);
+    }
+    await page.keyboard.insertText('Thumb');
+    await page.tap('#name-form button');
+    const told = await page.waitForFunction(() => document.getElementById('world-send')?.disabled, null,
+                                            {timeout: 15000}).then(() => true, () => false);
+    check(told, `${size}: the high-score table, and the offer says there is no world table here`);
+    await judge('the high-score table, with the offer to send the game');
+    // A finger drawn up the note scrolls it (the page itself takes no pan).
+    const scroller = await page.locator('#notes').boundingBox();
+    const touchCdp = await context.newCDPSession(page);
+    const finger = (type, y) => touchCdp.send('Input.dispatchTouchEvent', {type,
+      touchPoints: type === 'touchEnd' ? [] : [{x: scroller.x + scroller.width / 2, y, id: 1}]});
+    const from = scroller.y + scroller.height - 10;
+    await finger('touchStart', from);
+    for (let step = 1; step <= 8; step++) {
+      await finger('touchMove', from - step * 10);
+    }
+    await finger('touchEnd');
+    await sleep(page, 0.3);
+    const scrolled = await page.evaluate(() => ({note: document.getElementById('notes').scrollTop,
+                                                 page: document.scrollingElement.scrollTop}));
+    check(scrolled.note > 20 && scrolled.page === 0,
+          `${size}: a finger scrolls the note, not the page (${JSON.stringify(scrolled)})`);
+    await page.tap('#world-later', {timeout: 3000}).catch(() => {});
+    check(await page.evaluate(() => document.getElementById('world-offer') === null),
+          `${size}: "Not now" takes the offer away`);
+
+    await page.tap('#screen');
+    await waitForFrame(page, 8, (f) => pictureMismatches(f, 'Menu', menuLit(1)) === 0);
+    await page.tap('#m-up');
+    await page.tap('#m-enter');
+    await waitForFrame(page, 6, (f) => pictureMismatches(f, 'End') === 0);
+    await page.tap('#screen');
+    await page.waitForSelector('#again:not([hidden])', {timeout: 10000}).catch(() => {});
+    await judge('the end');
+    const ended = await view();
+    check(ended.side.length === 0, `${size}: at the end no control of the game is left without use ` +
+          `(${ended.side.join(' ') || 'none'})`);
+    await context.close();
+  }
 } catch (error) {
   check(false, `the run went through: ${error.stack || error}`);
 } finally {
