@@ -324,6 +324,10 @@
                             'this page\'s address, or the network is down.';
       send.disabled = true;
       send.textContent = 'No world table here';
+      // Nothing to fill in then: the note stays short enough for a phone turned on its side.
+      label.hidden = true;
+      field.hidden = true;
+      sent.hidden = true;
     });
   }
 

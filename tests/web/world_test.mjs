@@ -97,7 +97,9 @@ const offer = (page) => page.evaluate(() => {
     return null;
   }
   const send = document.getElementById('world-send');
-  return {text: box.textContent, name: document.getElementById('world-name')?.value ?? null,
+  const field = document.getElementById('world-name');
+  return {text: box.textContent, shown: box.innerText, name: field?.value ?? null,
+          fieldShown: Boolean(field && field.offsetParent),
           send: send ? {label: send.textContent, disabled: send.disabled} : null};
 });
 const answered = (page, seconds = 30) => waitFor(seconds, async () => {
@@ -324,6 +326,8 @@ try {
     check(told !== null && told.send.label === 'No world table here' &&
           /cannot be sent from here: no world table answers/.test(told.text),
           `the offer says there is no table instead of its button: ${JSON.stringify(told)}`);
+    check(told !== null && !told.fieldShown && !/Your name|Sent with the name/.test(told.shown),
+          `with no table the offer asks for no name and describes no send: ${JSON.stringify(told)}`);
     await context.close();
   }
 } finally {
