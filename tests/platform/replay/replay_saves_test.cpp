@@ -588,11 +588,12 @@ TEST_F(ReplaySavesTest, APlanThatNoGameLeftMovesNothing) {
         SCOPED_TRACE(c.what);
         MarkRowReplays();
         WriteFile(".vorna-rows.vrp", c.bytes);
+        // Finished as the run begins, before any game of it.
         SetRecording(true);
-        SetRecording(false);
         EXPECT_FALSE(FileExists(".vorna-rows.vrp"));
         EXPECT_EQ(ReadBack("score8.vrp"), "old 8");
         EXPECT_EQ(ReadBack("score9.vrp"), c.moved ? game : "old 9");
         EXPECT_EQ(ReadBack("score10.vrp"), c.moved ? "old 9" : "old 10");
+        SetRecording(false);
     }
 }
