@@ -5,8 +5,8 @@
 // while no game runs (the playfield of the start level), and ends with the score table's
 // reading that follows it, when the new score is checked. The table is read once more and
 // written while the other games of the player are kept out; that last reading and the writing
-// tell at which row, if any, the score entered the table, and the row replays are moved with
-// the rows before the other games may look.
+// tell at which row, if any, the score entered the table, and the rows' replays are moved with
+// the rows (replay_rows.cpp) before the other games may look.
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -18,6 +18,7 @@
 #include "base/version.h"
 #include "platform/platform.h"
 #include "platform/replay/replay.h"
+#include "platform/replay/replay_rows.h"
 #include "platform/system/files.h"
 
 namespace {
@@ -41,11 +42,6 @@ StreamWriter writer;
 std::vector<int> tableSeen;  // the scores of the table's last reading, sorted
 std::string lastReplay;      // the ended game's replay, not yet kept
 
-constexpr int kTableRows = 10;
-// What the rows' replays are to become while they are moved: kept until the move is done, so a
-// move broken off (the game killed) is finished by the next game of the player.
-const std::string kMovingRows = ".vorna-rows.vrp";
-
 // The same name in any letter case, as the file layer matches names.
 bool Is(std::string_view name, std::string_view other) {
     return name.size() == other.size() &&
@@ -58,10 +54,6 @@ bool Is(std::string_view name, std::string_view other) {
 bool IsLevelPicture(const std::string& name) {
     return name.size() > 3 && Is(std::string_view(name).substr(0, 3), "lev") &&
            std::isdigit(static_cast<unsigned char>(name[3]));
-}
-
-std::string RowReplayName(int row) {
-    return "score" + std::to_string(row) + ".vrp";
 }
 
 // The ten scores of a table file as the game reads them: a name line, then a number line.
@@ -83,7 +75,8 @@ std::vector<int> TableScores(std::string_view bytes) {
 
 // The recorder's files are no part of the game: a failure to keep one (the reason is on
 // standard error already) never ends a game. Returns whether the work was done.
-bool Quietly(void (*work)()) {
+template <typename Work>
+bool Quietly(const Work& work) {
     ++busy;
     bool done = false;
     try {
@@ -95,146 +88,12 @@ bool Quietly(void (*work)()) {
     return done;
 }
 
-// ---- The rows' replays -------------------------------------------------------------------
-// A row's replay by the digest of its bytes; none for a row without one.
-std::optional<uint64_t> ReplayDigest(const std::string& name) {
-    const OptionalFile file = ReadOptionalFile(name, kLongestReplay);
-    if (!file.found) {
-        return std::nullopt;
-    }
-    return Digest64(file.bytes.data(), file.bytes.size());
-}
-
-// The plan of a move: the table it goes with, and for each row from the new score's down to the
-// tenth the replay it is to hold. On the disk: the first row (1 byte), the table's digest (8),
-// then for each row a mark (1 when it is to hold a replay, else 0) and the replay's digest (8).
-struct RowPlan {
-    int first = 0;
-    uint64_t table = 0;
-    std::optional<uint64_t> wanted[kTableRows + 1];
-};
-
-RowPlan movePlan;  // the move of the rows' replays that goes with the table being saved
-
-void PutDigest(std::string& out, uint64_t value) {
-    for (int i = 0; i < 8; ++i) {
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-    }
-}
-
-uint64_t TakeDigest(std::string_view in) {
-    uint64_t value = 0;
-    for (int i = 0; i < 8; ++i) {
-        value |= uint64_t{static_cast<uint8_t>(in[i])} << (8 * i);
-    }
-    return value;
-}
-
-std::string PlanBytes(const RowPlan& plan) {
-    std::string bytes(1, static_cast<char>(plan.first));
-    PutDigest(bytes, plan.table);
-    for (int row = plan.first; row <= kTableRows; ++row) {
-        bytes.push_back(plan.wanted[row] ? '\1' : '\0');
-        PutDigest(bytes, plan.wanted[row].value_or(0));
-    }
-    return bytes;
-}
-
-bool ReadPlan(std::string_view bytes, RowPlan& plan) {
-    plan = RowPlan{};
-    if (bytes.empty()) {
-        return false;
-    }
-    plan.first = static_cast<uint8_t>(bytes[0]);
-    if (plan.first < 1 || plan.first > kTableRows ||
-        bytes.size() != 9 + 9 * static_cast<size_t>(kTableRows + 1 - plan.first)) {
-        return false;
-    }
-    plan.table = TakeDigest(bytes.substr(1));
-    for (int row = plan.first, at = 9; row <= kTableRows; ++row, at += 9) {
-        if (bytes[at] != '\0') {
-            plan.wanted[row] = TakeDigest(bytes.substr(at + 1));
-        }
-    }
-    return true;
-}
-
-// Carries out a plan from the tenth row up, each row's replay taken from the row above (or,
-// for the new score's row, from last.vrp). A row that holds what it is to hold already is left
-// alone, so carrying out a plan again, after a move broken off anywhere, ends the same way.
-void CarryOut(const RowPlan& plan) {
-    for (int row = kTableRows; row > plan.first; --row) {
-        const auto& wanted = plan.wanted[row];
-        if (ReplayDigest(RowReplayName(row)) == wanted) {
-            continue;
-        }
-        if (wanted && ReplayDigest(RowReplayName(row - 1)) == wanted) {
-            MovePlayerFile(RowReplayName(row - 1), RowReplayName(row));
-        } else {
-            // Nothing to move here (the row above has none): the row's old replay leaves.
-            RemovePlayerFile(RowReplayName(row));
-        }
-    }
-    const std::string name = RowReplayName(plan.first);
-    const auto& wanted = plan.wanted[plan.first];
-    if (ReplayDigest(name) != wanted) {
-        const OptionalFile last = ReadOptionalFile("last.vrp", kLongestReplay);
-        // Whatever stood here belongs to another row (or to nobody) now.
-        RemovePlayerFile(name);
-        if (!wanted || !last.found || Digest64(last.bytes.data(), last.bytes.size()) != *wanted) {
-            ReportProblem("row " + std::to_string(plan.first) +
-                          " of the score table is left without its replay");
-            return;
-        }
-        ReplaceOwnFile(name, last.bytes);
-    }
-}
-
-// A move that a killed game left unfinished is finished, when its table was saved: a game
-// killed before that changed nothing, and its plan goes.
-void FinishBrokenMove() {
-    const OptionalFile moving = ReadOptionalFile(kMovingRows, 4096);
-    if (!moving.found) {
-        return;
-    }
-    RowPlan plan;
-    if (moving.whole && ReadPlan(moving.bytes, plan)) {
-        const OptionalFile table = ReadOptionalFile("vorna.scr", kLongestFile + 1);
-        if (table.found && Digest64(table.bytes.data(), table.bytes.size()) == plan.table) {
-            CarryOut(plan);
-        }
-    }
-    RemovePlayerFile(kMovingRows);
-}
-
-void WritePlan() {
-    ReplaceOwnFile(kMovingRows, PlanBytes(movePlan));
-}
-void RemovePlan() {
-    RemovePlayerFile(kMovingRows);
-}
+// ---- The replays kept ---------------------------------------------------------------------------
 void WriteLast() {
     ReplaceOwnFile("last.vrp", lastReplay);
 }
 void RemoveLast() {
     RemovePlayerFile("last.vrp");
-}
-// The replays the rows below the new score's are to hold: those of the rows above them.
-void PlanRows() {
-    movePlan.wanted[movePlan.first] = Digest64(lastReplay.data(), lastReplay.size());
-    for (int i = movePlan.first + 1; i <= kTableRows; ++i) {
-        movePlan.wanted[i] = ReplayDigest(RowReplayName(i - 1));
-    }
-}
-void CarryOutPlan() {
-    CarryOut(movePlan);
-    RemovePlan();
-}
-void FinishBrokenMoveOfEarlierRun() {
-    if (ReadOptionalFile(kMovingRows, 4096).found) {
-        const PlayerFilesLock lock;
-        FinishBrokenMove();
-    }
 }
 
 // Once the new table is on the disk beside the old one, before it takes its place: the plan of
@@ -242,8 +101,8 @@ void FinishBrokenMoveOfEarlierRun() {
 // taken by then, so they never cost it; and a game killed from here on leaves what the next
 // one needs to finish the move.
 void PrepareReplays() {
-    if (movePlan.first != 0) {
-        Quietly(WritePlan);
+    if (RowsMovePlanned()) {
+        Quietly(WriteRowsMovePlan);
     }
     if (!Quietly(WriteLast)) {
         // An older game's replay is no longer the last game's.
@@ -255,8 +114,8 @@ void PrepareReplays() {
 // Once the table has taken its place: the new score's row gets the game's replay, the rows
 // below it the replays of the rows above them, and the tenth's replay leaves with its score.
 void MoveReplays() {
-    if (movePlan.first != 0) {
-        Quietly(CarryOutPlan);
+    if (RowsMovePlanned()) {
+        Quietly(CarryOutRowsMove);
     }
 }
 
@@ -334,14 +193,11 @@ void TableWriting(std::string_view table) {
         }
     }
     // A move another game left unfinished goes with the table still in place.
-    Quietly(FinishBrokenMove);
-    movePlan = RowPlan{};
-    if (row != 0) {
-        movePlan.first = row;
-        movePlan.table = Digest64(table.data(), table.size());
-        if (!Quietly(PlanRows)) {
-            movePlan = RowPlan{};
-        }
+    Quietly(FinishBrokenRowsMove);
+    if (row == 0) {
+        DropRowsMove();
+    } else {
+        Quietly([&] { PlanRowsMove(row, table, lastReplay); });
     }
     PrepareReplays();
     phase = Phase::kTableSaving;
@@ -358,7 +214,7 @@ void SetRecording(bool on) {
     dayGameSettings.clear();
     if (on) {
         // A move of the rows' replays broken off in an earlier run is finished now.
-        Quietly(FinishBrokenMoveOfEarlierRun);
+        Quietly(FinishBrokenRowsMoveOfEarlierRun);
     }
 }
 
@@ -370,11 +226,11 @@ void FinishRecording() {
         if (phase == Phase::kAwaitingTable) {
             // The game's table was never written (the program ended at the name entry): its
             // replay is kept all the same.
-            movePlan = RowPlan{};
+            DropRowsMove();
             PrepareReplays();
-        } else if (phase == Phase::kTableSaving && movePlan.first != 0) {
+        } else if (phase == Phase::kTableSaving && RowsMovePlanned()) {
             // The table could not take its place: the rows stay as they are.
-            Quietly(RemovePlan);
+            Quietly(RemoveRowsMovePlan);
         }
     } catch (const ProgramExit&) {
     }

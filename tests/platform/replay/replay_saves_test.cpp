@@ -51,6 +51,24 @@ std::string TableOf(const std::vector<std::pair<std::string, int>>& rows) {
     return file;
 }
 
+// The plan of a move as a game leaves it in the player's folder: the first row, the table's
+// digest, then each row's mark and the digest of the replay it is to hold, from `first` down.
+std::string MovePlan(int first, const std::string& table, const std::vector<std::string>& rows) {
+    std::string bytes(1, static_cast<char>(first));
+    auto put = [&](const std::string& text) {
+        const uint64_t value = Digest64(text.data(), text.size());
+        for (int i = 0; i < 8; ++i) {
+            bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+        }
+    };
+    put(table);
+    for (const std::string& replay : rows) {
+        bytes.push_back('\1');
+        put(replay);
+    }
+    return bytes;
+}
+
 class ReplaySavesTest : public ReplaySessionTest {
    protected:
     void TearDown() override {
@@ -82,6 +100,9 @@ TEST_F(ReplaySavesTest, AnotherGameSavingMeanwhileKeepsItsRowsReplay) {
         int otherRow;                                     // where the other game's 75 goes
         std::vector<std::pair<std::string, int>> after;   // the table at the end
         int ownRow;                                       // where this game's 70 goes, or 0
+        // The other game killed once its table took its place, before its rows' replays
+        // moved: its plan and its replay (last.vrp) are left for this game to finish with.
+        bool otherKilled = false;
     } cases[] = {
         {"both enter",
          {{"P1", 100},
@@ -106,6 +127,30 @@ TEST_F(ReplaySavesTest, AnotherGameSavingMeanwhileKeepsItsRowsReplay) {
           {"P7", 40},
           {"P8", 30}},
          6},
+        {"both enter, the other killed before its rows moved",
+         {{"P1", 100},
+          {"P2", 90},
+          {"P3", 80},
+          {"P4", 70},
+          {"P5", 60},
+          {"P6", 50},
+          {"P7", 40},
+          {"P8", 30},
+          {"P9", 20},
+          {"P10", 10}},
+         4,
+         {{"P1", 100},
+          {"P2", 90},
+          {"P3", 80},
+          {"Other", 75},
+          {"P4", 70},
+          {"Ann", 70},
+          {"P5", 60},
+          {"P6", 50},
+          {"P7", 40},
+          {"P8", 30}},
+         6,
+         true},
         {"the other's entry pushes this game's out",
          {{"P1", 100},
           {"P2", 95},
@@ -146,6 +191,15 @@ TEST_F(ReplaySavesTest, AnotherGameSavingMeanwhileKeepsItsRowsReplay) {
             table.insert(table.begin() + (c.otherRow - 1), {"Other", 75});
             table.pop_back();
             WriteFile("vorna.scr", TableOf(table));
+            if (c.otherKilled) {
+                std::vector<std::string> rows = {"the other game"};
+                for (int i = c.otherRow; i <= 9; ++i) {
+                    rows.push_back(ReadBack("score" + std::to_string(i) + ".vrp"));
+                }
+                WriteFile(".vorna-rows.vrp", MovePlan(c.otherRow, TableOf(table), rows));
+                WriteFile("last.vrp", "the other game");
+                return;
+            }
             fs::remove(dir + "/score10.vrp");
             for (int i = 9; i >= c.otherRow; --i) {
                 fs::rename(dir + "/score" + std::to_string(i) + ".vrp",
@@ -172,6 +226,7 @@ TEST_F(ReplaySavesTest, AnotherGameSavingMeanwhileKeepsItsRowsReplay) {
                 EXPECT_EQ(ReadBack(name), "old " + std::to_string(old++)) << name;
             }
         }
+        EXPECT_FALSE(FileExists(".vorna-rows.vrp"));
         ResetGlobals();
         headless::Reset(dir);
     }
@@ -588,11 +643,12 @@ TEST_F(ReplaySavesTest, APlanThatNoGameLeftMovesNothing) {
         SCOPED_TRACE(c.what);
         MarkRowReplays();
         WriteFile(".vorna-rows.vrp", c.bytes);
+        // Finished as the run begins, before any game of it.
         SetRecording(true);
-        SetRecording(false);
         EXPECT_FALSE(FileExists(".vorna-rows.vrp"));
         EXPECT_EQ(ReadBack("score8.vrp"), "old 8");
         EXPECT_EQ(ReadBack("score9.vrp"), c.moved ? game : "old 9");
         EXPECT_EQ(ReadBack("score10.vrp"), c.moved ? "old 9" : "old 10");
+        SetRecording(false);
     }
 }

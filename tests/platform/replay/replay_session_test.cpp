@@ -186,6 +186,17 @@ TEST_F(ReplaySessionTest, RefusalsNameTheirCauseAndChangeNothing) {
     WriteFile("Lev1.pal", otherPalette);
     EXPECT_EQ(Watch("case.vrp").refusal, "it was made with other data files: Lev1.pal differs");
     WriteFile("Lev1.pal", palette);
+    // The shapes and the start palette, read once at start-up before the game began, are data
+    // the game was played with as much as its level's files.
+    for (const std::string name : {"vorna.pce", "vorna.pal"}) {
+        const std::string kept = ReadBack(name);
+        std::string other = kept;
+        other[10] = static_cast<char>(other[10] ^ 1);
+        WriteFile(name, other);
+        EXPECT_EQ(Watch("case.vrp").refusal,
+                  "it was made with other data files: " + name + " differs");
+        WriteFile(name, kept);
+    }
     // A picture of the game changed by one pixel, or gone.
     WriteFile("case.vrp", good);
     std::string picture = ReadBack("Lev1_1.vrn");
