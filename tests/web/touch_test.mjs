@@ -13,6 +13,15 @@ import {join} from 'node:path';
 import {check, columns, dataReader, finish, frameOf, kTickSeconds, openPage, shape, sleep,
         startPage, toneSteps, waitForFrame} from './page_watch.mjs';
 
+// Ten entries of -1 points, so that the next game's score enters the table.
+const writeLowTable = (page) => page.evaluate(() => {
+  let table = '';
+  for (let i = 0; i < 10; i++) {
+    table += ' '.repeat(20) + '\r\n-1 \r\n';
+  }
+  FS.writeFile('/player/vorna.scr', table);
+});
+
 const [pageFolder, dataFolder, shots] = process.argv.slice(2);
 if (!pageFolder || !dataFolder) {
   console.error('usage: touch_test.mjs PAGE_FOLDER DATA_FOLDER [SCREENSHOT_FOLDER]');
@@ -137,14 +146,7 @@ try {
   check(await waitForFrame(page, 3, (f) => pictureMismatches(f, 'Menu', menuLit(1, [2])) === 0) !== null,
         'the Up control lights item 1 again');
 
-  // Ten entries of -1 points, so that this game's score enters the table.
-  await page.evaluate(() => {
-    let table = '';
-    for (let i = 0; i < 10; i++) {
-      table += ' '.repeat(20) + '\r\n-1 \r\n';
-    }
-    FS.writeFile('/player/vorna.scr', table);
-  });
+  await writeLowTable(page);
   await page.tap('#m-enter');
   const spawned = await waitForFrame(page, 8, (f) => wellBlocks(f).length === 4);
   let piece = spawned ? wellBlocks(spawned) : [];
@@ -404,13 +406,7 @@ try {
     check(buttons.includes('watch') && buttons.includes('full') === fullScreen,
           `${size}: a full-screen button only where the browser has full screen (${buttons.join(' ')})`);
 
-    await page.evaluate(() => {
-      let table = '';
-      for (let i = 0; i < 10; i++) {
-        table += ' '.repeat(20) + '\r\n-1 \r\n';
-      }
-      FS.writeFile('/player/vorna.scr', table);
-    });
+    await writeLowTable(page);
     await page.tap('#m-enter');
     await waitForFrame(page, 8, (f) => wellBlocks(f).length === 4);
     // "Today's game" in the middle of a game asks first, in its own words.
@@ -446,7 +442,13 @@ try {
                                             {timeout: 15000}).then(() => true, () => false);
     check(told, `${size}: the high-score table, and the offer says there is no world table here`);
     await judge('the high-score table, with the offer to send the game');
-    // A finger drawn up the note scrolls it (the page itself takes no pan).
+    // A finger drawn up a note taller than its room scrolls it (the page itself takes no pan).
+    // The offer with no table is short; its text is made six times as long here, as a note with
+    // a longer text (a refusal's reason, the storage notice beside it) can be.
+    await page.evaluate(() => {
+      const text = document.getElementById('world-offer-text');
+      text.textContent = text.textContent.repeat(6);
+    });
     const scroller = await page.locator('#notes').boundingBox();
     const touchCdp = await context.newCDPSession(page);
     const finger = (type, y) => touchCdp.send('Input.dispatchTouchEvent', {type,
