@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "connections.h"
 #include "verify.h"
 
 // The most a send's body may hold: a replay at its longest, in base64, and a name.
@@ -14,11 +15,12 @@ struct ServerSetup {
     std::string storeAddress;
     std::string pageDir;  // "" serves no page
     VerifierSetup verifier;
-    int verifiers = 1;         // checks at once
-    double verifierWait = 10;  // how long a send waits for a verifier before 503
-    int sendsPerMinute = 20;   // from one address
-    bool behindProxy = false;  // the client's address is the proxy's X-Forwarded-For
+    int verifiers = 1;              // checks at once
+    double verifierWait = 10;       // how long a send waits for a verifier before 503
+    int sendsPerMinute = 20;        // from one address
+    bool behindProxy = false;       // the client's address is the proxy's X-Forwarded-For
+    int connectionsPerAddress = 8;  // one client's at once (0: no cap)
 };
 
 // The routes, the limits on what a client may send and how slowly, and the JSON refusals.
-void SetUpServer(httplib::Server& server, const ServerSetup& setup);
+void SetUpServer(GuardedServer& server, const ServerSetup& setup);

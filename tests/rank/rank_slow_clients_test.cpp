@@ -1,0 +1,238 @@
+// Clients that hold the server's connections: ones that trickle a request too slowly to be let
+// go as idle, and many connections from one address. Each is let go by its deadline or refused,
+// and everyone else is answered meanwhile.
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "connections.h"
+#include "rank_server.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// One trickling client: a request's start sent at once, then a byte every 2 s (never still for
+// the 3 s that let an idle client go) until the server closes the connection or `longest`
+// seconds pass.
+struct Trickler {
+    int fd = -1;
+    Clock::time_point opened;
+    std::string got;
+    bool closed = false;
+    double closedAfter = 0;  // seconds from before the connection was made
+};
+
+void Trickle(Trickler& trickler, char byte, double longest) {
+    auto next = Clock::now() + std::chrono::seconds(2);
+    while (SecondsSince(trickler.opened) < longest) {
+        const auto wait =
+            std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());
+        pollfd watched{trickler.fd, POLLIN, 0};
+        if (poll(&watched, 1, static_cast<int>(std::max<int64_t>(0, wait.count()))) > 0) {
+            char buffer[4096];
+            const ssize_t n = recv(trickler.fd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                trickler.closed = true;
+                break;
+            }
+            trickler.got.append(buffer, static_cast<size_t>(n));
+            continue;
+        }
+        if (Clock::now() >= next) {
+            send(trickler.fd, &byte, 1, MSG_NOSIGNAL);
+            next += std::chrono::seconds(2);
+        }
+    }
+    trickler.closedAfter = SecondsSince(trickler.opened);
+    close(trickler.fd);
+}
+
+// What has come back on a connection so far, without waiting: its bytes, and whether the
+// server has closed it.
+Exchange SoFar(int fd) {
+    Exchange exchange;
+    for (;;) {
+        pollfd watched{fd, POLLIN, 0};
+        if (poll(&watched, 1, 0) <= 0) {
+            return exchange;
+        }
+        char buffer[4096];
+        const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n <= 0) {
+            exchange.closed = true;
+            return exchange;
+        }
+        exchange.got.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+}  // namespace
+
+// More trickling clients than the server has workers, from several addresses (each within its
+// share), half of them in the headers and half in a body: each is told 408 and closed by its
+// deadline, and a client that came after them all is answered before any of them gives up.
+TEST(RankSlowClients, TricklersAreCutAtTheirDeadline) {
+    RankServer server = StartServer({"--verifiers", "1"});
+    // The server takes up at most 32 connections at once here (4 times the 8 of an address).
+    constexpr int kAddresses = 5;
+    constexpr int kEach = 8;
+    constexpr double kGivesUp = 40;
+    std::vector<Trickler> tricklers(kAddresses * kEach);
+    std::vector<std::thread> threads;
+    // Opened in turn, so the server takes them up in this order: the bodies first. Each
+    // trickles from its start (a connection may wait a while for the server to take it).
+    for (size_t i = 0; i < tricklers.size(); ++i) {
+        Trickler& trickler = tricklers[i];
+        trickler.opened = Clock::now();
+        trickler.fd =
+            ConnectFrom(server, "127.0.0." + std::to_string(2 + static_cast<int>(i) % kAddresses));
+        if (trickler.fd < 0) {
+            continue;
+        }
+        const std::string start =
+            i < tricklers.size() / 2
+                ? "POST /api/games HTTP/1.1\r\nHost: vorna\r\nContent-Length: 1000\r\n\r\n{"
+                : "GET /api/health HTTP/1.1\r\nHost: vorna\r\nX-Trickle: ";
+        EXPECT_EQ(send(trickler.fd, start.data(), start.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(start.size()));
+        threads.emplace_back([&trickler] { Trickle(trickler, 'x', kGivesUp); });
+    }
+    const Clock::time_point asked = Clock::now();
+    const Reply honest = Get(server, "/api/health");
+    const double answeredAfter = SecondsSince(asked);
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(honest.status, 200) << honest.body;
+    // The request's head within 10 s of its connection, a body within 10 s at 16 KiB a second:
+    // a second of slack for each limit's wait, and more, for a loaded machine.
+    for (size_t i = 0; i < tricklers.size(); ++i) {
+        const Trickler& trickler = tricklers[i];
+        EXPECT_TRUE(trickler.closed) << i << ": open after " << trickler.closedAfter << " s";
+        EXPECT_LT(trickler.closedAfter, 20) << i;
+        EXPECT_EQ(StatusOf(trickler.got), 408) << i << ": " << trickler.got;
+        EXPECT_NE(trickler.got.find("Connection: close"), std::string::npos) << trickler.got;
+        EXPECT_NE(trickler.got.find("{\"error\":"), std::string::npos) << trickler.got;
+    }
+    // Answered once workers were free again, long before the tricklers would have let go.
+    EXPECT_LT(answeredAfter, kGivesUp - 5);
+    EXPECT_EQ(Get(server, "/api/health").status, 200);
+    StopServer(server);
+}
+
+// One address holds at most its share of the server's connections at once: past it, each is
+// refused at once (429, Retry-After) and closed, while the ones it holds and other addresses
+// are served. Behind a proxy, the proxy's own address is no client and is never refused.
+TEST(RankSlowClients, OneAddressHoldsAtMostItsShare) {
+    const struct {
+        std::vector<std::string> options;
+        std::string flooder;
+        int connections, refused;
+        std::string asker;  // the client answered meanwhile
+        int proxied;        // connections from the proxy (127.0.0.1) beside the flood
+    } cases[] = {
+        {{"--behind-proxy"}, "127.0.0.2", 20, 12, "127.0.0.1", 10},
+        {{"--connections-per-address", "3"}, "127.0.0.1", 6, 3, "127.0.0.3", 0},
+        {{"--connections-per-address", "0"}, "127.0.0.2", 12, 0, "127.0.0.1", 0},
+    };
+    for (const auto& c : cases) {
+        const std::string label = c.options.back() + " " + c.flooder;
+        std::vector<std::string> options = {"--verifiers", "1"};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        RankServer server = StartServer(options);
+        const std::string head = "GET /api/health HTTP/1.1\r\n";
+        std::vector<int> proxied;
+        for (int i = 0; i < c.proxied; ++i) {
+            proxied.push_back(ConnectFrom(server, "127.0.0.1"));
+            send(proxied.back(), head.data(), head.size(), MSG_NOSIGNAL);
+        }
+        std::vector<int> flood;
+        for (int i = 0; i < c.connections; ++i) {
+            flood.push_back(ConnectFrom(server, c.flooder));
+            send(flood.back(), head.data(), head.size(), MSG_NOSIGNAL);
+        }
+        // The refusals come at once; the rest wait for the request's deadline.
+        std::vector<Exchange> seen(flood.size());
+        int refused = 0;
+        const Clock::time_point start = Clock::now();
+        while (refused < c.refused && SecondsSince(start) < 60) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            for (size_t i = 0; i < flood.size(); ++i) {
+                if (seen[i].closed) {
+                    continue;
+                }
+                const Exchange more = SoFar(flood[i]);
+                seen[i].got += more.got;
+                seen[i].closed = more.closed;
+                refused += more.closed ? 1 : 0;
+            }
+        }
+        const Exchange asked = RawExchange(server,
+                                           "POST /api/games HTTP/1.1\r\nHost: vorna\r\n"
+                                           "Content-Length: 10\r\n\r\nnot a game",
+                                           60, c.asker);
+        EXPECT_EQ(StatusOf(asked.got), 400) << label << ": " << asked.got;
+        // Those that were let in are still held: nothing has come back on them yet.
+        int held = 0;
+        for (size_t i = 0; i < flood.size(); ++i) {
+            const Exchange more = SoFar(flood[i]);
+            if (seen[i].closed) {
+                EXPECT_EQ(StatusOf(seen[i].got), 429) << label << ": " << seen[i].got;
+                EXPECT_NE(seen[i].got.find("Retry-After: 10\r\n"), std::string::npos)
+                    << seen[i].got;
+                EXPECT_NE(seen[i].got.find("{\"error\":"), std::string::npos) << seen[i].got;
+            } else {
+                EXPECT_FALSE(more.closed) << label << " " << i << ": " << more.got;
+                EXPECT_EQ(more.got, "") << label << " " << i;
+                ++held;
+            }
+            close(flood[i]);
+        }
+        EXPECT_EQ(refused, c.refused) << label;
+        EXPECT_EQ(held, c.connections - c.refused) << label;
+        for (const int fd : proxied) {
+            const Exchange more = SoFar(fd);
+            EXPECT_FALSE(more.closed) << label << ": " << more.got;
+            EXPECT_EQ(more.got, "") << label;
+            close(fd);
+        }
+        StopServer(server);
+    }
+}
+
+// Connections are counted by the address of their client: an IPv6 client by its /64 (one
+// household's network), an IPv4 one written as IPv6 as the IPv4 address it is.
+TEST(RankSlowClients, AnAddressIsItsClient) {
+    const struct {
+        const char *one, *other;
+        bool same;
+    } cases[] = {
+        {"192.0.2.7", "192.0.2.7", true},
+        {"192.0.2.7", "192.0.2.8", false},
+        {"2001:db8:1:2::1", "2001:db8:1:2:ffff:0:0:9", true},
+        {"2001:db8:1:2::1", "2001:db8:1:3::1", false},
+        {"::ffff:192.0.2.7", "192.0.2.7", true},
+        {"::ffff:192.0.2.7", "192.0.2.8", false},
+        {"::1", "127.0.0.1", false},
+        {"::ffff:127.0.0.1", "127.0.0.1", true},
+    };
+    for (const auto& c : cases) {
+        const std::string one = ClientKeyOf(c.one);
+        const std::string other = ClientKeyOf(c.other);
+        EXPECT_FALSE(one.empty()) << c.one;
+        EXPECT_EQ(one == other, c.same) << c.one << " " << c.other;
+    }
+    EXPECT_EQ(ClientKeyOf("no address"), "");
+}
