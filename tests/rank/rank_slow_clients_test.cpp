@@ -1,11 +1,13 @@
 // Clients that hold the server's connections: ones that trickle a request too slowly to be let
 // go as idle, and many connections from one address. Each is let go by its deadline or refused,
 // and everyone else is answered meanwhile.
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -134,7 +136,7 @@ TEST(RankSlowClients, TricklersAreCutAtTheirDeadline) {
 
 // One address holds at most its share of the server's connections at once: past it, each is
 // refused at once (429, Retry-After) and closed, while the ones it holds and other addresses
-// are served. Behind a proxy, the proxy's own address is no client and is never refused.
+// are served. A proxy on this machine (127.0.0.1) is no client and is never refused.
 TEST(RankSlowClients, OneAddressHoldsAtMostItsShare) {
     const struct {
         std::vector<std::string> options;
@@ -143,12 +145,13 @@ TEST(RankSlowClients, OneAddressHoldsAtMostItsShare) {
         std::string asker;  // the client answered meanwhile
         int proxied;        // connections from the proxy (127.0.0.1) beside the flood
     } cases[] = {
-        {{"--behind-proxy"}, "127.0.0.2", 20, 12, "127.0.0.1", 10},
-        {{"--connections-per-address", "3"}, "127.0.0.1", 6, 3, "127.0.0.3", 0},
-        {{"--connections-per-address", "0"}, "127.0.0.2", 12, 0, "127.0.0.1", 0},
+        {{}, "127.0.0.2", 20, 12, "127.0.0.1", 10},
+        {{"--connections-per-address", "3"}, "127.0.0.3", 6, 3, "127.0.0.2", 0},
+        {{"--connections-per-address", "0"}, "127.0.0.2", 12, 0, "127.0.0.3", 0},
     };
     for (const auto& c : cases) {
-        const std::string label = c.options.back() + " " + c.flooder;
+        const std::string label =
+            (c.options.empty() ? std::string("default") : c.options.back()) + " " + c.flooder;
         std::vector<std::string> options = {"--verifiers", "1"};
         options.insert(options.end(), c.options.begin(), c.options.end());
         RankServer server = StartServer(options);
@@ -235,4 +238,89 @@ TEST(RankSlowClients, AnAddressIsItsClient) {
         EXPECT_EQ(one == other, c.same) << c.one << " " << c.other;
     }
     EXPECT_EQ(ClientKeyOf("no address"), "");
+}
+
+// A send over a slow link, well above the least rate but for longer than any grace, is read
+// whole and answered as its body deserves.
+TEST(RankSlowClients, ASlowSendAboveTheRateIsRead) {
+    RankServer server = StartServer({});
+    // 480 KiB at 40 KiB a second: 12 s, in pieces on a schedule of their own.
+    constexpr size_t kPiece = 8192;
+    constexpr int kPieces = 60;
+    const int fd = ConnectFrom(server, "127.0.0.1");
+    ASSERT_GE(fd, 0);
+    const std::string head =
+        "POST /api/games HTTP/1.1\r\nHost: vorna\r\nConnection: close\r\n"
+        "Content-Length: " +
+        std::to_string(kPiece * kPieces) + "\r\n\r\n";
+    ASSERT_EQ(send(fd, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+    const std::string piece(kPiece, ' ');
+    auto next = Clock::now();
+    for (int i = 0; i < kPieces; ++i) {
+        std::this_thread::sleep_until(next);
+        next += std::chrono::milliseconds(200);
+        ASSERT_EQ(send(fd, piece.data(), piece.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(piece.size()))
+            << i;
+    }
+    std::string got;
+    for (;;) {
+        pollfd watched{fd, POLLIN, 0};
+        char buffer[4096];
+        const ssize_t n = poll(&watched, 1, 60000) > 0 ? recv(fd, buffer, sizeof buffer, 0) : 0;
+        if (n <= 0) {
+            break;
+        }
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    // No JSON, so 400: the body was read to its end.
+    EXPECT_EQ(StatusOf(got), 400) << got;
+    EXPECT_NE(got.find("a send is {"), std::string::npos) << got;
+    StopServer(server);
+}
+
+// A client that reads its answer too slowly (4 KiB every 2 s of a large file) is let go by the
+// answer's deadline, as one that sends too slowly is.
+TEST(RankSlowClients, ASlowReaderIsCutAtItsDeadline) {
+    const ScratchFolder scratch;
+    WriteText(scratch.path + "/vorna.wasm", std::string(16 << 20, 'w'));
+    RankServer server = StartServer({"--page-dir", scratch.path});
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // A small window, so what the server has sent is what the client has read, near enough.
+    const int window = 4096;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(server.port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const Clock::time_point opened = Clock::now();
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string request = "GET /vorna.wasm HTTP/1.1\r\nHost: vorna\r\n\r\n";
+    ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size()));
+    constexpr double kGivesUp = 60;
+    std::string got;
+    bool closed = false;
+    auto next = Clock::now();
+    while (!closed && SecondsSince(opened) < kGivesUp) {
+        std::this_thread::sleep_until(next);
+        next += std::chrono::seconds(2);
+        char buffer[4096];
+        const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            closed = true;
+        } else if (n > 0) {
+            got.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    const double closedAfter = SecondsSince(opened);
+    close(fd);
+    EXPECT_EQ(StatusOf(got), 200) << got.substr(0, 200);
+    EXPECT_TRUE(closed);
+    // 10 s, and a few more for what was read meanwhile (at 2 KiB a second against the 16 KiB
+    // the deadline allows for): far from the 2 hours this answer would take.
+    EXPECT_LT(closedAfter, 25);
+    EXPECT_EQ(Get(server, "/api/health").status, 200);
+    StopServer(server);
 }

@@ -4,8 +4,10 @@
 #include "connections.h"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -98,7 +100,8 @@ struct Connection {
     Clock::time_point bodyFrom;
     size_t bodyBytes = 0;
     bool late = false;
-    bool broken = false;  // a read failed: what follows on the connection is no request
+    bool broken = false;    // a read failed: what follows on the connection is no request
+    bool cutShort = false;  // a write failed: the answer is cut short
     // Its answer, from its first byte.
     bool writing = false;
     bool answered = false;
@@ -117,8 +120,15 @@ Clock::time_point ReadDeadline(const Connection& c) {
                     : c.headBy;
 }
 
+// What the client has taken of the answer: what was written and has left the machine. (What
+// the kernel holds for it is no sign of a client that reads.)
 Clock::time_point WriteDeadline(const Connection& c) {
-    return c.writeFrom + SecondsOf(kGraceSeconds + c.written / kLeastBytesPerSecond);
+    int unsent = 0;
+    if (ioctl(c.sock, SIOCOUTQ, &unsent) != 0 || unsent < 0) {
+        unsent = 0;
+    }
+    const size_t taken = c.written - std::min(c.written, static_cast<size_t>(unsent));
+    return c.writeFrom + SecondsOf(kGraceSeconds + taken / kLeastBytesPerSecond);
 }
 
 // Waits until the connection can be read (or written), for the library's timeout at most and
@@ -193,6 +203,7 @@ class DeadlineStream final : public httplib::Stream {
         c.answered = true;
         for (;;) {
             if (!Await(c, POLLOUT)) {
+                c.cutShort = true;
                 return -1;
             }
             const ssize_t sent = send(c.sock, ptr, size, MSG_DONTWAIT | MSG_NOSIGNAL);
@@ -202,6 +213,7 @@ class DeadlineStream final : public httplib::Stream {
             if (sent > 0) {
                 c.written += static_cast<size_t>(sent);
             }
+            c.cutShort = c.cutShort || sent <= 0;
             return sent;
         }
     }
@@ -250,7 +262,8 @@ struct AddressPlace {
     AddressPlace(const AddressPlace&) = delete;
     AddressPlace& operator=(const AddressPlace&) = delete;
     explicit AddressPlace(const std::string& ip) {
-        if (limits.perAddress <= 0 || (limits.proxyExempt && (ip == "127.0.0.1" || ip == "::1"))) {
+        // A proxy in front speaks for all its clients, and limits them itself.
+        if (limits.perAddress <= 0 || ip == "127.0.0.1" || ip == "::1") {
             return;
         }
         key = ClientKeyOf(ip);
@@ -293,8 +306,16 @@ void SendRefusal(int sock, const char* statusLine, const char* extra, const std:
 }
 
 // Ends a connection. What the client sent and nobody read is taken first, so the close is a
-// plain end and not a reset that could cost the client the answer it was just given.
-void Hangup(int sock) {
+// plain end and not a reset that could cost the client the answer it was just given. An
+// answer cut short is reset instead: what the machine still holds of it would go on to a
+// client that does not read it, for as long as the client likes.
+void Hangup(int sock, bool reset = false) {
+    if (reset) {
+        const linger abort{1, 0};
+        setsockopt(sock, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        close(sock);
+        return;
+    }
     char scrap[4096];
     for (int i = 0; i < 16 && recv(sock, scrap, sizeof scrap, MSG_DONTWAIT) > 0; ++i) {
     }
@@ -356,6 +377,7 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
         c.bodyBytes = 0;
         c.late = false;
         c.broken = false;
+        c.cutShort = false;
         c.writing = false;
         c.answered = false;
         bool closed = false;
@@ -366,10 +388,10 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
         if (c.late && !c.answered) {
             SendRefusal(sock, "408 Request Timeout", "", "the request came too slowly");
         }
-        ended = !done || closed || c.broken;
+        ended = !done || closed || c.broken || c.cutShort;
     }
     current = nullptr;
-    Hangup(sock);
+    Hangup(sock, c.cutShort);
     return true;
 }
 

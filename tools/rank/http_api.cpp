@@ -319,7 +319,6 @@ void SetUpServer(GuardedServer& server, const ServerSetup& setup) {
     limits.workers =
         static_cast<size_t>(std::max({16, 4 * setup.verifiers, 4 * setup.connectionsPerAddress}));
     limits.perAddress = setup.connectionsPerAddress;
-    limits.proxyExempt = setup.behindProxy;
     SetConnectionLimits(server, limits);
     server.set_pre_routing_handler(BeforeBody);
     server.set_error_handler(httplib::Server::HandlerWithResponse(OwnRefusal));
