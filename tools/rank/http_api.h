@@ -15,11 +15,12 @@ struct ServerSetup {
     std::string storeAddress;
     std::string pageDir;  // "" serves no page
     VerifierSetup verifier;
-    int verifiers = 1;              // checks at once
-    double verifierWait = 10;       // how long a send waits for a verifier before 503
-    int sendsPerMinute = 20;        // from one address
-    bool behindProxy = false;       // the client's address is the proxy's X-Forwarded-For
-    int connectionsPerAddress = 8;  // one client's at once (0: no cap)
+    int verifiers = 1;         // checks at once
+    double verifierWait = 10;  // how long a send waits for a verifier before 503
+    int sendsPerMinute = 20;   // from one address
+    bool behindProxy = false;  // the client's address is the proxy's X-Forwarded-For
+    // The connections one client may hold at once (0: any number).
+    int connectionsPerAddress = 8;
 };
 
 // The routes, the limits on what a client may send and how slowly, and the JSON refusals.
