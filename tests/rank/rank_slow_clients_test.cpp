@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -14,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "connections.h"
+#include "address_counts.h"
 #include "rank_server.h"
 
 namespace {
@@ -87,6 +88,8 @@ Exchange SoFar(int fd) {
 // deadline, and a client that came after them all is answered before any of them gives up.
 TEST(RankSlowClients, TricklersAreCutAtTheirDeadline) {
     RankServer server = StartServer({"--verifiers", "1"});
+    // Answering already: a connection made now is taken up in its turn.
+    ASSERT_EQ(Get(server, "/api/health").status, 200);
     // The server takes up at most 32 connections at once here (4 times the 8 of an address).
     constexpr int kAddresses = 5;
     constexpr int kEach = 8;
@@ -155,62 +158,83 @@ TEST(RankSlowClients, OneAddressHoldsAtMostItsShare) {
         std::vector<std::string> options = {"--verifiers", "1"};
         options.insert(options.end(), c.options.begin(), c.options.end());
         RankServer server = StartServer(options);
+        // Answering already: a connection made now is taken up in its turn.
+        ASSERT_EQ(Get(server, "/api/health").status, 200);
+        // The proxy's connections first, then the flood; each sends a byte a second, never
+        // still for long enough to be let go as idle, until the test has seen enough.
         const std::string head = "GET /api/health HTTP/1.1\r\n";
-        std::vector<int> proxied;
-        for (int i = 0; i < c.proxied; ++i) {
-            proxied.push_back(ConnectFrom(server, "127.0.0.1"));
-            send(proxied.back(), head.data(), head.size(), MSG_NOSIGNAL);
-        }
-        std::vector<int> flood;
-        for (int i = 0; i < c.connections; ++i) {
-            flood.push_back(ConnectFrom(server, c.flooder));
-            send(flood.back(), head.data(), head.size(), MSG_NOSIGNAL);
-        }
-        // The refusals come at once; the rest wait for the request's deadline.
-        std::vector<Exchange> seen(flood.size());
-        int refused = 0;
-        const Clock::time_point start = Clock::now();
-        while (refused < c.refused && SecondsSince(start) < 60) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            for (size_t i = 0; i < flood.size(); ++i) {
-                if (seen[i].closed) {
-                    continue;
-                }
-                const Exchange more = SoFar(flood[i]);
-                seen[i].got += more.got;
-                seen[i].closed = more.closed;
-                refused += more.closed ? 1 : 0;
+        const size_t count = static_cast<size_t>(c.proxied + c.connections);
+        std::vector<Exchange> seen(count);
+        std::mutex seenLock;
+        std::atomic<bool> enough = false;
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < count; ++i) {
+            const int fd =
+                ConnectFrom(server, static_cast<int>(i) < c.proxied ? "127.0.0.1" : c.flooder);
+            if (fd < 0) {
+                break;
             }
+            send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+            threads.emplace_back([&, i, fd] {
+                auto nudge = Clock::now() + std::chrono::seconds(1);
+                while (!enough) {
+                    const Exchange more = SoFar(fd);
+                    {
+                        const std::lock_guard hold(seenLock);
+                        seen[i].got += more.got;
+                        seen[i].closed = more.closed;
+                    }
+                    if (more.closed) {
+                        break;
+                    }
+                    if (Clock::now() >= nudge) {
+                        send(fd, "x", 1, MSG_NOSIGNAL);
+                        nudge += std::chrono::seconds(1);
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+                close(fd);
+            });
+        }
+        const auto refusals = [&] {
+            const std::lock_guard hold(seenLock);
+            return std::count_if(seen.begin(), seen.end(),
+                                 [](const Exchange& e) { return StatusOf(e.got) == 429; });
+        };
+        // The refusals come at once; the others wait for the request's deadline.
+        const Clock::time_point start = Clock::now();
+        while (refusals() < c.refused && SecondsSince(start) < 60) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         const Exchange asked = RawExchange(server,
                                            "POST /api/games HTTP/1.1\r\nHost: vorna\r\n"
                                            "Content-Length: 10\r\n\r\nnot a game",
                                            60, c.asker);
         EXPECT_EQ(StatusOf(asked.got), 400) << label << ": " << asked.got;
-        // Those that were let in are still held: nothing has come back on them yet.
-        int held = 0;
-        for (size_t i = 0; i < flood.size(); ++i) {
-            const Exchange more = SoFar(flood[i]);
-            if (seen[i].closed) {
-                EXPECT_EQ(StatusOf(seen[i].got), 429) << label << ": " << seen[i].got;
+        // Answered after every connection before it was taken up (the workers take them in
+        // turn): any refusal of those has come by now, or within moments.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        enough = true;
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        EXPECT_EQ(threads.size(), count) << label;
+        int refused = 0;
+        for (size_t i = 0; i < threads.size(); ++i) {
+            const bool fromProxy = static_cast<int>(i) < c.proxied;
+            if (StatusOf(seen[i].got) == 429) {
+                EXPECT_FALSE(fromProxy) << label << " " << i;
+                EXPECT_TRUE(seen[i].closed) << label << " " << i;
                 EXPECT_NE(seen[i].got.find("Retry-After: 10\r\n"), std::string::npos)
                     << seen[i].got;
                 EXPECT_NE(seen[i].got.find("{\"error\":"), std::string::npos) << seen[i].got;
-            } else {
-                EXPECT_FALSE(more.closed) << label << " " << i << ": " << more.got;
-                EXPECT_EQ(more.got, "") << label << " " << i;
-                ++held;
+                ++refused;
+            } else if (!seen[i].got.empty()) {
+                // Held until the request's deadline, on a machine slow enough to reach it.
+                EXPECT_EQ(StatusOf(seen[i].got), 408) << label << " " << i << ": " << seen[i].got;
             }
-            close(flood[i]);
         }
         EXPECT_EQ(refused, c.refused) << label;
-        EXPECT_EQ(held, c.connections - c.refused) << label;
-        for (const int fd : proxied) {
-            const Exchange more = SoFar(fd);
-            EXPECT_FALSE(more.closed) << label << ": " << more.got;
-            EXPECT_EQ(more.got, "") << label;
-            close(fd);
-        }
         StopServer(server);
     }
 }

@@ -17,11 +17,12 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "address_counts.h"
 
 namespace {
 
@@ -252,47 +253,6 @@ void AddressOf(int sock, bool peer, std::string& ip, int& port) {
     }
 }
 
-// A place among one client's connections, given back when it goes.
-std::mutex countsLock;
-std::map<std::string, int> counts;
-
-struct AddressPlace {
-    std::string key;  // "" when it is not counted
-    bool held = true;
-    AddressPlace(const AddressPlace&) = delete;
-    AddressPlace& operator=(const AddressPlace&) = delete;
-    explicit AddressPlace(const std::string& ip) {
-        // A proxy in front speaks for all its clients, and limits them itself.
-        if (limits.perAddress <= 0 || ip == "127.0.0.1" || ip == "::1") {
-            return;
-        }
-        key = ClientKeyOf(ip);
-        if (key.empty()) {
-            return;
-        }
-        const std::lock_guard hold(countsLock);
-        int& count = counts[key];
-        held = count < limits.perAddress;
-        if (held) {
-            ++count;
-        } else if (count == 0) {
-            counts.erase(key);
-        }
-        if (!held) {
-            key.clear();
-        }
-    }
-    ~AddressPlace() {
-        if (key.empty()) {
-            return;
-        }
-        const std::lock_guard hold(countsLock);
-        if (--counts[key] <= 0) {
-            counts.erase(key);
-        }
-    }
-};
-
 // An answer written without the library, for a connection it never reads: best effort, once.
 void SendRefusal(int sock, const char* statusLine, const char* extra, const std::string& why) {
     const std::string body = "{\"error\":\"" + why + "\"}";
@@ -354,7 +314,7 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
         std::chrono::seconds(write_timeout_sec_) + std::chrono::microseconds(write_timeout_usec_);
     AddressOf(sock, true, c.ip, c.port);
     AddressOf(sock, false, c.localIp, c.localPort);
-    const AddressPlace place(c.ip);
+    const AddressPlace place(c.ip, limits.perAddress);
     if (!place.held) {
         SendRefusal(sock, "429 Too Many Requests", "Retry-After: 10\r\n",
                     "too many connections from this address at once: try again soon");
@@ -403,19 +363,4 @@ void SetConnectionLimits(GuardedServer& server, const ConnectionLimits& given) {
 
 bool RequestCameTooSlowly() {
     return current != nullptr && current->late;
-}
-
-std::string ClientKeyOf(const std::string& address) {
-    unsigned char bytes[16];
-    if (inet_pton(AF_INET, address.c_str(), bytes) == 1) {
-        return "4:" + std::string(reinterpret_cast<char*>(bytes), 4);
-    }
-    if (inet_pton(AF_INET6, address.c_str(), bytes) != 1) {
-        return "";
-    }
-    static const unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
-    if (std::memcmp(bytes, kMapped, sizeof kMapped) == 0) {
-        return "4:" + std::string(reinterpret_cast<char*>(bytes) + 12, 4);
-    }
-    return "6:" + std::string(reinterpret_cast<char*>(bytes), 8);
 }

@@ -33,8 +33,3 @@ void SetConnectionLimits(GuardedServer& server, const ConnectionLimits& limits);
 // On a server thread: whether the request being read missed its deadline (its answer is 408
 // and the connection ends).
 bool RequestCameTooSlowly();
-
-// What one client's connections are counted by: an IPv4 address, an IPv6 address's /64 (one
-// household's network; an IPv4 address written as IPv6 is that IPv4 address). "" for text that
-// is no numeric address.
-std::string ClientKeyOf(const std::string& address);
