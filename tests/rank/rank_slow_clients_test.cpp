@@ -122,10 +122,11 @@ TEST(RankSlowClients, TricklersAreCutAtTheirDeadline) {
     }
     EXPECT_EQ(honest.status, 200) << honest.body;
     // The request's head within 10 s of its connection, a body within 10 s at 16 KiB a second:
-    // a second of slack for each limit's wait, and more, for a loaded machine.
+    // never cut before, and 10 s of slack after, for a loaded machine.
     for (size_t i = 0; i < tricklers.size(); ++i) {
         const Trickler& trickler = tricklers[i];
         EXPECT_TRUE(trickler.closed) << i << ": open after " << trickler.closedAfter << " s";
+        EXPECT_GE(trickler.closedAfter, 10) << i;
         EXPECT_LT(trickler.closedAfter, 20) << i;
         EXPECT_EQ(StatusOf(trickler.got), 408) << i << ": " << trickler.got;
         EXPECT_NE(trickler.got.find("Connection: close"), std::string::npos) << trickler.got;
@@ -344,7 +345,92 @@ TEST(RankSlowClients, ASlowReaderIsCutAtItsDeadline) {
     EXPECT_TRUE(closed);
     // 10 s, and a few more for what was read meanwhile (at 2 KiB a second against the 16 KiB
     // the deadline allows for): far from the 2 hours this answer would take.
+    EXPECT_GE(closedAfter, 10);
     EXPECT_LT(closedAfter, 25);
     EXPECT_EQ(Get(server, "/api/health").status, 200);
+    StopServer(server);
+}
+
+// A client on a slow link, reading above the least rate for longer than any grace, gets the
+// whole answer.
+TEST(RankSlowClients, ASlowReadAboveTheRateIsWhole) {
+    const ScratchFolder scratch;
+    // 640 KiB read at 40 KiB a second: 16 s.
+    constexpr size_t kSize = 640 << 10;
+    WriteText(scratch.path + "/vorna.wasm", std::string(kSize, 'w'));
+    RankServer server = StartServer({"--page-dir", scratch.path});
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int window = 4096;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(server.port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string request =
+        "GET /vorna.wasm HTTP/1.1\r\nHost: vorna\r\nConnection: close\r\n\r\n";
+    ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size()));
+    std::string got;
+    bool closed = false;
+    auto next = Clock::now();
+    const Clock::time_point opened = Clock::now();
+    while (!closed && SecondsSince(opened) < 120) {
+        std::this_thread::sleep_until(next);
+        next += std::chrono::milliseconds(100);
+        // 4 KiB a tenth of a second, what the window lets through.
+        char buffer[4096];
+        const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            closed = true;
+        } else if (n > 0) {
+            got.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    close(fd);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(StatusOf(got), 200) << got.substr(0, 200);
+    const size_t body = got.find("\r\n\r\n");
+    ASSERT_NE(body, std::string::npos);
+    EXPECT_EQ(got.size() - body - 4, kSize);
+    StopServer(server);
+}
+
+// Each request on a kept connection has a deadline of its own, from its first byte: the
+// connection is kept after an answer, and the next request's head may take its 10 s.
+TEST(RankSlowClients, TheNextRequestHasItsOwnDeadline) {
+    RankServer server = StartServer({});
+    Trickler trickler;
+    trickler.fd = ConnectFrom(server, "127.0.0.1");
+    ASSERT_GE(trickler.fd, 0);
+    const std::string first =
+        "POST /api/games HTTP/1.1\r\nHost: vorna\r\nContent-Length: 10\r\n\r\nnot a game";
+    ASSERT_EQ(send(trickler.fd, first.data(), first.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(first.size()));
+    std::string answer;
+    while (answer.find("\"}") == std::string::npos) {
+        pollfd watched{trickler.fd, POLLIN, 0};
+        char buffer[4096];
+        const ssize_t n =
+            poll(&watched, 1, 60000) > 0 ? recv(trickler.fd, buffer, sizeof buffer, 0) : 0;
+        ASSERT_GT(n, 0) << answer;
+        answer.append(buffer, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(StatusOf(answer), 400) << answer;
+    EXPECT_EQ(answer.find("Connection: close"), std::string::npos) << answer;
+    const Clock::time_point answered = Clock::now();
+    // Within the 3 s a kept connection waits for its next request.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    trickler.opened = Clock::now();
+    const std::string second = "GET /api/health HTTP/1.1\r\nHost: vorna\r\nX-Trickle: ";
+    ASSERT_EQ(send(trickler.fd, second.data(), second.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(second.size()));
+    Trickle(trickler, 'x', 40);
+    EXPECT_TRUE(trickler.closed);
+    EXPECT_EQ(StatusOf(trickler.got), 408) << trickler.got;
+    // Not cut by the first request's time: 10 s from its own first byte.
+    EXPECT_GE(SecondsSince(answered), 12);
+    EXPECT_GE(trickler.closedAfter, 10);
+    EXPECT_LT(trickler.closedAfter, 20);
     StopServer(server);
 }
