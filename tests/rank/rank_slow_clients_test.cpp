@@ -351,22 +351,16 @@ TEST(RankSlowClients, ASlowReaderIsCutAtItsDeadline) {
     StopServer(server);
 }
 
-// A client on a slow link, reading above the least rate for longer than any grace, gets the
-// whole answer.
+// A client reading a large answer above the least rate, for longer than any grace and more
+// than the machine holds for it at once, gets the whole answer.
 TEST(RankSlowClients, ASlowReadAboveTheRateIsWhole) {
     const ScratchFolder scratch;
-    // 640 KiB read at 40 KiB a second: 16 s.
-    constexpr size_t kSize = 640 << 10;
+    // 24 MiB read at 1.6 MiB a second: 15 s.
+    constexpr size_t kSize = 24 << 20;
     WriteText(scratch.path + "/vorna.wasm", std::string(kSize, 'w'));
     RankServer server = StartServer({"--page-dir", scratch.path});
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int window = 4096;
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(server.port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int fd = ConnectFrom(server, "127.0.0.1");
+    ASSERT_GE(fd, 0);
     const std::string request =
         "GET /vorna.wasm HTTP/1.1\r\nHost: vorna\r\nConnection: close\r\n\r\n";
     ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL),
@@ -375,16 +369,15 @@ TEST(RankSlowClients, ASlowReadAboveTheRateIsWhole) {
     bool closed = false;
     auto next = Clock::now();
     const Clock::time_point opened = Clock::now();
+    std::vector<char> buffer(160 << 10);
     while (!closed && SecondsSince(opened) < 120) {
         std::this_thread::sleep_until(next);
         next += std::chrono::milliseconds(100);
-        // 4 KiB a tenth of a second, what the window lets through.
-        char buffer[4096];
-        const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        const ssize_t n = recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
             closed = true;
         } else if (n > 0) {
-            got.append(buffer, static_cast<size_t>(n));
+            got.append(buffer.data(), static_cast<size_t>(n));
         }
     }
     close(fd);

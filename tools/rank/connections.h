@@ -16,9 +16,9 @@ constexpr double kGraceSeconds = 10;
 constexpr double kLeastBytesPerSecond = 16384;
 
 struct ConnectionLimits {
-    size_t workers = 32;  // connections taken up at once; the others wait their turn
-    int perAddress = 8;   // one client's connections at once (0: no cap); a proxy on this
-                          // machine (127.0.0.1, ::1) is never capped
+    size_t workers;  // connections taken up at once; the others wait their turn
+    int perAddress;  // one client's connections at once (0: no cap); a proxy on this machine
+                     // (127.0.0.1, ::1) is never capped
 };
 
 // The library's server, its connections taken up under those limits.

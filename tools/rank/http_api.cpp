@@ -315,7 +315,7 @@ void SetUpServer(GuardedServer& server, const ServerSetup& setup) {
     // acknowledges the first, each answer on a kept-alive connection would wait 40 ms.
     server.set_tcp_nodelay(true);
     server.set_payload_max_length(kLargestSend);
-    ConnectionLimits limits;
+    ConnectionLimits limits{};
     limits.workers =
         static_cast<size_t>(std::max({16, 4 * setup.verifiers, 4 * setup.connectionsPerAddress}));
     limits.perAddress = setup.connectionsPerAddress;
