@@ -427,3 +427,62 @@ TEST(RankSlowClients, TheNextRequestHasItsOwnDeadline) {
     EXPECT_LT(trickler.closedAfter, 20);
     StopServer(server);
 }
+
+// The server takes up max(16, 4 × verifiers, 4 × the cap of an address) connections at once: with
+// all but one of them held, a client is still answered at once, before any held one's
+// deadline.
+TEST(RankSlowClients, TheWorkersAreCountedFromTheLimits) {
+    const struct {
+        std::vector<std::string> options;
+        int workers;
+    } cases[] = {
+        {{"--verifiers", "10", "--connections-per-address", "0"}, 40},
+        {{"--verifiers", "1", "--connections-per-address", "9"}, 36},
+    };
+    for (const auto& c : cases) {
+        RankServer server = StartServer(c.options);
+        ASSERT_EQ(Get(server, "/api/health").status, 200);
+        // Held from the proxy's address, which no cap counts; each sends a byte a second.
+        std::vector<Trickler> held(static_cast<size_t>(c.workers - 1));
+        std::atomic<bool> enough = false;
+        std::vector<std::thread> threads;
+        for (Trickler& trickler : held) {
+            trickler.opened = Clock::now();
+            trickler.fd = ConnectFrom(server, "127.0.0.1");
+            if (trickler.fd < 0) {
+                break;
+            }
+            send(trickler.fd, "GET /api/health HTTP/1.1\r\nX: ", 29, MSG_NOSIGNAL);
+            threads.emplace_back([&trickler, &enough] {
+                auto nudge = Clock::now() + std::chrono::seconds(1);
+                while (!enough) {
+                    const Exchange more = SoFar(trickler.fd);
+                    trickler.got += more.got;
+                    if (more.closed) {
+                        break;
+                    }
+                    if (Clock::now() >= nudge) {
+                        send(trickler.fd, "x", 1, MSG_NOSIGNAL);
+                        nudge += std::chrono::seconds(1);
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+                close(trickler.fd);
+            });
+        }
+        const Reply honest = Get(server, "/api/health");
+        // What came back on the held ones by then, or just after, is seen.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        enough = true;
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        EXPECT_EQ(honest.status, 200) << c.workers;
+        ASSERT_EQ(threads.size(), held.size());
+        // Nothing had come back on the held ones: the answer did not wait for their deadline.
+        for (const Trickler& trickler : held) {
+            EXPECT_EQ(trickler.got, "") << c.workers;
+        }
+        StopServer(server);
+    }
+}
