@@ -235,3 +235,77 @@ TEST(RankSlowClients, TheNextRequestHasItsOwnDeadline) {
     EXPECT_LT(trickler.closedAfter, 20);
     StopServer(server);
 }
+
+// A connection that sends nothing, at its start or after an answer, is let go after the 3 s it
+// may wait, not before and not much after.
+TEST(RankSlowClients, IdleConnectionsAreLetGo) {
+    RankServer server = StartServer({});
+    ASSERT_EQ(Get(server, "/api/health").status, 200);
+    for (const bool askFirst : {false, true}) {
+        Trickler idle;
+        idle.fd = ConnectFrom(server, "127.0.0.1");
+        ASSERT_GE(idle.fd, 0);
+        if (askFirst) {
+            const std::string request = "GET /api/health HTTP/1.1\r\nHost: vorna\r\n\r\n";
+            send(idle.fd, request.data(), request.size(), MSG_NOSIGNAL);
+            while (idle.got.find("\"}") == std::string::npos && !idle.closed) {
+                const Exchange more = SoFar(idle.fd);
+                idle.got += more.got;
+                idle.closed = more.closed;
+            }
+            EXPECT_EQ(StatusOf(idle.got), 200) << idle.got;
+        }
+        idle.opened = Clock::now();
+        pollfd watched{idle.fd, POLLIN, 0};
+        char buffer[16];
+        EXPECT_EQ(poll(&watched, 1, 30000), 1) << askFirst;
+        EXPECT_EQ(recv(idle.fd, buffer, sizeof buffer, 0), 0) << askFirst;
+        const double closedAfter = SecondsSince(idle.opened);
+        close(idle.fd);
+        EXPECT_GE(closedAfter, 2.9) << askFirst;
+        EXPECT_LT(closedAfter, 5.5) << askFirst;
+    }
+    StopServer(server);
+}
+
+// A send that waits for "100 Continue" before its body is answered in full however long its
+// game takes to check: the answer's time starts with the answer, not with the 100.
+TEST(RankSlowClients, AnAnswerAfterContinueHasItsOwnTime) {
+    const ScratchFolder scratch;
+    const std::string verifier = StandIn(scratch.path, "sleep 11\necho 'ended 10 1 1 -'");
+    RankServer server =
+        StartServer({"--verifier", verifier, "--verify-seconds", "60"}, scratch.path);
+    const int fd = ConnectFrom(server, "127.0.0.1");
+    ASSERT_GE(fd, 0);
+    const std::string body = SendBody("ANNA", KeptReplay("level-one"));
+    const std::string head =
+        "POST /api/games HTTP/1.1\r\nHost: vorna\r\nExpect: 100-continue\r\n"
+        "Content-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n";
+    send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+    Exchange seen;
+    while (seen.got.find("\r\n\r\n") == std::string::npos && !seen.closed) {
+        pollfd watched{fd, POLLIN, 0};
+        poll(&watched, 1, 60000);
+        const Exchange more = SoFar(fd);
+        seen.got += more.got;
+        seen.closed = more.closed;
+    }
+    EXPECT_EQ(StatusOf(seen.got), 100) << seen.got;
+    send(fd, body.data(), body.size(), MSG_NOSIGNAL);
+    // The answer's JSON holds no braces within it.
+    std::string answer;
+    while (answer.find('}') == std::string::npos) {
+        pollfd watched{fd, POLLIN, 0};
+        char buffer[4096];
+        const ssize_t n = poll(&watched, 1, 120000) > 0 ? recv(fd, buffer, sizeof buffer, 0) : 0;
+        if (n <= 0) {
+            break;
+        }
+        answer.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    EXPECT_EQ(StatusOf(answer), 201) << answer;
+    EXPECT_NE(answer.find("\"kept\":true"), std::string::npos) << answer;
+    StopServer(server);
+}

@@ -338,7 +338,6 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
         c.late = false;
         c.broken = false;
         c.cutShort = false;
-        c.writing = false;
         c.answered = false;
         bool closed = false;
         const bool done = process_request(stream, left == 1, closed, [&c](httplib::Request&) {
