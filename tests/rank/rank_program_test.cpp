@@ -62,6 +62,10 @@ TEST(RankProgram, SaysWhyItCannotStart) {
          "vorna-rank: option '--verifiers' takes a whole number from 1 to 1024"},
         {"--sends-per-minute=many", 2, "",
          "vorna-rank: option '--sends-per-minute' takes a whole number from 1 to 1000000"},
+        {"--connections-per-address -1", 2, "",
+         "vorna-rank: option '--connections-per-address' takes a whole number from 0 to 10000"},
+        {"--connections-per-address=10001", 2, "",
+         "vorna-rank: option '--connections-per-address' takes a whole number from 0 to 10000"},
         {"--verify-seconds 0", 2, "",
          "vorna-rank: option '--verify-seconds' takes a number from 0.1 to 3600"},
         {"--listen 127.0.0.1", 2, "", "vorna-rank: --listen takes HOST:PORT, as 127.0.0.1:8080"},
@@ -88,6 +92,15 @@ TEST(RankProgram, SaysWhyItCannotStart) {
         if (c.err.empty()) {
             EXPECT_EQ(ended.err, "") << c.arguments;
         }
+    }
+    // The help names every option an operator may give, with its default.
+    const std::string help = RunRank(at, "--help").out;
+    for (const char* option :
+         {"--listen HOST:PORT", "--store ADDRESS", "--data-dir DIR", "--page-dir DIR",
+          "--verifiers N", "--verify-seconds S", "--verify-memory MIB", "--verify-wait S",
+          "--sends-per-minute N", "--behind-proxy", "--connections-per-address N",
+          "connections one address may hold at once (8; 0 for any)"}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option << " in " << help;
     }
 }
 

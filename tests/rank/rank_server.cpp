@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -318,15 +320,31 @@ Reply Get(const RankServer& server, const std::string& path) {
     return ReplyOf(client.Get(path));
 }
 
-Exchange RawExchange(const RankServer& server, const std::string& bytes, double seconds) {
-    Exchange exchange;
+int ConnectFrom(const RankServer& server, const std::string& from) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in own{};
+    own.sin_family = AF_INET;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(server.port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
+    if (fd < 0 || inet_pton(AF_INET, from.c_str(), &own.sin_addr) != 1 ||
+        bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ADD_FAILURE() << "no connection from " << from << ": " << std::strerror(errno);
+        if (fd >= 0) {
+            close(fd);
+        }
+        return -1;
+    }
+    return fd;
+}
+
+Exchange RawExchange(const RankServer& server, const std::string& bytes, double seconds,
+                     const std::string& from) {
+    Exchange exchange;
+    const int fd = ConnectFrom(server, from);
+    if (fd < 0) {
         return exchange;
     }
     send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);

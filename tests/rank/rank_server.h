@@ -73,11 +73,16 @@ std::string HeaderOf(const Reply& reply, const std::string& name);
 Reply Post(const RankServer& server, const std::string& path, const std::string& body);
 Reply Get(const RankServer& server, const std::string& path);
 // Bytes written as they are on a connection of its own (a path no client library would send,
-// a request cut short), and what came back until the server closed it or `seconds` passed.
+// a request cut short), and what came back until the server closed it or `seconds` passed;
+// from another address of the loopback when `from` says so.
 struct Exchange {
     std::string got;
     bool closed = false;  // the server closed the connection (else the time ran out)
 };
-Exchange RawExchange(const RankServer& server, const std::string& bytes, double seconds);
+Exchange RawExchange(const RankServer& server, const std::string& bytes, double seconds,
+                     const std::string& from = "127.0.0.1");
+// A connection of the test's own to the server from `from`, an address of the loopback
+// (127.0.0.2 is another client than 127.0.0.1); -1 when it cannot be made.
+int ConnectFrom(const RankServer& server, const std::string& from);
 // The status of the first answer in what came back ("HTTP/1.1 404 ..." is 404), or -1.
 int StatusOf(const std::string& got);

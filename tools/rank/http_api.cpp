@@ -2,6 +2,7 @@
 // Every refusal is {"error": "..."} with its status.
 #include "http_api.h"
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -280,6 +281,11 @@ httplib::Server::HandlerResponse BeforeBody(const httplib::Request& request,
 
 // The library's own refusals (a request it cannot read, a path it cannot route), as the API's.
 httplib::Server::HandlerResponse OwnRefusal(const httplib::Request&, httplib::Response& response) {
+    if (RequestCameTooSlowly()) {
+        response.set_header("Connection", "close");
+        Refuse(response, 408, "the request came too slowly");
+        return httplib::Server::HandlerResponse::Handled;
+    }
     if (!response.body.empty()) {
         return httplib::Server::HandlerResponse::Unhandled;
     }
@@ -293,12 +299,14 @@ httplib::Server::HandlerResponse OwnRefusal(const httplib::Request&, httplib::Re
 
 }  // namespace
 
-void SetUpServer(httplib::Server& server, const ServerSetup& setup) {
+void SetUpServer(GuardedServer& server, const ServerSetup& setup) {
     serverSetup = setup;
     SetSendRate(setup.sendsPerMinute);
     SetVerifierCount(setup.verifiers);
-    // A client that stops sending is let go within seconds, and one connection is not kept
-    // long: the threads are for the clients that send.
+    // A client that stops sending is let go within seconds, one that sends too slowly by its
+    // request's deadline, and one connection is not kept long: the threads are for the clients
+    // that send. Sends waiting for a check hold theirs, and one address holds a quarter of
+    // them at most.
     server.set_read_timeout(3, 0);
     server.set_write_timeout(10, 0);
     server.set_keep_alive_timeout(3);
@@ -307,8 +315,11 @@ void SetUpServer(httplib::Server& server, const ServerSetup& setup) {
     // acknowledges the first, each answer on a kept-alive connection would wait 40 ms.
     server.set_tcp_nodelay(true);
     server.set_payload_max_length(kLargestSend);
-    const size_t threads = static_cast<size_t>(std::max(16, 4 * setup.verifiers));
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    ConnectionLimits limits{};
+    limits.workers =
+        static_cast<size_t>(std::max({16, 4 * setup.verifiers, 4 * setup.connectionsPerAddress}));
+    limits.perAddress = setup.connectionsPerAddress;
+    SetConnectionLimits(server, limits);
     server.set_pre_routing_handler(BeforeBody);
     server.set_error_handler(httplib::Server::HandlerWithResponse(OwnRefusal));
     server.Post("/api/games", SendGame);

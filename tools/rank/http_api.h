@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "connections.h"
 #include "verify.h"
 
 // The most a send's body may hold: a replay at its longest, in base64, and a name.
@@ -18,7 +19,9 @@ struct ServerSetup {
     double verifierWait = 10;  // how long a send waits for a verifier before 503
     int sendsPerMinute = 20;   // from one address
     bool behindProxy = false;  // the client's address is the proxy's X-Forwarded-For
+    // The connections one client may hold at once (0: any number).
+    int connectionsPerAddress = 8;
 };
 
 // The routes, the limits on what a client may send and how slowly, and the JSON refusals.
-void SetUpServer(httplib::Server& server, const ServerSetup& setup);
+void SetUpServer(GuardedServer& server, const ServerSetup& setup);

@@ -37,6 +37,8 @@ constexpr const char* kUsage =
     "  --verify-memory MIB     the memory of one check (512)\n"
     "  --verify-wait S         how long a send waits for a free check before 503 (10)\n"
     "  --sends-per-minute N    games one address may send a minute (20)\n"
+    "  --connections-per-address N\n"
+    "                          connections one address may hold at once (8; 0 for any)\n"
     "  --behind-proxy          the client's address is the last of X-Forwarded-For when the\n"
     "                          request comes from this machine (a proxy in front)\n"
     "  --version, --help\n";
@@ -87,7 +89,7 @@ int main(int argc, char** argv) {
     } numbers[] = {
         {"--verifiers", 1, 1024, true},       {"--verify-seconds", 0.1, 3600, false},
         {"--verify-memory", 64, 65536, true}, {"--verify-wait", 0, 3600, false},
-        {"--sends-per-minute", 1, 1e6, true},
+        {"--sends-per-minute", 1, 1e6, true}, {"--connections-per-address", 0, 10000, true},
     };
     const char* withText[] = {"--listen", "--store", "--data-dir", "--page-dir", "--verifier"};
     for (int i = 1; i < argc; ++i) {
@@ -158,8 +160,10 @@ int main(int argc, char** argv) {
                 setup.verifier.memory = static_cast<uint64_t>(number) << 20;
             } else if (option == "--verify-wait") {
                 setup.verifierWait = number;
-            } else {
+            } else if (option == "--sends-per-minute") {
                 setup.sendsPerMinute = static_cast<int>(number);
+            } else {
+                setup.connectionsPerAddress = static_cast<int>(number);
             }
         }
     }
@@ -217,7 +221,7 @@ int main(int argc, char** argv) {
     sigaddset(&stops, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stops, nullptr);
 
-    httplib::Server server;
+    GuardedServer server;
     SetUpServer(server, setup);
     int bound = static_cast<int>(port);
     const bool listening =
