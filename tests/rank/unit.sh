@@ -11,6 +11,12 @@ trap 'rm -rf "$scratch"' EXIT
 # The unit's name is the file's: the copy keeps it.
 sed "s|/usr/bin/vorna-rank|$program|" "$unit" > "$scratch/vorna-rank.service"
 grep -q "^ExecStart=$program " "$scratch/vorna-rank.service"
+# It listens on the loopback for the proxy in front: without --behind-proxy every player would
+# be the proxy's address, and all would share one address's sends a minute.
+if ! grep -q "^ExecStart=.* --listen 127\.0\.0\.1:[0-9]* .*--behind-proxy" "$scratch/vorna-rank.service"; then
+    echo "FAILED: the unit listens for a proxy without --behind-proxy"
+    exit 1
+fi
 
 if ! systemd-analyze verify "$scratch/vorna-rank.service" > "$scratch/verify.log" 2>&1; then
     cat "$scratch/verify.log"
