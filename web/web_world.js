@@ -324,10 +324,12 @@
                             'this page\'s address, or the network is down.';
       send.disabled = true;
       send.textContent = 'No world table here';
-      // Nothing to fill in then: the note stays short enough for a phone turned on its side.
-      label.hidden = true;
-      field.hidden = true;
-      sent.hidden = true;
+      // Nothing to fill in or send then, and the sentence says why: the note stays short
+      // enough for a phone turned on its side.
+      for (const part of [label, field, sent, send]) {
+        part.hidden = true;
+      }
+      later.textContent = 'OK';
     });
   }
 

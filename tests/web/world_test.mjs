@@ -100,7 +100,8 @@ const offer = (page) => page.evaluate(() => {
   const field = document.getElementById('world-name');
   return {text: box.textContent, shown: box.innerText, name: field?.value ?? null,
           fieldShown: Boolean(field && field.offsetParent),
-          send: send ? {label: send.textContent, disabled: send.disabled} : null};
+          send: send ? {label: send.textContent, disabled: send.disabled,
+                        shown: Boolean(send.offsetParent)} : null};
 });
 const answered = (page, seconds = 30) => waitFor(seconds, async () => {
   const said = await page.evaluate(() => document.getElementById('world-ok') &&
@@ -323,11 +324,12 @@ try {
       const o = await offer(page);
       return o && o.send && o.send.disabled ? o : null;
     });
-    check(told !== null && told.send.label === 'No world table here' &&
-          /cannot be sent from here: no world table answers/.test(told.text),
+    check(told !== null && !told.send.shown &&
+          /^This game cannot be sent from here: no world table answers/.test(told.shown),
           `the offer says there is no table instead of its button: ${JSON.stringify(told)}`);
-    check(told !== null && !told.fieldShown && !/Your name|Sent with the name/.test(told.shown),
-          `with no table the offer asks for no name and describes no send: ${JSON.stringify(told)}`);
+    check(told !== null && !told.fieldShown && !/Your name|Sent with the name/.test(told.shown) &&
+          /\nOK$/.test(told.shown),
+          `with no table the offer asks for no name, describes no send and has OK: ${JSON.stringify(told)}`);
     await context.close();
   }
 } finally {
