@@ -24,7 +24,9 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "platform/pc/tick_clock.h"
 #include "platform/platform.h"
+#include "platform/sdl/sdl_backend.h"
 
 namespace {
 
@@ -136,26 +138,24 @@ int PollOnlyWhileWaiting(double seconds) {
 }
 
 // The screen saver's loop: a colour written after each retrace, then a look at the keyboard.
-// Returns how late each retrace wait came back after the first boundary after it was called
-// (less the earliest such figure, and less any time spent waiting for a processor meanwhile,
-// which is the machine's). Each wait is measured on its own: a loop held up between two waits
-// (a busy machine) makes the next one start late, which is not the wait's doing.
+// Returns how late each retrace wait came back after the machine's first boundary after it was
+// called, less any time spent waiting for a processor meanwhile (the machine's). Each wait is
+// measured on its own, on the machine's own clock: a loop held up between two waits (a busy
+// machine) makes the next one start late, which is not the wait's doing; and a wait called
+// after a boundary it missed by less than a refresh takes that one at once, which is on time.
 std::vector<double> CycleColours(int retraces) {
     WaitRetrace();
-    const double start = Seconds();
     std::vector<double> late;
     for (int i = 1; i <= retraces; ++i) {
         const double waitedBefore = WaitedForProcessor();
-        const double called = Seconds();
+        const double called = desktop::Now();
         WaitRetrace();
-        const double due = start + std::ceil((called - start) * kRetraceHz) / kRetraceHz;
-        late.push_back(Seconds() - due - (WaitedForProcessor() - waitedBefore));
+        const double returned = desktop::Now();
+        const double due = pc::RetraceTime(pc::RetraceIndexAfter(called));
+        late.push_back(returned < due ? 0.0
+                                      : returned - due - (WaitedForProcessor() - waitedBefore));
         WriteColour(1 + i % 255, static_cast<uint8_t>(i % 64), 0, 0);
         PollKey();
-    }
-    const double earliest = *std::min_element(late.begin(), late.end());
-    for (double& each : late) {
-        each -= earliest;
     }
     return late;
 }
@@ -341,11 +341,14 @@ int main() {
         // A wait that misses its boundary comes back a whole refresh late; one that keeps it
         // comes back within a fraction of one, and within half a refresh on a machine busy
         // enough to make the X server and the sanitizers slow (a median of 4.1 ms was seen on
-        // two processors shared with three other builds' tests).
+        // two processors shared with three other builds' tests). Hardly any miss.
+        const long missed = std::count_if(late.begin(), late.end(),
+                                          [&](double each) { return each > 0.75 * refresh; });
         std::nth_element(late.begin(), late.begin() + 70, late.end());
-        Check(late[70] < refresh / 2,
-              "half the retrace waits return within half a refresh of their retrace",
-              late[70] * 1e3, "ms");
+        Check(late[70] < refresh / 2 && missed <= 14,
+              "the retrace waits return within half a refresh of their retrace, hardly any later",
+              late[70] * 1e3,
+              ("ms the median, " + std::to_string(missed) + " of 140 missed").c_str());
     } catch (const VornaError& error) {
         std::printf("FAILED: error %d\n", error.code);
         return 1;
