@@ -161,16 +161,7 @@ TEST(RankConnectionCaps, AnAddressGetsBackThePlacesItsConnectionsLeave) {
         const int fd = ConnectFrom(server, "127.0.0.2");
         const std::string request = "GET /api/health HTTP/1.1\r\nHost: vorna\r\n\r\n";
         send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-        std::string got;
-        while (got.find("\"}") == std::string::npos) {
-            pollfd watched{fd, POLLIN, 0};
-            char buffer[4096];
-            const ssize_t n = poll(&watched, 1, 60000) > 0 ? recv(fd, buffer, sizeof buffer, 0) : 0;
-            if (n <= 0) {
-                break;
-            }
-            got.append(buffer, static_cast<size_t>(n));
-        }
+        const std::string got = ReadUntil(fd, "\"}", 60);
         const int status = StatusOf(got);
         if (status == 200) {
             hold(fd);

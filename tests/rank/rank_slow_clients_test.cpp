@@ -96,16 +96,7 @@ TEST(RankSlowClients, ASlowSendAboveTheRateIsRead) {
                   static_cast<ssize_t>(piece.size()))
             << i;
     }
-    std::string got;
-    for (;;) {
-        pollfd watched{fd, POLLIN, 0};
-        char buffer[4096];
-        const ssize_t n = poll(&watched, 1, 60000) > 0 ? recv(fd, buffer, sizeof buffer, 0) : 0;
-        if (n <= 0) {
-            break;
-        }
-        got.append(buffer, static_cast<size_t>(n));
-    }
+    const std::string got = ReadUntil(fd, "", 60);
     close(fd);
     // No JSON, so 400: the body was read to its end.
     EXPECT_EQ(StatusOf(got), 400) << got;
@@ -294,16 +285,7 @@ TEST(RankSlowClients, AnAnswerAfterContinueHasItsOwnTime) {
     EXPECT_EQ(StatusOf(seen.got), 100) << seen.got;
     send(fd, body.data(), body.size(), MSG_NOSIGNAL);
     // The answer's JSON holds no braces within it.
-    std::string answer;
-    while (answer.find('}') == std::string::npos) {
-        pollfd watched{fd, POLLIN, 0};
-        char buffer[4096];
-        const ssize_t n = poll(&watched, 1, 120000) > 0 ? recv(fd, buffer, sizeof buffer, 0) : 0;
-        if (n <= 0) {
-            break;
-        }
-        answer.append(buffer, static_cast<size_t>(n));
-    }
+    const std::string answer = ReadUntil(fd, "}", 120);
     close(fd);
     EXPECT_EQ(StatusOf(answer), 201) << answer;
     EXPECT_NE(answer.find("\"kept\":true"), std::string::npos) << answer;

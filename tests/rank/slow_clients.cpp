@@ -53,3 +53,18 @@ Exchange SoFar(int fd) {
         exchange.got.append(buffer, static_cast<size_t>(n));
     }
 }
+
+std::string ReadUntil(int fd, const std::string& mark, int quietSeconds) {
+    std::string got;
+    while (mark.empty() || got.find(mark) == std::string::npos) {
+        pollfd watched{fd, POLLIN, 0};
+        char buffer[4096];
+        const ssize_t n =
+            poll(&watched, 1, quietSeconds * 1000) > 0 ? recv(fd, buffer, sizeof buffer, 0) : 0;
+        if (n <= 0) {
+            break;
+        }
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    return got;
+}

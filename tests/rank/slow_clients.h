@@ -26,3 +26,7 @@ void Trickle(Trickler& trickler, char byte, double longest);
 // What has come back on a connection so far, without waiting: its bytes, and whether the
 // server has closed it.
 Exchange SoFar(int fd);
+
+// What comes back on a connection until `mark` has come (all of it, when `mark` is empty), the
+// server closes it, or nothing comes for `quietSeconds`.
+std::string ReadUntil(int fd, const std::string& mark, int quietSeconds);
