@@ -22,11 +22,10 @@ std::string FreshStore(const std::string& kind, const std::string& folder) {
         return "sqlite:" + folder + "/table.db";
     }
     // The one database of a scratch server (tests/rank/scratch_postgres.sh): emptied first.
-    const char* postgres = std::getenv("VORNA_TEST_POSTGRES");
-    if (kind != "postgresql" || postgres == nullptr || *postgres == '\0') {
+    const std::string address = ScratchPostgres();
+    if (kind != "postgresql" || address.empty()) {
         return "";
     }
-    const std::string address = postgres;
     const std::string empty = "psql -q '" + address + "' -c 'DROP TABLE IF EXISTS games' 2>&1";
     return std::system(empty.c_str()) == 0 ? address : "";
 }

@@ -2,10 +2,18 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
 #include "store.h"
+
+// The libpq address of the scratch PostgreSQL database (tests/rank/scratch_postgres.sh sets
+// it); "" when the tests run without one.
+inline std::string ScratchPostgres() {
+    const char* address = std::getenv("VORNA_TEST_POSTGRES");
+    return address ? address : "";
+}
 
 // Seconds since 1970 of a UTC moment.
 inline int64_t Utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {

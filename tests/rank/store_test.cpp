@@ -50,12 +50,11 @@ class StoreTest : public ::testing::TestWithParam<Backend> {
    protected:
     void SetUp() override {
         if (GetParam() == Backend::kPostgres) {
-            const char* address = std::getenv("VORNA_TEST_POSTGRES");
-            if (address == nullptr || *address == '\0') {
+            address_ = ScratchPostgres();
+            if (address_.empty()) {
                 GTEST_SKIP() << "VORNA_TEST_POSTGRES is not set (tests/rank/scratch_postgres.sh"
                                 " sets it)";
             }
-            address_ = address;
             // One database for the whole run: each case starts from an empty table.
             std::string problem;
             Store* store = OpenStore(address_, problem);
@@ -321,12 +320,11 @@ INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values(Backend::kSqlite, 
 class PostgresStoreTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        const char* address = std::getenv("VORNA_TEST_POSTGRES");
-        if (address == nullptr || *address == '\0') {
+        address_ = ScratchPostgres();
+        if (address_.empty()) {
             GTEST_SKIP() << "VORNA_TEST_POSTGRES is not set (tests/rank/scratch_postgres.sh"
                             " sets it)";
         }
-        address_ = address;
         std::string problem;
         store_ = OpenStore(address_, problem);
         ASSERT_NE(store_, nullptr) << problem;
