@@ -9,7 +9,7 @@
 // Prints one line per check; exit status 0 when every check passed.
 import {inflateRawSync} from 'node:zlib';
 
-import {check, failed, startPage, waitFor as waitForAnswer} from './page_watch.mjs';
+import {check, failed, firstPicture, startPage, waitForPage as waitFor} from './page_watch.mjs';
 
 const [pageFolder] = process.argv.slice(2);
 if (!pageFolder) {
@@ -36,10 +36,6 @@ function header(bytes) {
   return {format: b[4], day, randomState, settings};
 }
 
-// The page may be between two documents (a reload) when asked: no answer then, not a failure.
-const waitFor = (seconds, test) => waitForAnswer(seconds, () => test().catch(() => null));
-const firstPicture = (page) => waitFor(30, () => page.evaluate(() =>
-  document.getElementById('notice').hidden));
 const screen = (page) => page.evaluate(() => document.documentElement.dataset.screen);
 const notice = (page, seconds) => waitFor(seconds, () => page.evaluate(() => {
   const text = document.getElementById('message').textContent;

@@ -308,6 +308,14 @@ export async function waitFor(seconds, test) {
   }
 }
 
+// As waitFor, for a test that asks the page: a page between two documents (a reload) has no
+// answer then, which is no failure.
+export const waitForPage = (seconds, test) => waitFor(seconds, () => test().catch(() => null));
+
+// The page's first picture is up: its loading notice has gone.
+export const firstPicture = (page, seconds = 30) => waitForPage(seconds, () => page.evaluate(() =>
+  document.getElementById('notice').hidden));
+
 // Processor time (user and system, in clock ticks of 1/100 s) used so far by each process below
 // this one, by pid, read from /proc.
 export function descendantTicks() {

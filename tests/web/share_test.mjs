@@ -16,7 +16,8 @@ import {fileURLToPath} from 'node:url';
 import {deflateRawSync, inflateRawSync} from 'node:zlib';
 import {chromium} from 'playwright-core';
 
-import {check, failed, otherVersion, plant, resealed} from './page_watch.mjs';
+import {check, failed, firstPicture, otherVersion, plant, resealed,
+        waitForPage as waitFor} from './page_watch.mjs';
 
 const [pageFolder] = process.argv.slice(2);
 if (!pageFolder) {
@@ -60,16 +61,6 @@ const browser = await chromium.launch({
   args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
 });
 
-const waitFor = async (seconds, test) => {
-  const end = Date.now() + seconds * 1000;
-  for (;;) {
-    const result = await test().catch(() => null);
-    if (result || Date.now() > end) {
-      return result;
-    }
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-};
 // What the picture's notice says once it shows (the end of a replay, a refusal), and its button.
 const pictureNotice = (page) => page.evaluate(() => {
   const notice = document.getElementById('notice');
@@ -81,8 +72,6 @@ const ended = (page, seconds) => waitFor(seconds, async () => {
   const said = await pictureNotice(page);
   return said && said.text.startsWith('The replay') ? said : null;
 });
-const firstPicture = (page) => waitFor(20, () => page.evaluate(() =>
-  document.getElementById('notice').hidden));
 const noteText = (page) => page.evaluate(() =>
   [...document.querySelectorAll('#notes > div')].map((n) => n.textContent).join(' | '));
 // Everything the page keeps for its visitor: the stored files, byte for byte, and the
